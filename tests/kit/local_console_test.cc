@@ -1,0 +1,387 @@
+#include "kit/terminal/local_console.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/session/door_session.h"
+#include "platform/platform.h"
+#include "platform/speaker.h"
+
+namespace {
+
+class RecordingSpeaker : public Speaker {
+ public:
+  void Tone(int hertz, double ticks) override { tones.emplace_back(hertz, ticks); }
+  std::vector<std::pair<int, double>> tones;
+};
+
+class LocalConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousSpeaker_ = platform().speaker;
+    platform().speaker = &speaker_;
+    Reset();
+  }
+  void TearDown() override { platform().speaker = previousSpeaker_; }
+
+  void Reset() {
+    session = DoorSession{};
+    console = LocalConsole{};
+    platform().video = VideoMemory{};
+    speaker_.tones.clear();
+    // Start-up leaves the screen cleared in light grey before the console starts.
+    for (int row = 1; row <= VideoMemory::kRows; ++row)
+      for (int col = 1; col <= VideoMemory::kColumns; ++col) Video().Put(row, col, ' ', 7);
+    InitLocalConsole();
+  }
+
+  static VideoMemory& Video() { return platform().video; }
+
+  // Checks the characters from (row, column) on, each in `attr`.
+  static void ExpectText(int row, int column, const std::string& text, int attr) {
+    EXPECT_EQ(Video().RowText(row).substr(column - 1, text.size()), text)
+        << "row " << row << " column " << column;
+    for (size_t i = 0; i < text.size(); ++i)
+      EXPECT_EQ(Video().Attr(row, column + static_cast<int>(i)), attr)
+          << "row " << row << " column " << column + i;
+  }
+
+  RecordingSpeaker speaker_;
+
+ private:
+  Speaker* previousSpeaker_ = nullptr;
+};
+
+// Bytes in; cursor, attribute and, where given, cells out.
+struct EchoCase {
+  const char* name;
+  std::string input;
+  int row;
+  int col;
+  int attr;
+  int textRow;  // 0: cells not checked
+  int textCol;
+  std::string text;
+  int textAttr;
+};
+
+// A case that checks the cursor and the attribute only.
+EchoCase Moves(const char* name, const std::string& input, int row, int col, int attr) {
+  return {name, input, row, col, attr, 0, 0, "", 0};
+}
+
+// A case that also checks `text` in `textAttr` from (textRow, textCol) on.
+EchoCase Shows(const char* name, const std::string& input, int row, int col, int attr, int textRow,
+               int textCol, const std::string& text, int textAttr) {
+  return {name, input, row, col, attr, textRow, textCol, text, textAttr};
+}
+
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Esc(const std::string& rest) { return "\x1b" + rest; }
+
+const EchoCase kEchoCases[] = {
+    Moves("PositionRowColumn", Esc("[10;31H"), 10, 31, 7),
+    Moves("PositionClampedToWindow", Esc("[30;90H"), 24, 80, 7),
+    Moves("PositionEmptyHomes", Esc("[5;5H") + Esc("[H"), 1, 1, 7),
+    Moves("PositionZerosHome", Esc("[5;5H") + Esc("[0;0H"), 1, 1, 7),
+    Moves("PositionEmptyParameterNotCounted", Esc("[;5H"), 5, 1, 7),
+    Moves("PositionWithF", Esc("[3;4f"), 3, 4, 7),
+    Moves("BrightGreen", Esc("[1;32m"), 1, 1, 0x0A),
+    Moves("GreyOnBlue", Esc("[0;44;37m"), 1, 1, 0x17),
+    Moves("EmptyRenditionResets", Esc("[1;32m") + Esc("[m"), 1, 1, 7),
+    Moves("BlinkThenReverse", Esc("[5;7m"), 1, 1, 0xF0),
+    Moves("ReverseKeepsBright", Esc("[1;31;42m") + Esc("[7m"), 1, 1, 0x4A),
+    Moves("ForegroundKeepsBright", Esc("[1m") + Esc("[34m"), 1, 1, 0x09),
+    Moves("UnknownRenditionIgnored", Esc("[4;22;38;48m"), 1, 1, 7),
+    Shows("TextInColour", Esc("[1;31;42mAB"), 1, 3, 0x2C, 1, 1, "AB", 0x2C),
+    Shows("TextAdvances", "Hello", 1, 6, 7, 1, 1, "Hello", 7),
+    Moves("SaveRestore", "AB" + Esc("[s") + Esc("[10;10H") + Esc("[u"), 1, 3, 7),
+    Moves("UpBy", Esc("[5;5H") + Esc("[2A"), 3, 5, 7),
+    Moves("UpDefaultsToOne", Esc("[5;5H") + Esc("[A"), 4, 5, 7),
+    Moves("UpZeroIsOne", Esc("[5;5H") + Esc("[0A"), 4, 5, 7),
+    Moves("UpStopsAtTop", Esc("[2;5H") + Esc("[9A"), 1, 5, 7),
+    Moves("DownStopsAtBottom", Esc("[20;5H") + Esc("[9B"), 24, 5, 7),
+    Moves("RightStopsAtEdge", Esc("[5;75H") + Esc("[9C"), 5, 80, 7),
+    Moves("LeftStopsAtEdge", Esc("[5;3H") + Esc("[9D"), 5, 1, 7),
+    Shows("CarriageReturn", "abc\r", 1, 1, 7, 1, 1, "abc", 7),
+    Shows("LineFeedKeepsColumn", "ab\n", 2, 3, 7, 1, 1, "ab", 7),
+    Shows("BackspaceDoesNotErase", "abc\b\b", 1, 2, 7, 1, 1, "abc", 7),
+    Moves("BackspaceAtLeftEdge", "\b", 1, 1, 7),
+    Moves("TabFromFirstColumn", "\t", 1, 8, 7),
+    Moves("TabToNextStop", "abcdefgh\t", 1, 16, 7),
+    Moves("TabStopsAtEdge", Esc("[1;78H") + "\t", 1, 80, 7),
+    Shows("EscapeLetterPrintsLetter", Esc("X"), 1, 2, 7, 1, 1, "X ", 7),
+    Moves("EscapeEscapeStillEscapes", Esc(Esc("[3;3H")), 3, 3, 7),
+    Shows("DigitLimitValid", Esc("[1989H"), 24, 1, 7, 1, 1, " ", 7),
+    Shows("DigitLimitDropped", Esc("[1990H"), 1, 3, 7, 1, 1, "0H", 7),
+    Shows("ModeIgnored", Esc("[?25h") + "x", 1, 2, 7, 1, 1, "x", 7),
+    Shows("UnknownFinalPrinted", Esc("[5z"), 1, 2, 7, 1, 1, "z", 7),
+    Shows("CursorRequestShowsNothing", Esc("[6n"), 1, 1, 7, 1, 1, " ", 7),
+    Shows("EraseLineFromCursor", "abcdef" + Esc("[1;3H") + Esc("[44m") + Esc("[K"), 1, 3, 0x17, 1,
+          3, "    ", 0x17),
+    Shows("EraseLineKeepsLeft", "abcdef" + Esc("[1;3H") + Esc("[K"), 1, 3, 7, 1, 1, "ab  ", 7),
+    Shows("EraseDisplayInAttribute", "abc" + Esc("[31m") + Esc("[2J"), 1, 1, 0x04, 1, 1, "   ",
+          0x04),
+    Shows("FormFeedResetsAndClears", Esc("[31m") + "abc\f", 1, 1, 7, 1, 1, "   ", 7),
+    Shows("WrapAtBottomScrolls", Esc("[1;1Htop") + Esc("[24;80HZ"), 24, 1, 7, 23, 80, "Z", 7),
+    Shows("WrapMidScreen", Esc("[3;80HZy"), 4, 2, 7, 4, 1, "y", 7),
+    Shows("LineFeedAtBottomScrolls", Esc("[24;1Hx\n"), 24, 2, 7, 23, 1, "x", 7),
+    Shows("ScrollBlanksBottomRow", Esc("[24;1Hxyz\n"), 24, 4, 7, 24, 1, "   ", 7),
+    Shows("ScrollDropsTopRow", "top" + Esc("[24;1H\n"), 24, 1, 7, 1, 1, "   ", 7),
+};
+
+class EchoTableTest : public LocalConsoleTest, public ::testing::WithParamInterface<EchoCase> {};
+
+TEST_P(EchoTableTest, RendersCursorAttributeAndCells) {
+  const EchoCase& c = GetParam();
+  LocalEcho(c.input);
+  EXPECT_EQ(session.cursorRow, c.row);
+  EXPECT_EQ(session.cursorCol, c.col);
+  EXPECT_EQ(console.localAttr, c.attr);
+  if (c.textRow != 0) ExpectText(c.textRow, c.textCol, c.text, c.textAttr);
+  EXPECT_EQ(console.ansiState, 0);
+}
+
+// A sequence cut anywhere, over several texts, renders as if it came whole.
+TEST_P(EchoTableTest, SplitInputRendersTheSame) {
+  const EchoCase& c = GetParam();
+  LocalEcho(c.input);
+  const VideoMemory whole = Video();
+  const LocalConsole wholeConsole = console;
+  for (size_t cut = 1; cut < c.input.size(); ++cut) {
+    Reset();
+    LocalEcho(c.input.substr(0, cut));
+    LocalEcho(c.input.substr(cut));
+    EXPECT_EQ(Video().cells, whole.cells) << "cut at " << cut;
+    EXPECT_EQ(session.cursorRow, c.row) << "cut at " << cut;
+    EXPECT_EQ(session.cursorCol, c.col) << "cut at " << cut;
+    EXPECT_EQ(console.localAttr, wholeConsole.localAttr) << "cut at " << cut;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, EchoTableTest, ::testing::ValuesIn(kEchoCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LocalConsoleTest, StartsWithWindowAboveStatusRow) {
+  EXPECT_EQ(console.localAttr, 7);
+  EXPECT_EQ(console.winTop, 1);
+  EXPECT_EQ(console.winLeft, 1);
+  EXPECT_EQ(console.winBottom, 24);
+  EXPECT_EQ(console.winRight, 80);
+  EXPECT_EQ(console.rowBytes, 160);
+  EXPECT_EQ(console.colorMap, (std::array<int16_t, 8>{0, 4, 2, 6, 1, 5, 3, 7}));
+  EXPECT_EQ(session.cursorRow, 1);
+  EXPECT_EQ(session.cursorCol, 1);
+  EXPECT_FALSE(Video().cursorShown);
+}
+
+TEST_F(LocalConsoleTest, ScrollLeavesStatusRowAlone) {
+  Video().Put(25, 1, 'S', 0x2F);
+  LocalEcho("first" + Esc("[24;1Hlast\n"));
+  ExpectText(23, 1, "last", 7);
+  ExpectText(25, 1, "S", 0x2F);
+}
+
+TEST_F(LocalConsoleTest, BellSoundsAndPrintsNothing) {
+  LocalEcho("\a");
+  ASSERT_EQ(speaker_.tones.size(), 1u);
+  EXPECT_EQ(speaker_.tones[0].first, 3140);
+  EXPECT_DOUBLE_EQ(speaker_.tones[0].second, 1.25);
+  EXPECT_EQ(session.cursorCol, 1);
+  EXPECT_EQ(Video().Char(1, 1), ' ');
+}
+
+TEST_F(LocalConsoleTest, HardwareCursorFollowsOnlyWhenShown) {
+  LocalEcho(Esc("[3;5H"));
+  EXPECT_FALSE(Video().cursorShown);
+  console.cursorShown = 1;
+  LocalEcho(Esc("[3;5H"));
+  EXPECT_TRUE(Video().cursorShown);
+  EXPECT_EQ(Video().cursorCell, 2 * 80 + 4);
+  LocalEcho("ab");
+  EXPECT_EQ(Video().cursorCell, 2 * 80 + 6);
+  console.cursorShown = 0;
+  PlaceLocalCursor();
+  EXPECT_FALSE(Video().cursorShown);
+}
+
+struct AdapterCase {
+  uint16_t biosCrtcPort;
+  uint8_t videoMode;
+  int16_t forceColorCrtc;
+  uint16_t segment;
+  int16_t isMono;
+  uint16_t crtcPort;
+};
+
+class AdapterTest : public LocalConsoleTest, public ::testing::WithParamInterface<AdapterCase> {};
+
+TEST_P(AdapterTest, FindsVideoMemoryAndCrtc) {
+  const AdapterCase& c = GetParam();
+  session = DoorSession{};
+  console = LocalConsole{};
+  Video().crtcPort = c.biosCrtcPort;
+  Video().videoMode = c.videoMode;
+  session.forceColorCrtc = c.forceColorCrtc;
+  InitLocalConsole();
+  EXPECT_EQ(console.videoSegment, c.segment);
+  EXPECT_EQ(console.isMono, c.isMono);
+  EXPECT_EQ(console.crtcPort, c.crtcPort);
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, AdapterTest,
+                         ::testing::Values(AdapterCase{0x3D4, 3, 0, 0xB800, 0, 0x3D4},
+                                           AdapterCase{0x3B4, 3, 0, 0xB000, 1, 0x3B4},
+                                           AdapterCase{0x3D4, 7, 0, 0xB000, 1, 0x3D4},
+                                           AdapterCase{0x3B4, 7, 1, 0xB000, 1, 0x3D4}));
+
+TEST_F(LocalConsoleTest, MonochromeIgnoresColoursOnly) {
+  Video().videoMode = 7;
+  console = LocalConsole{};
+  InitLocalConsole();
+  LocalEcho(Esc("[1;31;44mA") + Esc("[0;5;7mB"));
+  ExpectText(1, 1, "A", 0x0F);
+  ExpectText(1, 2, "B", 0xF0);
+}
+
+TEST_F(LocalConsoleTest, WindowClipsPositionsTextAndScrolling) {
+  Video().Put(4, 12, '#', 0x1F);
+  Video().Put(6, 9, '<', 0x1F);
+  Video().Put(6, 21, '>', 0x1F);
+  SetLocalWindow(-1, 10, 5, 20, 8);
+  EXPECT_EQ(session.cursorRow, 5);
+  EXPECT_EQ(session.cursorCol, 10);
+  LocalEcho(Esc("[2;3H"));
+  EXPECT_EQ(session.cursorRow, 6);
+  EXPECT_EQ(session.cursorCol, 12);
+  LocalEcho(Esc("[30;90H"));
+  EXPECT_EQ(session.cursorRow, 8);
+  EXPECT_EQ(session.cursorCol, 20);
+  LocalEcho(Esc("[H") + "abcdefghijkLM");  // 11 columns wide
+  ExpectText(5, 10, "abcdefghijk", 7);
+  ExpectText(6, 10, "LM", 7);
+  LocalEcho(Esc("[4;1H\n"));  // from the window's bottom row
+  ExpectText(5, 10, "LM         ", 7);
+  LocalEcho("\n");
+  ExpectText(5, 10, "           ", 7);
+  ExpectText(4, 12, "#", 0x1F);
+  ExpectText(6, 9, "<", 0x1F);
+  ExpectText(6, 21, ">", 0x1F);
+  LocalEcho(Esc("[44m"));
+  LocalClear();
+  ExpectText(5, 10, "           ", 0x17);
+  ExpectText(4, 12, "#", 0x1F);
+  ExpectText(6, 9, "<", 0x1F);
+  ExpectText(6, 21, ">", 0x1F);
+}
+
+TEST_F(LocalConsoleTest, WindowAlsoHomesSavedPosition) {
+  LocalEcho(Esc("[5;5H") + Esc("[s"));
+  SetLocalWindow(-1, 3, 2, 40, 10);
+  LocalEcho(Esc("[4;4H") + Esc("[u"));
+  EXPECT_EQ(session.cursorRow, 2);
+  EXPECT_EQ(session.cursorCol, 3);
+}
+
+struct WindowCase {
+  int16_t left, top, right, bottom;
+  int16_t winTop, winLeft, winBottom, winRight;
+};
+
+class SetWindowTest : public LocalConsoleTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(SetWindowTest, AcceptsOnlyWindowsOnTheScreen) {
+  const WindowCase& c = GetParam();
+  SetLocalWindow(-1, c.left, c.top, c.right, c.bottom);
+  EXPECT_EQ(console.winTop, c.winTop);
+  EXPECT_EQ(console.winLeft, c.winLeft);
+  EXPECT_EQ(console.winBottom, c.winBottom);
+  EXPECT_EQ(console.winRight, c.winRight);
+  EXPECT_EQ(session.cursorRow, c.winTop);
+  EXPECT_EQ(session.cursorCol, c.winLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SetWindowTest,
+                         ::testing::Values(WindowCase{-1, 1, 1, 1, 1, 1, 25, 80},  // whole screen
+                                           WindowCase{1, 1, 80, 25, 1, 1, 25, 80},
+                                           WindowCase{5, 3, 5, 3, 3, 5, 3, 5},
+                                           WindowCase{6, 1, 5, 24, 1, 1, 24, 80},   // left > right
+                                           WindowCase{1, 9, 80, 8, 1, 1, 24, 80},   // top > bottom
+                                           WindowCase{1, 1, 81, 24, 1, 1, 24, 80},  // too wide
+                                           WindowCase{1, 1, 80, 26, 1, 1, 24, 80},  // too tall
+                                           WindowCase{0, 1, 80, 24, 1, 1, 24, 80},  // off the left
+                                           WindowCase{1, 0, 80, 24, 1, 1, 24, 80}));  // off the top
+
+TEST_F(LocalConsoleTest, PageSelectsOffsetAndNeverWritesOutsideVideoMemory) {
+  Video().pageSize = 160;
+  SetLocalWindow(1, 1, 1, 80, 24);
+  LocalEcho("P");
+  ExpectText(2, 1, "P", 7);
+  Video() = VideoMemory{};
+  SetLocalWindow(3, 1, 1, 80, 24);  // page 3 lies past the one page kept
+  LocalEcho("beyond" + Esc("[K") + Esc("[J") + "\n\n");
+  EXPECT_EQ(Video().cells, VideoMemory{}.cells);
+}
+
+struct ReportCase {
+  int16_t row, col;
+  const char* reply;
+};
+
+class CursorReportTest : public LocalConsoleTest,
+                         public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(CursorReportTest, TwoDigitsEach) {
+  session.cursorRow = GetParam().row;
+  session.cursorCol = GetParam().col;
+  EXPECT_EQ(CursorReport(), GetParam().reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, CursorReportTest,
+                         ::testing::Values(ReportCase{1, 1, "\x1b[01;01R"},
+                                           ReportCase{5, 10, "\x1b[05;10R"},
+                                           ReportCase{24, 80, "\x1b[24;80R"},
+                                           ReportCase{125, 107, "\x1b[25;07R"}));
+
+// Whatever bytes arrive, the cursor stays in the window, its cell offset agrees with it, and
+// nothing outside the window changes.
+TEST_F(LocalConsoleTest, RandomBytesStayInsideTheWindow) {
+  const std::string interesting = "\x1b\x1b[[[;;0123456789?HfABCDsuJKmnh\a\b\t\n\r\f";
+  std::mt19937 random(1989);
+  for (int window = 0; window < 4; ++window) {
+    Reset();
+    for (int i = 0; i < VideoMemory::kPageSize; ++i) Video().cells[i] = static_cast<uint8_t>(i);
+    const VideoMemory before = Video();
+    const int16_t left = static_cast<int16_t>(1 + window * 7);
+    const int16_t top = static_cast<int16_t>(1 + window * 3);
+    SetLocalWindow(-1, left, top, static_cast<int16_t>(80 - window * 5),
+                   static_cast<int16_t>(24 - window));
+    for (int i = 0; i < 50000; ++i) {
+      const uint8_t c = random() % 2
+                            ? static_cast<uint8_t>(interesting[random() % interesting.size()])
+                            : static_cast<uint8_t>(random());
+      LocalPutChar(c);
+      ASSERT_GE(session.cursorRow, console.winTop) << "byte " << i;
+      ASSERT_LE(session.cursorRow, console.winBottom) << "byte " << i;
+      ASSERT_GE(session.cursorCol, console.winLeft) << "byte " << i;
+      ASSERT_LE(session.cursorCol, console.winRight) << "byte " << i;
+      ASSERT_EQ(console.screenOffset, VideoMemory::Offset(session.cursorRow, session.cursorCol));
+    }
+    for (int row = 1; row <= VideoMemory::kRows; ++row)
+      for (int col = 1; col <= VideoMemory::kColumns; ++col) {
+        const bool inside = row >= console.winTop && row <= console.winBottom &&
+                            col >= console.winLeft && col <= console.winRight;
+        if (inside) continue;
+        ASSERT_EQ(Video().Char(row, col), before.Char(row, col)) << row << "," << col;
+        ASSERT_EQ(Video().Attr(row, col), before.Attr(row, col)) << row << "," << col;
+      }
+  }
+}
+
+}  // namespace
