@@ -1,0 +1,90 @@
+#include "kit/terminal/serial_link.h"
+
+#include "kit/session/door_session.h"
+#include "kit/session/shutdown.h"
+#include "platform/platform.h"
+#include "platform/serial_kit.h"
+
+namespace {
+
+constexpr int32_t kFossilTopSpeed = 38400;
+constexpr int16_t kFossilAnswer = 6484;  // 1954h
+
+bool carrierHandlerArmed = false;
+
+// A session without a serial kit behaves as one with no port open.
+SerialKit* Serial() { return platform().serial; }
+
+// Runs the carrier-lost handler when the operation just done raised the event. The
+// handler runs once: the shutdown it starts may still write to the dead line.
+void AfterOperation() {
+  if (!carrierHandlerArmed || !Serial()->TakeCarrierLost()) return;
+  carrierHandlerArmed = false;
+  CarrierLost();
+}
+
+}  // namespace
+
+void StartSerial() {
+  if (session.lockedRate > 0) session.baudRate = session.lockedRate;
+  if (session.useFossil == 1) {
+    // Above what the driver can be set to, it keeps the speed it was given.
+    if (session.baudRate > kFossilTopSpeed) session.baudRate = 0;
+    session.portStatus = 0;
+    session.handshake = 0;
+  }
+  int error = OpenComm(session.comPort, session.portStatus, 8, 0, session.baudRate,
+                       session.handshake, session.useFossil);
+  if (session.useFossil == 1 && session.portStatus != kFossilAnswer) {
+    FatalExit("Fossil Initialization error!!!, Terminating...", 0);
+  }
+  if (session.useFossil != 1 && error != 0) {
+    std::string device = Serial() != nullptr ? Serial()->DevicePath(session.comPort) : "";
+    if (device.empty()) device = "COM" + std::to_string(session.comPort);
+    FatalExit("Serial port " + device + " could not be opened (error #" + std::to_string(error) +
+                  ")!!!, Terminating...",
+              0);
+  }
+  CommCarrierWatch(2);
+  carrierHandlerArmed = true;
+}
+
+int OpenComm(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity, int32_t speed,
+             int16_t handshake, int16_t fossil) {
+  if (Serial() == nullptr) {
+    portStatus = 0;
+    return 0;
+  }
+  return Serial()->OpenComm(port, portStatus, dataBits, parity, speed, handshake, fossil);
+}
+
+void CommCarrierWatch(int16_t mode) {
+  if (Serial() != nullptr) Serial()->CommCarrierWatch(mode);
+}
+
+void CommSendString(const std::string& text) {
+  if (Serial() == nullptr) return;
+  Serial()->CommSendString(text);
+  AfterOperation();
+}
+
+int16_t CommCharsWaiting() {
+  if (Serial() == nullptr) return 0;
+  int16_t waiting = Serial()->CommCharsWaiting();
+  AfterOperation();
+  return waiting;
+}
+
+int16_t CommReadChar() { return Serial() != nullptr ? Serial()->CommReadChar() : 0; }
+
+void CommSetDTR(int16_t state) {
+  if (Serial() != nullptr) Serial()->CommSetDTR(state);
+}
+
+void CloseComm() {
+  // The shutdown closes the port; a lost carrier no longer ends anything.
+  carrierHandlerArmed = false;
+  if (Serial() != nullptr) Serial()->CloseComm();
+}
+
+void ResetSerialLink() { carrierHandlerArmed = false; }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The kit's side of the serial link: opening it at start-up and the seven operations, each
+// followed by the carrier-lost handler when the operation raised the event.
+void StartSerial();
+// Answers 0, or the DOS error number of a direct port that could not be opened.
+int OpenComm(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity, int32_t speed,
+             int16_t handshake, int16_t fossil);
+void CommCarrierWatch(int16_t mode);
+void CommSendString(const std::string& text);
+int16_t CommCharsWaiting();
+int16_t CommReadChar();
+void CommSetDTR(int16_t state);
+// Closes the port; from then on a lost carrier runs no handler.
+void CloseComm();
+
+// Forgets an armed carrier-lost handler (a new run).
+void ResetSerialLink();

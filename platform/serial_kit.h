@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The serial-port kit's seven operations, in front of a FOSSIL driver (the connection on
+// the standard streams, through Platform::fossil) or a serial device driven directly.
+// With no port open every operation does nothing: sends nothing, receives nothing.
+class SerialKit {
+ public:
+  SerialKit();
+  ~SerialKit();
+
+  // FOSSIL mode stores the driver's answer to 04h in portStatus. Direct mode: ports 1-4
+  // are /dev/ttyS0-3 (see SetDevicePath); a number above 4 is an I/O base address.
+  // Answers 0, or a DOS error number when a direct device cannot be opened.
+  int OpenComm(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity, int32_t speed,
+               int16_t handshake, int16_t fossil);
+  void CommCarrierWatch(int16_t mode);
+  void CommSendString(const std::string& text);
+  int16_t CommCharsWaiting();
+  int16_t CommReadChar();
+  void CommSetDTR(int16_t state);
+  void CloseComm();
+
+  // Whether a carrier-lost event was raised since the last call; clears it.
+  bool TakeCarrierLost();
+  // A descriptor that becomes readable when the caller sends something, or -1.
+  int WaitFd() const;
+  // The device that direct port n (1-4) opens; for tests and unusual machines.
+  void SetDevicePath(int port, const std::string& path);
+  // The device a direct port number or I/O base address opens; empty when none.
+  std::string DevicePath(int16_t port) const;
+  // The interrupt line recorded by the direct open (the kernel drives the port); 0 when
+  // no direct port is open.
+  int InterruptLine() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};

@@ -1,0 +1,351 @@
+#include "platform/stdio_fossil.h"
+
+#include <fcntl.h>
+#include <libtelnet.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <deque>
+#include <string>
+
+namespace {
+
+volatile sig_atomic_t hangUpSignal = 0;
+volatile sig_atomic_t wakeWriteFd = -1;
+
+// Only notes the hang-up; the door acts on it after the operation in progress.
+void OnHangUp(int) {
+  hangUpSignal = 1;
+  int fd = wakeWriteFd;
+  if (fd >= 0) {
+    int saved = errno;
+    char byte = 1;
+    if (write(fd, &byte, 1) < 0) {
+      // A full wake pipe is already readable.
+    }
+    errno = saved;
+  }
+}
+
+constexpr size_t kOutputLimit = 4096;
+constexpr uint16_t kTransmitterReady = 0x2000;  // AH bit 5: room in the output buffer
+constexpr uint16_t kTransmitterEmpty = 0x4000;  // AH bit 6: nothing left to send
+constexpr uint16_t kAlwaysSet = 0x0008;         // AL bit 3, set by every FOSSIL driver
+
+// Echo and suppress-go-ahead put the caller's client in character mode; binary is allowed
+// when asked for. Everything else is refused.
+const telnet_telopt_t kTelnetOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+enum class Kind { kPipes, kTerminal, kSocket };
+
+bool IsOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
+
+bool IsSocket(int fd) {
+  struct stat info;
+  return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+}  // namespace
+
+struct StdioFossil::State {
+  State(int inFd, int outFd) : in(inFd), out(outFd) {}
+
+  int in;
+  int out;
+  bool active = false;  // from 04h to 05h
+  Kind kind = Kind::kPipes;
+  bool lost = false;
+  telnet_t* telnet = nullptr;
+  bool lastWasCr = false;
+  std::string output;
+  std::deque<uint8_t> input;
+  termios formerTerminal{};
+  bool rawTerminal = false;
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  int epollFd = -1;
+  struct sigaction formerHup {};
+  struct sigaction formerTerm {};
+  struct sigaction formerPipe {};
+
+  bool Carrier() const { return active && !lost && !hangUpSignal; }
+  uint16_t StatusBits() const;
+  uint16_t Initialize();
+  void Deinitialize();
+  void StartTerminal();
+  void StartWaking();
+  void StartSignals();
+  void StartTelnet();
+  uint16_t Status();
+  uint16_t Receive();
+  void Transmit(uint8_t character);
+  void Flush();
+  void HangUp();
+  void Lose();
+  void WaitFor(int fd, short events);
+  void Pull();
+  void Decode(const char* bytes, size_t size);
+  static void OnTelnet(telnet_t*, telnet_event_t* event, void* self);
+};
+
+uint16_t StdioFossil::State::StatusBits() const {
+  if (!active) return 0;
+  uint16_t status = kAlwaysSet;
+  if (!input.empty()) status |= fossil::kReceiveReady;
+  if (output.size() < kOutputLimit) status |= kTransmitterReady;
+  if (output.empty()) status |= kTransmitterEmpty;
+  if (Carrier()) status |= fossil::kCarrierDetect;
+  return status;
+}
+
+uint16_t StdioFossil::State::Initialize() {
+  if (active) return fossil::kSignature;
+  if (!IsOpen(in) || !IsOpen(out)) return 0;
+  active = true;
+  lost = false;
+  lastWasCr = false;
+  hangUpSignal = 0;
+  kind = IsSocket(in) ? Kind::kSocket : isatty(in) ? Kind::kTerminal : Kind::kPipes;
+  StartWaking();
+  StartSignals();
+  if (kind == Kind::kTerminal) StartTerminal();
+  if (kind == Kind::kSocket) StartTelnet();
+  return fossil::kSignature;
+}
+
+void StdioFossil::State::StartTerminal() {
+  if (tcgetattr(in, &formerTerminal) != 0) return;
+  termios raw = formerTerminal;
+  cfmakeraw(&raw);
+  rawTerminal = tcsetattr(in, TCSANOW, &raw) == 0;
+}
+
+// The wait descriptor also wakes up on a hang-up signal or a lost connection, so the door
+// never sleeps through one.
+void StdioFossil::State::StartWaking() {
+  int ends[2];
+  if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wakeRead = ends[0];
+    wakeWrite = ends[1];
+    wakeWriteFd = wakeWrite;
+  }
+  epollFd = epoll_create1(EPOLL_CLOEXEC);
+  if (epollFd < 0) return;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = in;
+  bool watched = epoll_ctl(epollFd, EPOLL_CTL_ADD, in, &event) == 0;
+  event.data.fd = wakeRead;
+  if (!watched || wakeRead < 0 || epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeRead, &event) != 0) {
+    // Input that epoll cannot watch (a regular file, /dev/null) is always readable anyway.
+    close(epollFd);
+    epollFd = -1;
+  }
+}
+
+void StdioFossil::State::StartSignals() {
+  struct sigaction hangUp {};
+  hangUp.sa_handler = OnHangUp;
+  sigemptyset(&hangUp.sa_mask);
+  // No SA_RESTART: a write blocked on a stalled caller ends with EINTR.
+  sigaction(SIGHUP, &hangUp, &formerHup);
+  sigaction(SIGTERM, &hangUp, &formerTerm);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &formerPipe);
+}
+
+void StdioFossil::State::StartTelnet() {
+  telnet = telnet_init(kTelnetOptions, OnTelnet, 0, this);
+  if (telnet == nullptr) return;
+  telnet_negotiate(telnet, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(telnet, TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet, TELNET_DO, TELNET_TELOPT_SGA);
+  Flush();
+}
+
+void StdioFossil::State::Deinitialize() {
+  if (!active) return;
+  Flush();
+  if (rawTerminal) tcsetattr(in, TCSANOW, &formerTerminal);
+  rawTerminal = false;
+  sigaction(SIGHUP, &formerHup, nullptr);
+  sigaction(SIGTERM, &formerTerm, nullptr);
+  sigaction(SIGPIPE, &formerPipe, nullptr);
+  wakeWriteFd = -1;
+  for (int* fd : {&epollFd, &wakeRead, &wakeWrite}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  if (telnet != nullptr) telnet_free(telnet);
+  telnet = nullptr;
+  input.clear();
+  output.clear();
+  active = false;
+}
+
+void StdioFossil::State::Lose() {
+  lost = true;
+  output.clear();
+  if (wakeWrite >= 0) {
+    char byte = 1;
+    if (write(wakeWrite, &byte, 1) < 0) {
+      // A full wake pipe is already readable.
+    }
+  }
+}
+
+void StdioFossil::State::OnTelnet(telnet_t*, telnet_event_t* event, void* self) {
+  State& state = *static_cast<State*>(self);
+  if (event->type == TELNET_EV_DATA) state.Decode(event->data.buffer, event->data.size);
+  if (event->type == TELNET_EV_SEND) state.output.append(event->data.buffer, event->data.size);
+}
+
+// A telnet client ends a line with CR LF or CR NUL; the door wants the lone CR.
+void StdioFossil::State::Decode(const char* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    char c = bytes[i];
+    bool follower = lastWasCr && (c == '\n' || c == '\0');
+    lastWasCr = c == '\r';
+    if (!follower) input.push_back(static_cast<uint8_t>(c));
+  }
+}
+
+// Reads what the connection has now; end of input or a read error is the caller gone.
+void StdioFossil::State::Pull() {
+  char buffer[512];
+  ssize_t count = read(in, buffer, sizeof buffer);
+  if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
+    Lose();
+    return;
+  }
+  if (count < 0) return;
+  if (telnet == nullptr) {
+    input.insert(input.end(), buffer, buffer + count);
+    return;
+  }
+  telnet_recv(telnet, buffer, count);
+  // Answers to the client's negotiations go out at once.
+  if (!output.empty()) Flush();
+}
+
+// Blocks until fd shows one of the events, the connection ends or a hang-up signal arrives.
+void StdioFossil::State::WaitFor(int fd, short events) {
+  pollfd fds[2] = {{fd, events, 0}, {wakeRead, POLLIN, 0}};
+  poll(fds, wakeRead >= 0 ? 2 : 1, -1);
+}
+
+uint16_t StdioFossil::State::Status() {
+  if (Carrier() && input.empty()) {
+    pollfd check = {in, POLLIN, 0};
+    if (poll(&check, 1, 0) > 0) Pull();
+  }
+  return StatusBits();
+}
+
+uint16_t StdioFossil::State::Receive() {
+  Flush();
+  while (Carrier() && input.empty()) {
+    WaitFor(in, POLLIN);
+    if (Carrier()) Pull();
+  }
+  if (input.empty()) return 0;
+  uint8_t character = input.front();
+  input.pop_front();
+  return character;
+}
+
+void StdioFossil::State::Transmit(uint8_t character) {
+  if (!Carrier()) return;
+  if (telnet != nullptr) {
+    // Doubles a 255 so that it is not taken for IAC.
+    telnet_send(telnet, reinterpret_cast<const char*>(&character), 1);
+  } else {
+    output.push_back(static_cast<char>(character));
+  }
+  if (output.size() >= kOutputLimit) Flush();
+}
+
+void StdioFossil::State::Flush() {
+  size_t done = 0;
+  while (done < output.size() && Carrier()) {
+    ssize_t count = write(out, output.data() + done, output.size() - done);
+    if (count > 0) {
+      done += count;
+    } else if (count < 0 && errno == EAGAIN) {
+      WaitFor(out, POLLOUT);
+    } else if (count == 0 || errno != EINTR) {
+      Lose();  // EPIPE: the caller has gone
+    }
+  }
+  output.clear();
+}
+
+// Dropping DTR: a socket is shut down; other streams are let go, their descriptors kept
+// pointing at /dev/null so that nothing else takes their numbers.
+void StdioFossil::State::HangUp() {
+  Flush();
+  if (kind == Kind::kSocket) {
+    shutdown(in, SHUT_RDWR);
+    if (out != in && IsSocket(out)) shutdown(out, SHUT_RDWR);
+  } else {
+    if (rawTerminal) tcsetattr(in, TCSANOW, &formerTerminal);
+    rawTerminal = false;
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, in);
+      dup2(null, out);
+      close(null);
+    }
+  }
+  Lose();
+}
+
+StdioFossil::StdioFossil(int inFd, int outFd) : state_(std::make_unique<State>(inFd, outFd)) {}
+
+StdioFossil::~StdioFossil() { state_->Deinitialize(); }
+
+uint16_t StdioFossil::Call(uint8_t function, uint8_t argument, uint16_t) {
+  State& s = *state_;
+  if (function == fossil::kInitialize) return s.Initialize();
+  if (!s.active) return 0;
+  switch (function) {
+    case fossil::kTransmit:
+      s.Transmit(argument);
+      return s.StatusBits();
+    case fossil::kReceive:
+      return s.Receive();
+    case fossil::kStatus:
+      return s.Status();
+    case fossil::kDeinitialize:
+      s.Deinitialize();
+      return 0;
+    case fossil::kSetDtr:
+      if (argument == 0) s.HangUp();
+      s.Flush();
+      return 0;
+    case fossil::kFlushOutput:
+      s.Flush();
+      return 0;
+    case fossil::kSetLine:
+      return s.StatusBits();  // the connection has no line speed to set
+    default:
+      return 0;
+  }
+}
+
+int StdioFossil::WaitFd() const {
+  return state_->active && state_->epollFd >= 0 ? state_->epollFd : state_->in;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/fossil_driver.h"
+
+// The FOSSIL driver of a native door: the caller's connection that the BBS hands down as
+// the process's standard streams. A socket speaks telnet; a terminal is put in raw mode
+// from 04h to 05h; pipes carry the bytes as they are. The carrier is present while the
+// connection is open: end of input, a hang-up (also SIGHUP or SIGTERM, noted from 04h on)
+// or a broken pipe drops it. Output gathers in a buffer that 08h (and 02h, 05h, 06h or a
+// full buffer) writes out. The port number is not looked at: there is one connection.
+class StdioFossil : public FossilDriver {
+ public:
+  explicit StdioFossil(int inFd = 0, int outFd = 1);
+  ~StdioFossil() override;
+  StdioFossil(const StdioFossil&) = delete;
+  StdioFossil& operator=(const StdioFossil&) = delete;
+
+  uint16_t Call(uint8_t function, uint8_t argument, uint16_t port) override;
+  // Readable when the caller sends something or the connection ends.
+  int WaitFd() const override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
