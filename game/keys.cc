@@ -1,0 +1,24 @@
+#include "game/keys.h"
+
+#include "kit/session/door_session.h"
+#include "kit/terminal/input.h"
+
+std::string ReadUpperKey() {
+  std::string key;
+  ReadKey(key);
+  return UpperCase(key);
+}
+
+char ReadAnswer(std::string_view allowed) {
+  for (;;) {
+    std::string key = ReadUpperKey();
+    if (key.size() == 1 && allowed.find(key[0]) != std::string_view::npos) return key[0];
+  }
+}
+
+int16_t ReadDigitKey() {
+  std::string key;
+  ReadKey(key);
+  if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return static_cast<int16_t>(key[0] - '0');
+  return 0;
+}

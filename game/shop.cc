@@ -1,0 +1,97 @@
+#include "game/shop.h"
+
+#include "game/keys.h"
+#include "game/numbers.h"
+#include "game/purchases.h"
+#include "game/stats_bank.h"
+#include "kit/session/door_session.h"
+#include "kit/session/player_record.h"
+#include "kit/terminal/screen_output.h"
+
+namespace {
+
+constexpr const char* kMenuLines[] = {
+    "|10|(|5|C|10|)|2|onservation Sticker",
+    "|10|(|5|L|10|)|2|icense",
+    "|10|(|5|R|10|)|2|ifle",
+    "|10|(|5|S|10|)|2|hotgun",
+    "|10|(|5|A|10|)|2|mmunition purchase",
+    "|10|(|5|K|10|)|2|nife",
+    "|10|(|5|M|10|)|2|ap",
+    "|10|(|5|B|10|)|2|inoculars",
+    "|2|S|10|(|5|u|10|)|2|rvival kit",
+    "|10|(|5|G|10|)|2|et money (Bank)",
+    "|10|(|5|Q|10|)|2|uit",
+};
+
+struct ShopChoice {
+  const char* key;
+  void (*flow)();
+};
+
+// In the order the keys are compared.
+constexpr ShopChoice kChoices[] = {
+    {"R", BuyRifle},      {"S", BuyShotgun},     {"L", BuyLicense}, {"C", BuySticker},
+    {"M", BuyMap},        {"U", BuySurvivalKit}, {"K", BuyKnife},   {"A", BuyAmmunition},
+    {"B", BuyBinoculars}, {"G", BankMenu},
+};
+
+void DrawSuppliesMenu() {
+  ClearScreen();
+  MoveCursor(3, 1);
+  WritePiped("|2|You have |10|" + BareNumber(player.gold) + " |2|gold on hand, " +
+                 TrimRight(player.playerName) + "...",
+             1);
+  MoveCursor(6, 25);
+  WriteColored(10, 0, 0, "Supplies/Aides Menu", 1);
+  int16_t row = 8;
+  for (const char* line : kMenuLines) {
+    MoveCursor(row++, 25);
+    WritePiped(line, 0);
+  }
+  MoveCursor(20, 25);
+  WritePiped("|2|Choice|10|:  ", 0);
+}
+
+void (*FlowFor(const std::string& key))() {
+  for (const ShopChoice& choice : kChoices) {
+    if (key == choice.key) return choice.flow;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void SuppliesMenu() {
+  for (;;) {
+    DrawSuppliesMenu();
+    std::string key = ReadUpperKey();
+    if (auto flow = FlowFor(key)) {
+      flow();
+    } else if (key == "Q") {
+      return;
+    }
+  }
+}
+
+Payment PaymentStep(int32_t price, PaymentForm form) {
+  bool afterBank = false;
+  while (player.gold < price) {
+    // The bank's screen is still up in the ammunition form; the offer comes on a clean one.
+    if (afterBank && form == PaymentForm::kAmmunition) ClearScreen();
+    if (NotEnoughGold() == "N") return Payment::kDeclined;
+    if (form == PaymentForm::kAmmunition) ClearScreen();
+    BankMenu();
+    if (form == PaymentForm::kStandard) ClearScreen();
+    afterBank = true;
+  }
+  return Payment::kPay;
+}
+
+std::string NotEnoughGold() {
+  MoveCursor(16, 1);
+  WriteColored(12, 0, 0, "You do not have enough money for this!", 0);
+  MoveCursor(18, 1);
+  WritePiped("|2|Do you want to go to the bank?  |10|Y/N", 0);
+  return std::string(1, ReadAnswer("YN"));
+}

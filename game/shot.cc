@@ -1,0 +1,100 @@
+#include "game/shot.h"
+
+#include <algorithm>
+
+#include "game/game_state.h"
+#include "game/menus.h"
+#include "game/player_math.h"
+#include "game/random.h"
+#include "kit/session/player_record.h"
+#include "kit/terminal/screen_output.h"
+
+namespace {
+
+struct AnimalTexts {
+  const char* hit;
+  const char* miss[4];  // by band
+  bool knifeRule;
+};
+
+const AnimalTexts& TextsOf(Animal animal) {
+  static const AnimalTexts kDeer{"You got the deer!",
+                                 {"You missed the deer.", "You missed the deer.",
+                                  "You missed the deer.", "You missed the deer."},
+                                 true};
+  static const AnimalTexts kBear{"You got the bear!",
+                                 {"You missed the bear.", "You missed the bear.",
+                                  "You missed the bear.", "You missed the bear."},
+                                 true};
+  static const AnimalTexts kGrouse{"You got the partridge!",
+                                   {"You missed the bird.", "You missed the partridge.",
+                                    "You missed the bird.", "You missed the bird."},
+                                   false};
+  switch (animal) {
+    case Animal::kDeer:
+      return kDeer;
+    case Animal::kBear:
+      return kBear;
+    case Animal::kGrouse:
+      break;
+  }
+  return kGrouse;
+}
+
+[[noreturn]] void DieInBadWeather() {
+  ClearScreen();
+  MoveCursor(12, 20);
+  WriteColored(12, 0, 0, "Bad weather has struck.", 1);
+  MoveCursor(13, 20);
+  WriteColored(12, 0, 0, "Because you have no survival kit, you're dead.", 1);
+  MoveCursor(15, 20);
+  WriteColored(15, 0, 0, "Thanks for playin'!", 1);
+  player.deathCode = 5;
+  PauseForKey();
+  ReturnToLord();
+}
+
+// One round of the gun the animal needs; the count may go below zero.
+void UseRound(Animal animal) {
+  if (animal == Animal::kGrouse) {
+    AddClamped(gear.shells16Gauge, -1);
+  } else if (rifleChoice == 1) {
+    AddClamped(gear.rounds25Odd6, -1);
+  } else if (rifleChoice == 2) {
+    AddClamped(gear.rounds44Magnum, -1);
+  }
+}
+
+void Reward(int32_t experience, int16_t strengthAndDefense) {
+  AddClamped(player.experience, experience);
+  AddClamped(player.strength, strengthAndDefense);
+  AddClamped(player.defense, strengthAndDefense);
+}
+
+}  // namespace
+
+void ResolveShot(Animal animal) {
+  int shotRoll = RandomInt(0, huntChance - 1);
+  int hitRoll = RandomInt(1, 5);
+  int weatherRoll = RandomInt(1, 5);
+  if (weatherRoll == 1 && gear.hasSurvivalKit == 0) DieInBadWeather();
+
+  const AnimalTexts& texts = TextsOf(animal);
+  int band = std::min(shotRoll / 25 + 1, 4);  // 0-24, 25-49, 50-74, 75 up
+  MoveCursor(12, 1);
+  if (hitRoll > band) {
+    WriteColored(10, 0, 0, texts.miss[band - 1], 1);
+    UseRound(animal);
+    return;
+  }
+  WriteColored(10, 0, 0, texts.hit, 1);
+  Reward(250, 100);
+  UseRound(animal);
+  if (texts.knifeRule && gear.hasKnife == 0) {
+    MoveCursor(14, 1);
+    WriteColored(2, 0, 0,
+                 "Unfortunately, you don't have a knife, so that will take some points away.", 1);
+    PauseForKey();
+    Reward(-125, -50);
+  }
+}

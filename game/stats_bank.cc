@@ -1,0 +1,139 @@
+#include "game/stats_bank.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "game/keys.h"
+#include "game/menus.h"
+#include "game/numbers.h"
+#include "game/player_math.h"
+#include "kit/session/door_session.h"
+#include "kit/session/player_record.h"
+#include "kit/terminal/input.h"
+#include "kit/terminal/screen_output.h"
+
+namespace {
+
+void StatLine(const std::string& label, const std::string& value) {
+  WriteColored(2, 0, 0, label + value, 1);
+}
+
+std::string Trimmed(const std::string& text) { return TrimLeft(TrimRight(text)); }
+
+void DrawBankMenu() {
+  ClearScreen();
+  MoveCursor(5, 1);
+  WritePiped("|2|You have|10| " + BareNumber(player.gold) + "|2| gold on hand...", 1);
+  MoveCursor(10, 25);
+  WriteColored(10, 0, 0, "Bank Menu", 0);
+  MoveCursor(13, 25);
+  WritePiped("|10|(|5|W|10|)|2|ithdraw", 1);
+  MoveCursor(14, 25);
+  WritePiped("|10|(|5|D|10|)|2|eposit", 1);
+  MoveCursor(15, 25);
+  WritePiped("|10|(|5|B|10|)|2|alance", 1);
+  MoveCursor(16, 25);
+  WritePiped("|10|(|5|Q|10|)|2|uit", 1);
+  MoveCursor(18, 25);
+  WritePiped("|2|Choice|10|:  ", 0);
+}
+
+// A refusal at row 22 in light red; nothing changes.
+void Refuse(const char* text) {
+  MoveCursor(22, 25);
+  WriteColored(12, 0, 0, text, 0);
+  PauseForKey();
+}
+
+// The question at row 20, then the amount typed at row 21.
+int64_t AskAmount(const char* question) {
+  MoveCursor(20, 25);
+  WriteColored(2, 0, 0, question, 0);
+  MoveCursor(21, 25);
+  SetColor(10, 0, 0);
+  std::string line;
+  ReadLine(":  ", line);
+  return ReadAmount(line);
+}
+
+// Amounts below zero would move gold the other way; beyond 32 bits they fit no balance.
+bool Usable(int64_t amount) { return amount >= 0 && amount <= std::numeric_limits<int32_t>::max(); }
+
+constexpr const char* kNotAnAmount = "That's not an amount you can use!";
+
+void ShowBalance() {
+  MoveCursor(20, 25);
+  WritePiped("|2|You have|10|" + SignedNumber(player.bank) + "|2| gold in the bank...", 0);
+  PauseForKey();
+}
+
+void Withdraw() {
+  int64_t amount = AskAmount("How much do you wish to withdraw? (#'s only, no $ sign)");
+  if (!Usable(amount)) return Refuse(kNotAnAmount);
+  if (amount > player.bank) return Refuse("You don't have that much gold in the bank!");
+  if (WouldOverflow(player.gold, amount)) return Refuse("You can't carry that much gold!");
+  AddClamped(player.bank, -amount);
+  AddClamped(player.gold, amount);
+  MoveCursor(22, 25);
+  WriteColored(2, 0, 0,
+               "You withdrew" + SignedNumber(amount) + ", leaving" + SignedNumber(player.bank) +
+                   " in the bank",
+               0);
+  PauseForKey();
+}
+
+void Deposit() {
+  int64_t amount = AskAmount("How much do you wish to deposit? (#'s only, no $ sign)");
+  if (!Usable(amount)) return Refuse(kNotAnAmount);
+  if (amount > player.gold) return Refuse("You don't have that much gold on hand!");
+  if (WouldOverflow(player.bank, amount)) return Refuse("The bank can't hold that much gold!");
+  AddClamped(player.gold, -amount);
+  AddClamped(player.bank, amount);
+  MoveCursor(5, 1);
+  WritePiped("|2|You have|10|" + SignedNumber(player.gold) + "|2| on hand...", 1);
+  MoveCursor(22, 25);
+  WriteColored(
+      2, 0, 0,
+      "You deposited" + SignedNumber(amount) + ", leaving" + SignedNumber(player.gold) + " on hand",
+      0);
+  PauseForKey();
+}
+
+}  // namespace
+
+void ShowStats() {
+  ClearScreen();
+  MoveCursor(3, 25);
+  WriteColored(10, 0, 0, Trimmed(player.playerName) + "'s stats:", 1);
+  MoveCursor(5, 1);
+  StatLine("Hit points:  ", BareNumber(player.hitPoints));
+  StatLine("Experience:  ", BareNumber(player.experience));
+  StatLine("Gold on hand:  ", BareNumber(player.gold));
+  StatLine("Gold in bank:  ", BareNumber(player.bank));
+  StatLine("Defense:  ", BareNumber(player.defense));
+  StatLine("Strength:  ", BareNumber(player.strength));
+  StatLine("Charm:  ", BareNumber(player.charm));
+  StatLine("Level:  ", BareNumber(player.level));
+  StatLine("Armour:  ", Trimmed(player.armourName));
+  StatLine("Gems:  ", BareNumber(player.gems));
+  StatLine("Lays:  ", BareNumber(player.lays));
+  StatLine("# of times player won game:  ", BareNumber(player.timesWon));
+  StatLine("# of kids:  ", BareNumber(player.kids));
+  PauseForKey();
+}
+
+void BankMenu() {
+  for (;;) {
+    DrawBankMenu();
+    std::string key = ReadUpperKey();
+    if (key == "Q") return;
+    if (key == "B") {
+      ShowBalance();
+    } else if (key == "W") {
+      Withdraw();
+    } else if (key == "D") {
+      Deposit();
+    }
+  }
+}
