@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// DOS text files: every line ends with CR LF. Each call answers 0 or the errno of the
+// first step that failed.
+
+// Creates the file anew, replacing one of that name.
+int WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
+
+// Adds the lines at the end of the file, creating it when missing.
+int AppendTextLines(const std::string& path, const std::vector<std::string>& lines);
