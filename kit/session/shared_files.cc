@@ -1,0 +1,48 @@
+#include "kit/session/shared_files.h"
+
+#include "kit/session/door_session.h"
+#include "kit/session/shutdown.h"
+#include "platform/platform.h"
+
+int16_t FileExists(const std::string& path) {
+  return platform().files->IsRegularFile(path) ? 1 : 0;
+}
+
+FileHandle OpenShared(const std::string& path, OpenMode mode, int) {
+  // Records are read and written whole by offset, so the record length needs no setting.
+  FileHandle file = -1;
+  do {
+    session.retryFlag = 0;
+    int error = platform().files->Open(path, mode, &file);
+    if (error == 0) {
+      session.retryCount = 0;
+      return file;
+    }
+    ErrorTrap(error);
+  } while (session.retryFlag == 1);
+  return -1;
+}
+
+std::string ReadTextLine(FileHandle file) {
+  std::string line;
+  int error = platform().files->ReadLine(file, &line);
+  if (error != 0) ErrorTrap(error);
+  return line;
+}
+
+bool ReadTextLineUntilEnd(FileHandle file, std::string* line) {
+  int error = platform().files->ReadLine(file, line);
+  if (error == dos_error::kInputPastEnd) return false;
+  if (error != 0) ErrorTrap(error);
+  return true;
+}
+
+void WriteText(FileHandle file, const std::string& text) {
+  int error = platform().files->Write(file, text);
+  if (error != 0) ErrorTrap(error);
+}
+
+void CloseFile(FileHandle file) {
+  int error = platform().files->Close(file);
+  if (error != 0) ErrorTrap(error);
+}

@@ -1,0 +1,122 @@
+#include "kit/session/shutdown.h"
+
+#include <cstdio>
+
+#include "kit/session/door_session.h"
+#include "kit/session/drop_files.h"
+#include "kit/session/player_record.h"
+#include "kit/session/shared_files.h"
+#include "kit/terminal/delay.h"
+#include "kit/terminal/local_console.h"
+#include "kit/terminal/screen_output.h"
+#include "kit/terminal/serial_link.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/program_end.h"
+#include "platform/speaker.h"
+
+namespace {
+
+// From the trap's entry until it resumes, a second failure is not trapped again.
+bool trapBusy = false;
+
+constexpr uint8_t kWaitingAttr = 0x70;  // black on white
+
+std::string LogStamp() {
+  LocalTime now = platform().clock->Now();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d-%02d:%02d:%02d", now.month, now.day,
+                now.year, now.hour, now.minute, now.second);
+  return stamp;
+}
+
+void ShowWaitingRow(int errorCode) {
+  VideoMemory& video = platform().video;
+  for (int column = 1; column <= VideoMemory::kColumns; ++column) {
+    video.Put(VideoMemory::kRows, column, ' ', kWaitingAttr);
+  }
+  std::string text = "Waiting for file access # " + std::to_string(session.retryCount) + " (" +
+                     std::to_string(errorCode) + ")";
+  for (size_t i = 0; i < text.size(); ++i) {
+    video.Put(VideoMemory::kRows, static_cast<int>(i) + 1, static_cast<uint8_t>(text[i]),
+              kWaitingAttr);
+  }
+}
+
+[[noreturn]] void EndWhileClosingDown(int errorCode) {
+  SetLocalWindow(-1, 1, 1, 80, 25);
+  console.localAttr = 7;
+  LocalClear();
+  LocalEcho("Fatal error #" + std::to_string(errorCode) + " while closing down\r\n");
+  AttachSysopTerminal();
+  RefreshLocalScreen();
+  trapBusy = false;
+  EndProgram();
+}
+
+}  // namespace
+
+void ErrorTrap(int errorCode) {
+  if (trapBusy) EndWhileClosingDown(errorCode);
+  trapBusy = true;
+  const bool busyFile = errorCode == 53 || errorCode == 70 || errorCode == 75;
+  if (session.retryCount > 5 || !busyFile) {
+    WriteColored(2, 0, 0, "Program ERROR, please notify the SysOp ...", 1);
+    if (session.retryCount > 5) {
+      FatalExit("File access error #" + std::to_string(errorCode), 0);
+    }
+    FatalExit("Program error #" + std::to_string(errorCode) + ", Terminating...", 0);
+  }
+  Delay(1000);
+  ++session.retryCount;
+  session.retryFlag = 1;
+  ShowWaitingRow(errorCode);
+  trapBusy = false;
+}
+
+void FatalExit(const std::string& message, int16_t writeBack) {
+  std::string marker = TrimRight(session.igmDir) + "VORNIK1.DAT";
+  std::string logPath =
+      FileExists(marker) == 1 ? TrimRight(session.igmDir) + "VORNIK.ERR" : "VORNIK.ERR";
+  FileHandle log = OpenShared(logPath, OpenMode::kTextAppend);
+  WriteText(log, LogStamp() + message + "\r\n");
+  CloseFile(log);
+
+  // A sysop who started the door by hand sees why it stopped, even before start-up knew
+  // whose terminal this is.
+  AttachSysopTerminal();
+  console.localAttr = 7;
+  LocalClear();
+  platform().speaker->Tone(3000, 18);
+  LocalEcho(message + "\r\n");
+  Delay(1000);
+  DoorShutdown(writeBack);
+}
+
+void DoorShutdown(int16_t writeBack) {
+  if (writeBack == 1) {
+    SavePlayer();
+    UpdateDropFile();
+  }
+  if (session.configLoaded == 1) RestoreLordDir();
+  platform().files->CloseAll();
+  session.configFile = -1;
+  if (session.localMode == 0) CloseComm();
+  SetLocalWindow(-1, 1, 1, 80, 25);
+  console.localAttr = 7;
+  LocalClear();
+  RefreshLocalScreen();
+  trapBusy = false;
+  EndProgram();
+}
+
+void CarrierLost() { FatalExit("Carrier Lost!!, Terminating...", 1); }
+
+void RestoreLordDir() {
+  SelectDrive(session.lordDir.substr(0, 1));
+  std::string dir = TrimRight(session.lordDir);
+  if (!dir.empty()) dir.pop_back();
+  int error = platform().files->ChangeDir(dir);
+  if (error != 0) ErrorTrap(error);
+}

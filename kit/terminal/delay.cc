@@ -1,0 +1,23 @@
+#include "kit/terminal/delay.h"
+
+#include <utility>
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/platform.h"
+
+void RefreshLocalScreen() {
+  if (platform().display != nullptr) platform().display->Present(platform().video);
+}
+
+void AttachSysopTerminal() {
+  if (!platform().attachSysopTerminal) return;
+  auto attach = std::move(platform().attachSysopTerminal);
+  platform().attachSysopTerminal = nullptr;
+  attach();
+}
+
+void Delay(int milliseconds) {
+  RefreshLocalScreen();
+  platform().clock->Sleep(milliseconds);
+}

@@ -1,0 +1,132 @@
+#include "kit/terminal/input.h"
+
+#include <algorithm>
+
+#include "kit/session/door_session.h"
+#include "kit/session/shutdown.h"
+#include "kit/terminal/delay.h"
+#include "kit/terminal/local_console.h"
+#include "kit/terminal/screen_output.h"
+#include "kit/terminal/serial_link.h"
+#include "kit/terminal/time_status.h"
+#include "platform/clock.h"
+#include "platform/input_wait.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/serial_kit.h"
+
+namespace {
+
+constexpr int kF1 = 59;
+constexpr int kF2 = 60;
+constexpr int kF3 = 61;
+constexpr int kF4 = 62;
+
+// Nothing to do until a key, the caller, or the clock's next minute (when a time check
+// can change its answer): block instead of spinning.
+void WaitForInput() {
+  RefreshLocalScreen();
+  int linkFd = platform().serial != nullptr ? platform().serial->WaitFd() : -1;
+  int timeout = MillisecondsToNextMinute(platform().clock->Now());
+  platform().inputWait->Wait(platform().keyboard->WaitFd(), linkFd, timeout);
+}
+
+// The next key from the sysop's keyboard, else from the caller; empty when neither has one.
+std::string TakeKey() {
+  if (platform().keyboard->KeyWaiting()) return platform().keyboard->TakeKey();
+  if (CommCharsWaiting() == 1) return std::string(1, static_cast<char>(CommReadChar()));
+  return {};
+}
+
+void SysopKey(int code, int16_t& waitStartTimeLeft) {
+  switch (code) {
+    case kF1: {  // five more minutes
+      int16_t before = session.timeLeft;
+      session.timeLeft = static_cast<int16_t>(std::min(session.timeLeft + 5, 999));
+      waitStartTimeLeft = static_cast<int16_t>(waitStartTimeLeft + session.timeLeft - before);
+      break;
+    }
+    case kF2: {  // five fewer
+      int16_t before = session.timeLeft;
+      session.timeLeft = static_cast<int16_t>(std::max(session.timeLeft - 5, 1));
+      waitStartTimeLeft = static_cast<int16_t>(waitStartTimeLeft + session.timeLeft - before);
+      break;
+    }
+    case kF3:  // back to LORD
+      ClearScreen();
+      WriteColored(15, 0, 0, "The SysOp is Returning you to LORD!!", 1);
+      Delay(2000);
+      DoorShutdown(1);
+    case kF4:  // hang up
+      CommSetDTR(0);
+      DoorShutdown(1);
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void DrainModem() {
+  while (CommCharsWaiting() == 1) CommReadChar();
+}
+
+void ReadKey(std::string& key) {
+  SetColor(session.curFore, session.curBack, 0);
+  PlaceLocalCursor();
+  if (platform().keyboard->KeyWaiting()) platform().keyboard->TakeKey();
+  DrainModem();
+  int16_t waitStartTimeLeft = session.timeLeft;
+  for (;;) {
+    StatusLine();
+    UpdateTimeLeft();
+    if (session.timeLeft < 3) TimeCheck(1);
+    if (waitStartTimeLeft - session.timeLeft >= 3) TimeCheck(2);
+    std::string taken = TakeKey();
+    if (taken.empty()) {
+      WaitForInput();
+      continue;
+    }
+    const uint8_t c = static_cast<uint8_t>(taken.back());
+    if (taken.size() == 1 && c >= 32 && c <= 122) {
+      key = taken;
+      return;
+    }
+    if (taken.size() == 1 && c == 13) {
+      key.clear();
+      return;
+    }
+    if (taken.size() == 1 && c == 8) {
+      key = taken;
+      return;
+    }
+    // Only the sysop's extended keys act; everything else is dropped.
+    if (taken.size() == 2 && taken[0] == '\0') SysopKey(c, waitStartTimeLeft);
+  }
+}
+
+void ReadLine(const std::string& prompt, std::string& result) {
+  result.clear();
+  DrainModem();
+  console.cursorShown = 1;
+  if (platform().keyboard->KeyWaiting()) platform().keyboard->TakeKey();
+  WriteColored(session.curFore, session.curBack, session.curBlink, prompt, 0);
+  for (;;) {
+    ReadKey(session.lastKey);
+    std::string echo;
+    if (session.lastKey == "\b") {
+      if (result.empty()) continue;
+      result.pop_back();
+      echo = "\b \b";
+    } else if (session.lastKey.empty()) {
+      echo = session.crlf;
+    } else {
+      echo = session.lastKey;
+      result += session.lastKey;
+    }
+    LocalEcho(echo);
+    CommSendString(echo);
+    if (session.lastKey.empty()) break;
+  }
+  console.cursorShown = 0;
+}

@@ -1,0 +1,171 @@
+#include "kit/terminal/screen_output.h"
+
+#include "kit/session/door_session.h"
+#include "kit/session/drop_files.h"
+#include "kit/terminal/local_console.h"
+#include "kit/terminal/serial_link.h"
+
+namespace {
+
+constexpr char kEsc = 27;
+constexpr int kAnsiDigit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// What AnsiColor last put into a sequence.
+int16_t sentBlink = 0;
+int16_t sentBack = 0;
+
+// To write a text: the local console first, then the caller.
+void Write(const std::string& text) {
+  LocalEcho(text);
+  CommSendString(text);
+}
+
+bool SameAsCurrent(int16_t fore, int16_t back, int16_t blink) {
+  return fore == session.curFore && back == session.curBack && blink == session.curBlink;
+}
+
+// The colour of a backtick code's character; -1 when it has none.
+int BacktickColor(char code) {
+  if (code >= '1' && code <= '9') return code - '0';
+  switch (code) {
+    case '0':
+      return 10;
+    case '!':
+      return 11;
+    case '@':
+      return 12;
+    case '#':
+      return 13;
+    case '$':
+      return 14;
+    case '%':
+      return 15;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+void ResetAnsiColor() {
+  sentBlink = 0;
+  sentBack = 0;
+}
+
+void ClearScreen() {
+  LocalClear();
+  CommSendString(session.ansiMode == 1 ? std::string(1, kEsc) + "[2J" : std::string(1, '\f'));
+  session.cursorRow = 1;
+  session.cursorCol = 1;
+}
+
+void MoveCursor(int16_t row, int16_t column) {
+  session.cursorRow = row;
+  session.cursorCol = column;
+  std::string move =
+      std::string(1, kEsc) + "[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  CommSendString(move);
+  LocalEcho(move);
+}
+
+void SetColor(int16_t fore, int16_t back, int16_t blink) {
+  session.curFore = fore;
+  session.curBack = back;
+  session.curBlink = blink;
+  if (session.ansiMode == 1) Write(AnsiColor(fore, back, blink));
+}
+
+std::string AnsiColor(int16_t fore, int16_t back, int16_t blink) {
+  std::string sequence = std::string(1, kEsc) + "[";
+  if (blink != sentBlink) {
+    sequence += blink == 1 ? "0;5;" : "0;";
+    sentBlink = blink;
+  }
+  if (fore >= 8) {
+    sequence += "1;";
+  } else if (sequence.find("0;") == std::string::npos) {
+    sequence += "0;";
+  }
+  if (back != sentBack) {
+    sequence += "4" + std::to_string(kAnsiDigit[back & 7]) + ";";
+    sentBack = back;
+  }
+  // Colours outside the sixteen have no foreground part (pipe codes never ask for them).
+  if (fore >= 0 && fore <= 15) sequence += "3" + std::to_string(kAnsiDigit[fore & 7]) + "m";
+  return sequence;
+}
+
+void WriteColored(int16_t fore, int16_t back, int16_t blink, const std::string& text,
+                  int16_t newline) {
+  bool keep = fore == 0 && back == 0 && blink == 0;
+  if (!keep && !SameAsCurrent(fore, back, blink)) SetColor(fore, back, blink);
+  std::string out = text;
+  if (text == "\b") {
+    out = "\b \b";
+  } else if (newline == 1) {
+    if (text.empty()) {
+      out = " \r\n";
+    } else if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) {
+    } else if (text.back() == '\r') {
+      out += '\n';
+    } else if (text.back() == '\n') {
+      out += '\r';
+    } else {
+      out += "\r\n";
+    }
+  }
+  Write(out);
+}
+
+void WritePiped(const std::string& text, int16_t newline) {
+  const int16_t fore = session.curFore, back = session.curBack, blink = session.curBlink;
+  if (text.find('`') != std::string::npos) {
+    std::string converted = text;
+    ConvertBacktickCodes(converted);
+    Write(converted);
+  } else {
+    size_t bar = text.find('|');
+    if (bar == std::string::npos) {
+      Write(text);
+    } else {
+      if (bar > 0) Write(text.substr(0, bar));
+      while (bar != std::string::npos) {
+        size_t close = text.find('|', bar + 1);
+        // A bar without its partner within three characters ends the text.
+        if (close == std::string::npos || close - bar > 3) break;
+        double code = RoundHalfEven(NumberAtStart(text.substr(bar + 1, close - bar - 1)));
+        if (code >= 0 && code <= 15) SetColor(static_cast<int16_t>(code), 0, 0);
+        size_t next = text.find('|', close + 1);
+        std::string piece = text.substr(close + 1, next == std::string::npos
+                                                       ? std::string::npos
+                                                       : next - close - 1);
+        if (!piece.empty()) Write(piece);
+        bar = next;
+      }
+    }
+    if (newline == 1) Write(session.crlf);
+  }
+  if (!SameAsCurrent(fore, back, blink)) SetColor(fore, back, blink);
+}
+
+void ConvertBacktickCodes(std::string& text) {
+  size_t first = text.find('`');
+  if (first == std::string::npos) return;
+  size_t lastChar = text.find_last_not_of(' ');
+  std::string out;
+  int previous = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '`' || (i == lastChar && i != first)) {
+      out += text[i++];
+      continue;
+    }
+    char code = i + 1 < text.size() ? text[i + 1] : '\0';
+    int color = BacktickColor(code);
+    if (color < 0) color = previous;
+    previous = color;
+    if (session.ansiMode == 1) out += AnsiColor(static_cast<int16_t>(color), 0, 0);
+    i += 2;
+  }
+  if (session.ansiMode == 1) out += AnsiColor(session.curFore, session.curBack, session.curBlink);
+  text = out;
+}

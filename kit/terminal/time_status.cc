@@ -1,0 +1,95 @@
+#include "kit/terminal/time_status.h"
+
+#include <string>
+
+#include "kit/session/door_session.h"
+#include "kit/session/player_record.h"
+#include "kit/session/shutdown.h"
+#include "kit/terminal/screen_output.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint8_t kStatusAttr = 0x2F;  // bright white on green
+constexpr int kStatusRow = 25;
+
+std::string Signed(int32_t value) {
+  return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
+}
+
+// Label, the bare number, and blanks up to the column's width (none when it is wider).
+std::string Block(const char* label, int32_t value, size_t width) {
+  size_t shown = Signed(value).size();
+  return label + std::to_string(value) + std::string(width > shown ? width - shown : 0, ' ');
+}
+
+void DrawRow(const std::string& text, int column) {
+  VideoMemory& video = platform().video;
+  for (size_t i = 0; i < text.size() && column + static_cast<int>(i) <= VideoMemory::kColumns;
+       ++i) {
+    video.Put(kStatusRow, column + static_cast<int>(i), static_cast<uint8_t>(text[i]),
+              kStatusAttr);
+  }
+}
+
+void StatisticsRow() {
+  std::string text = Block("Hp", player.hitPoints, 7) + Block("Mh", player.maxHitPoints, 7) +
+                     Block("Xp", player.experience, 10) + Block("Go", player.gold, 10) +
+                     Block("St", player.strength, 7) + Block("De", player.defense, 7) +
+                     Block("Ch", player.charm, 7) + Block("Ge", player.gems, 7) + "Hs" +
+                     session.boolText[player.hsFlag != 0 ? 1 : 0].substr(0, 1) + "  ";
+  if (text == session.lastStatusText) return;
+  DrawRow(std::string(VideoMemory::kColumns, ' '), 1);
+  DrawRow(text, 1);
+  session.lastStatusText = text;
+}
+
+void PlainRow() {
+  if (session.timeLeft == session.lastShownTimeLeft) return;
+  DrawRow(std::string(VideoMemory::kColumns, ' '), 1);
+  DrawRow(" " + TrimRight(session.callerName), 1);
+  std::string name = TrimRight(session.doorName);
+  std::string version = TrimRight(session.doorVersion);
+  int length = static_cast<int>(name.size() + version.size());
+  DrawRow(name + " " + version, 41 - length / 2);
+  DrawRow("TimeLeft:" + Signed(session.timeLeft), 67);
+  session.lastShownTimeLeft = session.timeLeft;
+}
+
+}  // namespace
+
+int16_t MinuteOfDay() {
+  LocalTime now = platform().clock->Now();
+  return static_cast<int16_t>(now.hour * 60 + now.minute);
+}
+
+void UpdateTimeLeft() {
+  int16_t now = MinuteOfDay();
+  if (session.timeLeft != session.lastTimeLeft) {
+    session.setMinute = now;
+    session.setTimeLeft = session.timeLeft;
+  }
+  int elapsed = now - session.setMinute;
+  if (elapsed < 0) elapsed += 1440;
+  session.timeLeft = static_cast<int16_t>(session.setTimeLeft - elapsed);
+  session.lastTimeLeft = session.timeLeft;
+}
+
+void TimeCheck(int16_t kind) {
+  const char* message = kind == 1   ? "Time expired! Terminating ..."
+                        : kind == 2 ? "KeyBoard TimeOut! Terminating ..."
+                                    : nullptr;
+  if (message == nullptr) return;
+  ClearScreen();
+  WriteColored(2, 0, 0, message, 1);
+  FatalExit(message, 1);
+}
+
+void StatusLine() {
+  if (session.debugMode == 1) {
+    StatisticsRow();
+  } else {
+    PlainRow();
+  }
+}

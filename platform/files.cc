@@ -1,0 +1,252 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <map>
+#include <vector>
+
+int DosErrorFromErrno(int err) {
+  switch (err) {
+    case ENOENT:
+      return dos_error::kFileNotFound;
+    case ENOTDIR:
+      return dos_error::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN:
+      return dos_error::kPermissionDenied;
+    case ENOSPC:
+      return dos_error::kDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return dos_error::kTooManyFiles;
+    case ENAMETOOLONG:
+      return dos_error::kBadFileNameLong;
+    case EISDIR:
+      return dos_error::kPathFileAccess;
+    default:
+      return dos_error::kDeviceIo;
+  }
+}
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of dir that matches name: exactly, else the first without regard to case.
+std::string MatchName(const std::string& dir, const std::string& name) {
+  std::string here = dir.empty() ? name : dir + "/" + name;
+  if (name == "." || name == ".." || Exists(here)) return name;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return name;
+  std::vector<std::string> matches;
+  while (dirent* entry = readdir(d)) {
+    if (strcasecmp(entry->d_name, name.c_str()) == 0) matches.emplace_back(entry->d_name);
+  }
+  closedir(d);
+  if (matches.empty()) return name;
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+}  // namespace
+
+std::string TranslatePath(const std::string& path) {
+  std::string rest = path;
+  bool absolute = false;
+  if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
+    rest = rest.substr(2);
+    absolute = true;
+  }
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  if (!rest.empty() && rest[0] == '/') absolute = true;
+
+  std::string dir = absolute ? "/" : "";
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    std::string name = rest.substr(start, end - start);
+    if (!name.empty()) {
+      std::string matched = MatchName(dir, name);
+      dir = dir.empty() ? matched : (dir == "/" ? "/" : dir + "/") + matched;
+    }
+    start = end + 1;
+  }
+  return dir.empty() ? "." : dir;
+}
+
+namespace {
+
+struct OpenFile {
+  std::string buffer;  // read ahead, not yet handed out as lines
+  bool atEnd = false;
+};
+
+std::map<FileHandle, OpenFile>& OpenFiles() {
+  static std::map<FileHandle, OpenFile> files;
+  return files;
+}
+
+int Fail() { return DosErrorFromErrno(errno); }
+
+}  // namespace
+
+PosixFileSystem::~PosixFileSystem() = default;
+
+bool PosixFileSystem::IsRegularFile(const std::string& path) {
+  std::string real = TranslatePath(path);
+  size_t slash = real.rfind('/');
+  std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
+  if (base.empty() || base[0] == '.') return false;
+  struct stat st{};
+  return stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int PosixFileSystem::Open(const std::string& path, OpenMode mode, FileHandle* file) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::kRecords:
+      flags |= O_RDWR | O_CREAT;
+      break;
+    case OpenMode::kTextRead:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::kTextWrite:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case OpenMode::kTextAppend:
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      break;
+  }
+  int fd = open(TranslatePath(path).c_str(), flags, 0666);
+  if (fd < 0) return Fail();
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return dos_error::kPathFileAccess;
+  }
+  OpenFiles()[fd] = OpenFile{};
+  *file = fd;
+  return 0;
+}
+
+int PosixFileSystem::ReadLine(FileHandle file, std::string* line) {
+  auto found = OpenFiles().find(file);
+  if (found == OpenFiles().end()) return dos_error::kBadFileName;
+  OpenFile& open = found->second;
+  for (;;) {
+    size_t end = open.buffer.find_first_of("\r\n");
+    // A CR at the end of what was read may be the first half of CR LF: read on.
+    bool complete = end != std::string::npos &&
+                    (open.buffer[end] == '\n' || end + 1 < open.buffer.size() || open.atEnd);
+    if (complete) {
+      *line = open.buffer.substr(0, end);
+      size_t skip = (open.buffer[end] == '\r' && end + 1 < open.buffer.size() &&
+                     open.buffer[end + 1] == '\n')
+                        ? 2
+                        : 1;
+      open.buffer.erase(0, end + skip);
+      return 0;
+    }
+    if (open.atEnd) {
+      if (open.buffer.empty()) return dos_error::kInputPastEnd;
+      *line = open.buffer;
+      open.buffer.clear();
+      return 0;
+    }
+    char chunk[4096];
+    ssize_t got = read(file, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Fail();
+    }
+    if (got == 0) open.atEnd = true;
+    open.buffer.append(chunk, static_cast<size_t>(got));
+  }
+}
+
+int PosixFileSystem::Write(FileHandle file, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t wrote = write(file, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return Fail();
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  return 0;
+}
+
+int PosixFileSystem::ReadAt(FileHandle file, int64_t offset, size_t size, std::string* bytes) {
+  bytes->assign(size, '\0');
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = pread(file, bytes->data() + done, size - done, offset + done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      bytes->clear();
+      return Fail();
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  bytes->resize(done);
+  return 0;
+}
+
+int PosixFileSystem::WriteAt(FileHandle file, int64_t offset, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t wrote = pwrite(file, bytes.data() + done, bytes.size() - done, offset + done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return Fail();
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  return 0;
+}
+
+int PosixFileSystem::Size(FileHandle file, int64_t* size) {
+  struct stat st{};
+  if (fstat(file, &st) != 0) return Fail();
+  *size = st.st_size;
+  return 0;
+}
+
+int PosixFileSystem::Sync(FileHandle file) { return fsync(file) == 0 ? 0 : Fail(); }
+
+int PosixFileSystem::Close(FileHandle file) {
+  if (OpenFiles().erase(file) == 0) return dos_error::kBadFileName;
+  return close(file) == 0 ? 0 : Fail();
+}
+
+void PosixFileSystem::CloseAll() {
+  for (const auto& [fd, open] : OpenFiles()) close(fd);
+  OpenFiles().clear();
+}
+
+int PosixFileSystem::Remove(const std::string& path) {
+  return unlink(TranslatePath(path).c_str()) == 0 ? 0 : Fail();
+}
+
+int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  return rename(TranslatePath(from).c_str(), TranslatePath(to).c_str()) == 0 ? 0 : Fail();
+}
+
+int PosixFileSystem::ChangeDir(const std::string& path) {
+  return chdir(TranslatePath(path).c_str()) == 0 ? 0 : Fail();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The DOS error numbers the kit's error trap works with.
+namespace dos_error {
+constexpr int kIllegalFunction = 5;
+constexpr int kSubscriptOutOfRange = 9;
+constexpr int kBadFileName = 52;
+constexpr int kFileNotFound = 53;
+constexpr int kDeviceIo = 57;
+constexpr int kDiskFull = 61;
+constexpr int kInputPastEnd = 62;
+constexpr int kBadRecordNumber = 63;
+constexpr int kBadFileNameLong = 64;
+constexpr int kTooManyFiles = 67;
+constexpr int kPermissionDenied = 70;
+constexpr int kPathFileAccess = 75;
+constexpr int kPathNotFound = 76;
+}  // namespace dos_error
+
+// A DOS error number for a failed POSIX call.
+int DosErrorFromErrno(int err);
+
+// The Linux path that a DOS or Linux path names: "C:" is the root, "\" is "/", and each
+// name is matched exactly first and then without regard to case.
+std::string TranslatePath(const std::string& path);
+
+enum class OpenMode {
+  kRecords = 1,     // fixed records, read and write, created when missing
+  kTextRead = 3,    // text, read from the start
+  kTextWrite = 4,   // text, created or emptied
+  kTextAppend = 5,  // text, appended at the end, created when missing
+};
+
+using FileHandle = int;
+
+// The file services the kit uses. Every operation answers 0 or a DOS error number.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // A regular, non-hidden file of that name exists. Opens nothing.
+  virtual bool IsRegularFile(const std::string& path) = 0;
+  virtual int Open(const std::string& path, OpenMode mode, FileHandle* file) = 0;
+  // One line without its end (CR LF, LF or CR); 62 when nothing is left.
+  virtual int ReadLine(FileHandle file, std::string* line) = 0;
+  virtual int Write(FileHandle file, const std::string& bytes) = 0;
+  // Fewer bytes than asked for when the file ends first.
+  virtual int ReadAt(FileHandle file, int64_t offset, size_t size, std::string* bytes) = 0;
+  virtual int WriteAt(FileHandle file, int64_t offset, const std::string& bytes) = 0;
+  virtual int Size(FileHandle file, int64_t* size) = 0;
+  virtual int Sync(FileHandle file) = 0;
+  virtual int Close(FileHandle file) = 0;
+  virtual void CloseAll() = 0;
+  virtual int Remove(const std::string& path) = 0;
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int ChangeDir(const std::string& path) = 0;
+};
+
+// The machine's own files, through POSIX calls and TranslatePath.
+class PosixFileSystem : public FileSystem {
+ public:
+  ~PosixFileSystem() override;
+  bool IsRegularFile(const std::string& path) override;
+  int Open(const std::string& path, OpenMode mode, FileHandle* file) override;
+  int ReadLine(FileHandle file, std::string* line) override;
+  int Write(FileHandle file, const std::string& bytes) override;
+  int ReadAt(FileHandle file, int64_t offset, size_t size, std::string* bytes) override;
+  int WriteAt(FileHandle file, int64_t offset, const std::string& bytes) override;
+  int Size(FileHandle file, int64_t* size) override;
+  int Sync(FileHandle file) override;
+  int Close(FileHandle file) override;
+  void CloseAll() override;
+  int Remove(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int ChangeDir(const std::string& path) override;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+// Blocks until one of the descriptors (-1 = none) is readable, a signal arrives, or the time
+// runs out. Tests replace it with a script that releases input one step per wait.
+class InputWait {
+ public:
+  virtual ~InputWait() = default;
+  virtual void Wait(int keyboardFd, int linkFd, int timeoutMilliseconds) = 0;
+};
+
+class PollInputWait : public InputWait {
+ public:
+  void Wait(int keyboardFd, int linkFd, int timeoutMilliseconds) override;
+};

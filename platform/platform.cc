@@ -1,0 +1,6 @@
+#include "platform/platform.h"
+
+Platform& platform() {
+  static Platform instance;
+  return instance;
+}

@@ -1,0 +1,3 @@
+#include "platform/program_end.h"
+
+void EndProgram() { throw ProgramEnd{0}; }

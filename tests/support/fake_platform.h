@@ -1,0 +1,94 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/input_wait.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+
+// A virtual clock: sleeping advances it.
+class FakeClock : public Clock {
+ public:
+  LocalTime Now() override;
+  void Sleep(int milliseconds) override {
+    slept += milliseconds;
+    Advance(milliseconds);
+  }
+  void Set(int year, int month, int day, int hour, int minute, int second, int millisecond = 0);
+  void Advance(int64_t milliseconds);
+  int64_t slept = 0;  // milliseconds spent in Sleep
+
+ private:
+  int64_t epochMs_ = 0;  // milliseconds since 2000-01-01 00:00 local
+};
+
+// Keys the sysop types, released one step at a time by ScriptedWait.
+class ScriptedKeyboard : public Keyboard {
+ public:
+  bool KeyWaiting() override { return !keys.empty(); }
+  std::string TakeKey() override;
+  int WaitFd() const override { return -1; }
+  std::deque<std::string> keys;
+};
+
+class RecordingSpeaker : public Speaker {
+ public:
+  void Tone(int hertz, double ticks) override { tones.emplace_back(hertz, ticks); }
+  std::vector<std::pair<int, double>> tones;
+};
+
+// The machine's files, with chosen operations failing with a chosen DOS error.
+class FailingFileSystem : public PosixFileSystem {
+ public:
+  enum class Op { kOpen, kReadLine, kWrite, kReadAt, kWriteAt, kRemove, kRename, kChangeDir };
+  // The next `times` operations of that kind on a path containing `pathPart` fail with code.
+  void Fail(Op op, const std::string& pathPart, int code, int times = 1);
+
+  int Open(const std::string& path, OpenMode mode, FileHandle* file) override;
+  int ReadLine(FileHandle file, std::string* line) override;
+  int Write(FileHandle file, const std::string& bytes) override;
+  int ReadAt(FileHandle file, int64_t offset, size_t size, std::string* bytes) override;
+  int WriteAt(FileHandle file, int64_t offset, const std::string& bytes) override;
+  int Close(FileHandle file) override;
+  int Remove(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int ChangeDir(const std::string& path) override;
+
+ private:
+  struct Rule {
+    Op op;
+    std::string pathPart;
+    int code;
+    int times;
+  };
+  int Check(Op op, const std::string& path);
+  std::vector<Rule> rules_;
+  std::vector<std::pair<FileHandle, std::string>> openPaths_;
+};
+
+// What a test script does at one key wait of the door.
+struct ScriptStep {
+  enum class Kind { kLocalKey, kCallerBytes, kAdvance, kCheck, kHangUp } kind;
+  std::string text;              // the key or the caller's bytes
+  int64_t milliseconds = 0;      // kAdvance
+  std::function<void()> check;   // kCheck: runs while the door waits
+};
+
+// Each wait of the door takes the next step of the script; with the script used up, the
+// clock runs on to the wait's time-out (so a session left alone ends by its time limits).
+class ScriptedWait : public InputWait {
+ public:
+  void Wait(int keyboardFd, int linkFd, int timeoutMilliseconds) override;
+  std::deque<ScriptStep> steps;
+  int waits = 0;
+  ScriptedKeyboard* keyboard = nullptr;
+  FakeClock* clock = nullptr;
+  std::function<void(const std::string&)> onCallerBytes;
+  std::function<void()> onHangUp;
+};

@@ -1,0 +1,146 @@
+#include "tools/sample_lord.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "kit/session/door_session.h"
+
+namespace {
+
+PlayerRecord Character(const std::string& name, const std::string& caller, int16_t level,
+                       int32_t gold, int32_t bank, int32_t experience) {
+  PlayerRecord p;
+  p.playerName = FixedText(name, 20);
+  p.callerName = FixedText(caller, 50);
+  p.hitPoints = static_cast<int16_t>(20 * level);
+  p.maxHitPoints = static_cast<int16_t>(25 * level);
+  p.weaponNumber = level;
+  p.text82 = FixedText("Short Sword", 20);
+  p.gold = gold;
+  p.bank = bank;
+  p.defense = static_cast<int16_t>(5 * level);
+  p.strength = static_cast<int16_t>(10 * level);
+  p.charm = 3;
+  p.level = level;
+  p.armourName = FixedText("Leather Vest", 20);
+  p.armourNumber = level;
+  p.gems = 2;
+  p.experience = experience;
+  p.lays = 1;
+  p.text173 = FixedText("", 5);
+  p.text182 = FixedText("", 25);
+  p.kids = 0;
+  p.timesWon = 0;
+  p.byte214 = 1;
+  p.long223 = 123456;
+  return p;
+}
+
+}  // namespace
+
+std::vector<std::string> InfoFile::Lines() const {
+  return {std::to_string(recordIndex),
+          std::to_string(terminal),
+          "SYSOP",
+          fairy,
+          std::to_string(timeLeft),
+          name,
+          "Sysop",
+          "0",
+          std::to_string(comPort),
+          std::to_string(baudRate),
+          std::to_string(lockedRate),
+          driver,
+          "0",
+          "1"};
+}
+
+std::vector<PlayerRecord> SamplePlayers() {
+  return {Character("Bob", "Bob Woodsman", 1, 1500, 800, 1234),
+          Character("Lady Grey", "Greta Grey", 3, 60, 0, 9000),
+          Character("Ranger Tom", "Tom Ranger", 2, 25, 5000, 400)};
+}
+
+void WriteTextFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadTextFile(path));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+void WritePlayers(const std::string& path, const std::vector<PlayerRecord>& players) {
+  std::string bytes;
+  for (const PlayerRecord& p : players) {
+    std::string key;
+    std::string data;
+    if (EncodePlayer(p, &key, &data) != 0) throw std::runtime_error("bad sample record");
+    bytes += key + data;
+  }
+  WriteTextFile(path, bytes);
+}
+
+std::vector<PlayerRecord> ReadPlayers(const std::string& path) {
+  std::string bytes = ReadTextFile(path);
+  std::vector<PlayerRecord> players;
+  for (size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
+    PlayerRecord p;
+    DecodePlayer(bytes.substr(at, kKeyPartSize), bytes.substr(at + kKeyPartSize, kDataPartSize),
+                 &p);
+    players.push_back(p);
+  }
+  return players;
+}
+
+void WriteInfoFile(const std::string& lordDir, int node, const InfoFile& info) {
+  std::string bytes;
+  for (const std::string& line : info.Lines()) bytes += line + "\r\n";
+  WriteTextFile(lordDir + "/INFO." + std::to_string(node), bytes);
+}
+
+void WriteNodeFile(const std::string& lordDir, int node, int portValue) {
+  WriteTextFile(lordDir + "/NODE" + std::to_string(node) + ".DAT",
+                "NODE " + std::to_string(node) + "\r\nPORT " + std::to_string(portValue) +
+                    "\r\nLOCKED 0\r\n");
+}
+
+void WriteConfig(const std::string& igmDir, const std::string& lordDir,
+                 const std::string& igmDirLine) {
+  WriteTextFile(igmDir + "/VORNIK.DAT", lordDir + "\r\n" + igmDirLine +
+                                            "\r\nThe Gorsewald Lodge\r\nSam\r\nSysop\r\n");
+}
+
+SampleLord MakeSampleLord(const std::string& root, int node, int playerIndex) {
+  SampleLord lord;
+  lord.lordDir = root + "/LORD";
+  lord.igmDir = root + "/GORSWALD";
+  lord.node = node;
+  lord.players = SamplePlayers();
+  std::filesystem::create_directories(lord.lordDir);
+  std::filesystem::create_directories(lord.igmDir);
+  WritePlayers(lord.lordDir + "/PLAYER.DAT", lord.players);
+  InfoFile info;
+  info.recordIndex = playerIndex;
+  info.name = TrimRight(lord.players.at(static_cast<size_t>(playerIndex)).playerName);
+  WriteInfoFile(lord.lordDir, node, info);
+  WriteNodeFile(lord.lordDir, node, 4);
+  WriteConfig(lord.igmDir, lord.lordDir, lord.igmDir);
+  return lord;
+}
