@@ -1,0 +1,114 @@
+#include "tools/caller_visit.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <vector>
+
+#include "kit/session/door_session.h"
+#include "platform/files.h"
+#include "tools/door_command.h"
+#include "tools/door_launch.h"
+#include "tools/record_changes.h"
+#include "tools/sample_lord.h"
+#include "tools/third_party_list.h"
+
+namespace {
+
+bool IsFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A file of LORD's directory, found as DOS would find it.
+std::string LordFile(const VisitOptions& options, const std::string& name) {
+  return TranslatePath(options.lordDir + "/" + name);
+}
+
+std::optional<std::vector<PlayerRecord>> Players(const VisitOptions& options, std::ostream& out) {
+  std::string path = LordFile(options, "PLAYER.DAT");
+  if (!IsFile(path)) {
+    out << "lordsim: no PLAYER.DAT in " << options.lordDir << "\n";
+    return std::nullopt;
+  }
+  return ReadPlayers(path);
+}
+
+std::optional<DoorCommand> ModuleCommand(const VisitOptions& options, const std::string& programDir,
+                                         std::ostream& out) {
+  std::string path = LordFile(options, "3RDPARTY.DAT");
+  if (!IsFile(path)) {
+    out << "lordsim: no 3RDPARTY.DAT in " << options.lordDir
+        << "; install the module with gorsinst first\n";
+    return std::nullopt;
+  }
+  std::optional<std::string> line = FindModuleCommand(ReadLines(path), kModuleName);
+  if (!line) {
+    out << "lordsim: " << path << " has no entry for " << kModuleName << "\n";
+    return std::nullopt;
+  }
+  std::string error;
+  std::optional<DoorCommand> command = BuildDoorCommand(*line, options.node, programDir, &error);
+  if (!command) out << "lordsim: " << error << "\n";
+  return command;
+}
+
+void WriteDropFiles(const VisitOptions& options, const PlayerRecord& record, bool remote) {
+  InfoFile info;
+  info.recordIndex = options.playerNumber - 1;
+  info.terminal = options.ansi ? 3 : 0;
+  info.timeLeft = options.minutes;
+  info.name = TrimRight(record.playerName);
+  if (remote) {
+    info.comPort = 1;
+    info.baudRate = 38400;
+    info.driver = "FOSSIL";
+  }
+  WriteInfoFile(options.lordDir, options.node, info);
+  if (!IsFile(LordFile(options, "NODE" + std::to_string(options.node) + ".DAT")))
+    WriteNodeFile(options.lordDir, options.node, 0);
+}
+
+std::string TimeLeft(const VisitOptions& options) {
+  std::vector<std::string> lines =
+      ReadLines(LordFile(options, "INFO." + std::to_string(options.node)));
+  return lines.size() >= 5 ? TrimRight(lines[4]) : "?";
+}
+
+}  // namespace
+
+bool VisitModule(const VisitOptions& options, int callerFd, const std::string& programDir,
+                 std::ostream& out) {
+  std::optional<std::vector<PlayerRecord>> before = Players(options, out);
+  if (!before) return false;
+  if (options.playerNumber < 1 || options.playerNumber > static_cast<int>(before->size())) {
+    out << "lordsim: PLAYER.DAT has no player " << options.playerNumber << " (it holds "
+        << before->size() << ")\n";
+    return false;
+  }
+  std::optional<DoorCommand> command = ModuleCommand(options, programDir, out);
+  if (!command) return false;
+  const PlayerRecord& caller = (*before)[options.playerNumber - 1];
+  WriteDropFiles(options, caller, callerFd >= 0);
+
+  out << "Running";
+  for (const std::string& word : command->argv) out << " " << word;
+  out << std::endl;
+  DoorExit exit = RunDoorProgram(*command, options.lordDir, callerFd);
+  if (!exit.started) {
+    out << "lordsim: " << exit.error << "\n";
+    return false;
+  }
+  out << TrimRight(caller.playerName) << " is back from " << kModuleName << " ("
+      << DescribeExit(exit) << "). Changes to the record:\n";
+  std::optional<std::vector<PlayerRecord>> after = Players(options, out);
+  if (!after) return false;
+  if (after->size() < before->size()) {
+    out << "lordsim: PLAYER.DAT lost records during the visit\n";
+    return false;
+  }
+  out << ChangeReport(RecordChanges(caller, (*after)[options.playerNumber - 1]))
+      << "Time left (INFO." << options.node << "): " << TimeLeft(options) << " minutes"
+      << std::endl;
+  return true;
+}

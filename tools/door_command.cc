@@ -1,0 +1,93 @@
+#include "tools/door_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/files.h"
+
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+bool EndsWithExe(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  std::transform(tail.begin(), tail.end(), tail.begin(),
+                 [](unsigned char c) { return std::toupper(c); });
+  return tail == ".EXE";
+}
+
+// The last name of a DOS or Linux path.
+std::string BaseName(const std::string& path) {
+  size_t cut = path.find_last_of("/\\:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+std::string ReplaceNodeMarks(const std::string& line, int node) {
+  std::string out;
+  for (char c : line) {
+    if (c == '*')
+      out += std::to_string(node);
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::vector<std::string> SplitAtBlanks(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : line) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+std::optional<std::string> NativeProgram(const std::string& dosProgram,
+                                         const std::string& fallbackDir,
+                                         std::vector<std::string>* tried) {
+  std::string name = dosProgram;
+  if (EndsWithExe(name)) name.resize(name.size() - 4);
+  std::vector<std::string> candidates = {TranslatePath(name)};
+  std::string base = BaseName(name);
+  if (!base.empty()) candidates.push_back(TranslatePath(fallbackDir + "/" + base));
+  for (const std::string& candidate : candidates) {
+    if (IsExecutableFile(candidate)) return candidate;
+  }
+  if (tried) *tried = candidates;
+  return std::nullopt;
+}
+
+std::optional<DoorCommand> BuildDoorCommand(const std::string& line, int node,
+                                            const std::string& fallbackDir, std::string* error) {
+  std::vector<std::string> words = SplitAtBlanks(ReplaceNodeMarks(line, node));
+  if (words.empty()) {
+    *error = "the command line is empty";
+    return std::nullopt;
+  }
+  std::vector<std::string> tried;
+  std::optional<std::string> program = NativeProgram(words[0], fallbackDir, &tried);
+  if (!program) {
+    *error = "no program for " + words[0] + " (looked for";
+    for (const std::string& place : tried) *error += " " + place;
+    *error += ")";
+    return std::nullopt;
+  }
+  DoorCommand command{*program, words};
+  command.argv[0] = *program;
+  return command;
+}

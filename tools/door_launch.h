@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "tools/door_command.h"
+
+// How the door's process ended.
+struct DoorExit {
+  bool started = false;  // false: fork or exec failed, `error` says why
+  bool exited = false;   // ended by exit(); otherwise by a signal
+  int code = 0;          // the exit code, or the signal number
+  std::string error;
+};
+
+// Runs the door as LORD does: in LORD's directory, with the command's words as its argv
+// (no shell is involved), and waits for it to end. With callerFd -1 the door inherits our
+// standard streams; otherwise callerFd becomes its standard input and output.
+DoorExit RunDoorProgram(const DoorCommand& command, const std::string& workDir, int callerFd);
+
+// "exit code 0", "killed by signal 9" or the reason it did not start.
+std::string DescribeExit(const DoorExit& exit);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/lordsim_args.h"
+
+// Carries out a request; the exit code for lordsim. `programDir` is lordsim's own
+// directory, where module programs not found at their DOS path are looked for.
+int RunLordsim(const LordsimRequest& request, const std::string& programDir, std::ostream& out);
+
+// lordsim's whole run from its arguments (without the program name); usage and 2 on
+// arguments it does not understand.
+int LordsimMain(const std::vector<std::string>& args, const std::string& programDir,
+                std::ostream& out, std::ostream& err);
