@@ -41,7 +41,7 @@ int DosErrorFromErrno(int err) {
 namespace {
 
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
@@ -110,7 +110,7 @@ bool PosixFileSystem::IsRegularFile(const std::string& path) {
   size_t slash = real.rfind('/');
   std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
   if (base.empty() || base[0] == '.') return false;
-  struct stat st{};
+  struct stat st {};
   return stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -132,7 +132,7 @@ int PosixFileSystem::Open(const std::string& path, OpenMode mode, FileHandle* fi
   }
   int fd = open(TranslatePath(path).c_str(), flags, 0666);
   if (fd < 0) return Fail();
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
     return dos_error::kPathFileAccess;
@@ -153,10 +153,10 @@ int PosixFileSystem::ReadLine(FileHandle file, std::string* line) {
                     (open.buffer[end] == '\n' || end + 1 < open.buffer.size() || open.atEnd);
     if (complete) {
       *line = open.buffer.substr(0, end);
-      size_t skip = (open.buffer[end] == '\r' && end + 1 < open.buffer.size() &&
-                     open.buffer[end + 1] == '\n')
-                        ? 2
-                        : 1;
+      size_t skip =
+          (open.buffer[end] == '\r' && end + 1 < open.buffer.size() && open.buffer[end + 1] == '\n')
+              ? 2
+              : 1;
       open.buffer.erase(0, end + skip);
       return 0;
     }
@@ -221,7 +221,7 @@ int PosixFileSystem::WriteAt(FileHandle file, int64_t offset, const std::string&
 }
 
 int PosixFileSystem::Size(FileHandle file, int64_t* size) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(file, &st) != 0) return Fail();
   *size = st.st_size;
   return 0;

@@ -123,8 +123,8 @@ void WriteNodeFile(const std::string& lordDir, int node, int portValue) {
 
 void WriteConfig(const std::string& igmDir, const std::string& lordDir,
                  const std::string& igmDirLine) {
-  WriteTextFile(igmDir + "/VORNIK.DAT", lordDir + "\r\n" + igmDirLine +
-                                            "\r\nThe Gorsewald Lodge\r\nSam\r\nSysop\r\n");
+  WriteTextFile(igmDir + "/VORNIK.DAT",
+                lordDir + "\r\n" + igmDirLine + "\r\nThe Gorsewald Lodge\r\nSam\r\nSysop\r\n");
 }
 
 SampleLord MakeSampleLord(const std::string& root, int node, int playerIndex) {

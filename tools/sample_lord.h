@@ -11,10 +11,10 @@ struct InfoFile {
   int terminal = 3;     // line 2, above 2 is ANSI
   std::string fairy = "FAIRY NO";
   int timeLeft = 45;
-  std::string name;     // line 6, the player's game name
-  int comPort = 0;      // line 9
-  long baudRate = 0;    // line 10
-  long lockedRate = 0;  // line 11
+  std::string name;               // line 6, the player's game name
+  int comPort = 0;                // line 9
+  long baudRate = 0;              // line 10
+  long lockedRate = 0;            // line 11
   std::string driver = "FOSSIL";  // line 12
   std::vector<std::string> Lines() const;
 };

@@ -17,11 +17,11 @@ struct PlayerRecord {
   int16_t word103 = 0;
   int16_t word105 = 0;
   int16_t word107 = 0;
-  int32_t gold = 0;     // 109
-  int32_t bank = 0;     // 113
-  int16_t defense = 0;  // 117
-  int16_t strength = 0; // 119
-  int16_t charm = 0;    // 121
+  int32_t gold = 0;      // 109
+  int32_t bank = 0;      // 113
+  int16_t defense = 0;   // 117
+  int16_t strength = 0;  // 119
+  int16_t charm = 0;     // 121
   int16_t word123 = 0;
   int16_t word125 = 0;
   int16_t level = 0;  // 127
@@ -30,8 +30,8 @@ struct PlayerRecord {
   int16_t armourNumber = 0;  // 152
   int16_t deathCode = 0;     // byte 154
   int16_t byte155 = 0;
-  int16_t gems = 0;         // 156
-  int32_t experience = 0;   // 158
+  int16_t gems = 0;        // 156
+  int32_t experience = 0;  // 158
   int16_t byte162 = 0;
   int16_t byte163 = 0;
   int16_t word164 = 0;

@@ -26,8 +26,8 @@ constexpr uint8_t kWaitingAttr = 0x70;  // black on white
 std::string LogStamp() {
   LocalTime now = platform().clock->Now();
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d-%02d:%02d:%02d", now.month, now.day,
-                now.year, now.hour, now.minute, now.second);
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d-%02d:%02d:%02d", now.month, now.day, now.year,
+                now.hour, now.minute, now.second);
   return stamp;
 }
 

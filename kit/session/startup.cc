@@ -1,5 +1,6 @@
 #include <string>
 
+#include "kit/session/command_line.h"
 #include "kit/session/config.h"
 #include "kit/session/door_session.h"
 #include "kit/session/drop_files.h"
@@ -21,8 +22,8 @@ constexpr char kEsc = 27;
 // The banner is kept shifted by a fixed amount so it does not read in the binary.
 constexpr int kBannerShift = 3;
 constexpr const char* kBanner[] = {
-    "Jruvhzdog#grru#nlw#iru#Olqx{",              // Gorsewald door kit for Linux
-    "Uhdglqj#wkh#urdg#wr#wkh#zrrgv1111",           // Reading the road to the woods....
+    "Jruvhzdog#grru#nlw#iru#Olqx{",       // Gorsewald door kit for Linux
+    "Uhdglqj#wkh#urdg#wr#wkh#zrrgv1111",  // Reading the road to the woods....
 };
 
 std::string Unscramble(const char* text) {
@@ -37,24 +38,6 @@ void ResetLocalScreen() {
     for (int column = 1; column <= VideoMemory::kColumns; ++column) video.Put(row, column, ' ', 7);
   }
   video.cursorShown = false;
-}
-
-// The number of up to `width` characters after `at`, digits only; 0 when there are none.
-int16_t DigitsAfter(const std::string& tail, size_t at, size_t width) {
-  int16_t value = 0;
-  for (size_t i = at; i < tail.size() && i < at + width; ++i) {
-    if (tail[i] < '0' || tail[i] > '9') break;
-    value = static_cast<int16_t>(value * 10 + (tail[i] - '0'));
-  }
-  return value;
-}
-
-// The module's directory: after the first "/CP", up to the character in front of "/N".
-std::string ModuleDirectory(const std::string& tail) {
-  std::string rest = tail.substr(tail.find("/CP") + 3);
-  size_t node = rest.find("/N");
-  if (node == std::string::npos || node == 0) ErrorTrap(5);
-  return rest.substr(0, node - 1);
 }
 
 void DetectAnsi() {
@@ -85,8 +68,8 @@ void DoorStartup() {
   session.curFore = 3;
   ResetLocalScreen();
 
-  const std::string tail = UpperCase(TrimLeft(session.commandTail));
-  if (tail.find("/M") != std::string::npos) session.forceColorCrtc = 1;
+  const CommandTail tail = ParseCommandTail(session.commandTail);
+  if (tail.forceColorCrtc == 1) session.forceColorCrtc = 1;
   InitLocalConsole();
 
   if (TrimRight(session.doorName).empty() || TrimRight(session.doorVersion).empty()) {
@@ -95,18 +78,13 @@ void DoorStartup() {
   for (const char* line : kBanner) LocalEcho(Unscramble(line) + session.crlf);
   Delay(1000);
 
-  if (tail.find("/CP") == std::string::npos) {
-    FatalExit("Invalid Path Data on CommandLine!!!, Terminating...", 0);
-  }
-  const std::string moduleDir = ModuleDirectory(tail);
-  const std::string driveLetter = moduleDir.substr(0, 1);
-  if (size_t at = tail.find("/N"); at != std::string::npos) {
-    session.nodeNumber = DigitsAfter(tail, at + 2, 2);
-  }
-  if (size_t at = tail.find("/HS"); at != std::string::npos) {
-    session.handshake = DigitsAfter(tail, at + 3, 1);
-  }
-  if (tail.find("/DB") != std::string::npos) session.debugMode = 1;
+  if (!tail.hasPath) FatalExit("Invalid Path Data on CommandLine!!!, Terminating...", 0);
+  // No "/N" behind "/CP" leaves nothing to cut the directory out of.
+  if (!tail.pathCut) ErrorTrap(dos_error::kIllegalFunction);
+  const std::string& moduleDir = tail.moduleDir;
+  session.nodeNumber = tail.nodeNumber;
+  session.handshake = tail.handshake;
+  session.debugMode = tail.debugMode;
 
   ReadConfig(moduleDir + "\\VORNIK.DAT");
   ReadDropFile();
@@ -130,7 +108,7 @@ void DoorStartup() {
   ClearScreen();
   StatusLine();
 
-  SelectDrive(driveLetter);
+  SelectDrive(moduleDir.substr(0, 1));
   int error = platform().files->ChangeDir(moduleDir);
   if (error != 0) ErrorTrap(error);
 }

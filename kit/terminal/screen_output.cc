@@ -136,9 +136,8 @@ void WritePiped(const std::string& text, int16_t newline) {
         double code = RoundHalfEven(NumberAtStart(text.substr(bar + 1, close - bar - 1)));
         if (code >= 0 && code <= 15) SetColor(static_cast<int16_t>(code), 0, 0);
         size_t next = text.find('|', close + 1);
-        std::string piece = text.substr(close + 1, next == std::string::npos
-                                                       ? std::string::npos
-                                                       : next - close - 1);
+        std::string piece = text.substr(
+            close + 1, next == std::string::npos ? std::string::npos : next - close - 1);
         if (!piece.empty()) Write(piece);
         bar = next;
       }

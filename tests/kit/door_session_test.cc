@@ -1,6 +1,7 @@
+#include "kit/session/door_session.h"
+
 #include <gtest/gtest.h>
 
-#include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "tests/support/session_fixture.h"
 

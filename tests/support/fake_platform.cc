@@ -45,9 +45,7 @@ void FakeClock::Set(int year, int month, int day, int hour, int minute, int seco
              second * 1000LL + millisecond;
 }
 
-void FakeClock::Advance(int64_t milliseconds) {
-  epochMs_ += milliseconds;
-}
+void FakeClock::Advance(int64_t milliseconds) { epochMs_ += milliseconds; }
 
 std::string ScriptedKeyboard::TakeKey() {
   if (keys.empty()) return {};

@@ -75,9 +75,9 @@ class FailingFileSystem : public PosixFileSystem {
 // What a test script does at one key wait of the door.
 struct ScriptStep {
   enum class Kind { kLocalKey, kCallerBytes, kAdvance, kCheck, kHangUp } kind;
-  std::string text;              // the key or the caller's bytes
-  int64_t milliseconds = 0;      // kAdvance
-  std::function<void()> check;   // kCheck: runs while the door waits
+  std::string text;             // the key or the caller's bytes
+  int64_t milliseconds = 0;     // kAdvance
+  std::function<void()> check;  // kCheck: runs while the door waits
 };
 
 // Each wait of the door takes the next step of the script; with the script used up, the

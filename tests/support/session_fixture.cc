@@ -107,9 +107,7 @@ void SessionTest::HangUp() { wait.steps.push_back({ScriptStep::Kind::kHangUp, {}
 
 std::string SessionTest::Row(int row) const { return platform().video.RowText(row); }
 
-uint8_t SessionTest::Attr(int row, int column) const {
-  return platform().video.Attr(row, column);
-}
+uint8_t SessionTest::Attr(int row, int column) const { return platform().video.Attr(row, column); }
 
 bool SessionTest::ScreenHas(const std::string& text) const {
   for (int row = 1; row <= VideoMemory::kRows; ++row) {
@@ -119,12 +117,12 @@ bool SessionTest::ScreenHas(const std::string& text) const {
 }
 
 ::testing::AssertionResult SessionTest::TextAt(int row, int column, const std::string& text,
-                                              int attr) const {
+                                               int attr) const {
   std::string shown = Row(row).substr(static_cast<size_t>(column - 1), text.size());
   if (shown != text) {
     return ::testing::AssertionFailure()
-           << "row " << row << " column " << column << " shows \"" << shown << "\", not \""
-           << text << "\" (row: \"" << Row(row) << "\")";
+           << "row " << row << " column " << column << " shows \"" << shown << "\", not \"" << text
+           << "\" (row: \"" << Row(row) << "\")";
   }
   for (size_t i = 0; i < text.size(); ++i) {
     int found = Attr(row, column + static_cast<int>(i));

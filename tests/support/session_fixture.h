@@ -30,9 +30,9 @@ class SessionTest : public ::testing::Test {
   void UseFossilCaller(bool answersAnsi = true);
 
   // The script: one step per key wait of the door.
-  void Key(const std::string& key);         // a sysop key ("\0" + scan code for F-keys)
-  void Keys(const std::string& eachChar);   // one step per character
-  void Caller(const std::string& bytes);    // bytes from the caller's line
+  void Key(const std::string& key);        // a sysop key ("\0" + scan code for F-keys)
+  void Keys(const std::string& eachChar);  // one step per character
+  void Caller(const std::string& bytes);   // bytes from the caller's line
   void Advance(int64_t milliseconds);
   void Check(std::function<void()> check);  // runs while the door waits at that point
   void HangUp();                            // the caller's carrier drops
@@ -42,8 +42,7 @@ class SessionTest : public ::testing::Test {
   uint8_t Attr(int row, int column) const;
   bool ScreenHas(const std::string& text) const;
   // Row `row` holds `text` at `column`, every character in PC attribute `attr`.
-  ::testing::AssertionResult TextAt(int row, int column, const std::string& text,
-                                    int attr) const;
+  ::testing::AssertionResult TextAt(int row, int column, const std::string& text, int attr) const;
 
   // The record of the sample's player as PLAYER.DAT holds it now.
   PlayerRecord SavedPlayer() const;

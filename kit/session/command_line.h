@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the command tail says. Switches are found anywhere in the upper-cased tail.
+struct CommandTail {
+  std::string text;            // leading blanks removed, a-z upper-cased
+  bool hasPath = false;        // "/CP" is there
+  bool pathCut = false;        // a "/N" after it leaves a directory to cut out
+  std::string moduleDir;       // after "/CP", up to the character in front of "/N"
+  int16_t nodeNumber = 0;      // "/N" and up to two digits
+  int16_t handshake = 0;       // "/HS" and one digit
+  int16_t debugMode = 0;       // "/DB"
+  int16_t forceColorCrtc = 0;  // "/M"
+};
+
+CommandTail ParseCommandTail(const std::string& raw);
