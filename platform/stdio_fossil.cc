@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <deque>
+#include <initializer_list>
 #include <string>
 
 namespace {

@@ -1,0 +1,348 @@
+// The FOSSIL driver over the door's standard streams: a real socket pair (telnet), a real
+// pty and real pipes stand for the connection the BBS hands down.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/fossil_driver.h"
+#include "platform/stdio_fossil.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kGreeting =
+    "\xff\xfb\x01"   // WILL ECHO
+    "\xff\xfb\x03"   // WILL SGA
+    "\xff\xfd\x03";  // DO SGA
+
+// Reads exactly `size` bytes; the poll's time limit only keeps a broken driver from
+// hanging the test.
+std::string ReadExactly(int fd, size_t size) {
+  std::string bytes;
+  while (bytes.size() < size) {
+    pollfd ready = {fd, POLLIN, 0};
+    if (poll(&ready, 1, 5000) <= 0) break;
+    char buffer[256];
+    ssize_t count = read(fd, buffer, std::min(sizeof buffer, size - bytes.size()));
+    if (count <= 0) break;
+    bytes.append(buffer, count);
+  }
+  return bytes;
+}
+
+// What is readable right now, without waiting.
+std::string ReadAvailable(int fd) {
+  std::string bytes;
+  pollfd ready = {fd, POLLIN, 0};
+  while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN)) {
+    char buffer[256];
+    ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count <= 0) break;
+    bytes.append(buffer, count);
+  }
+  return bytes;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// The stream has ended: it reads as its end, or as an error, instead of blocking.
+bool AtEnd(int fd) {
+  pollfd ready = {fd, POLLIN, 0};
+  char byte;
+  return poll(&ready, 1, 5000) > 0 && read(fd, &byte, 1) <= 0;
+}
+
+bool Readable(int fd) {
+  pollfd ready = {fd, POLLIN, 0};
+  return poll(&ready, 1, 0) > 0;
+}
+
+class Driver {
+ public:
+  Driver(int in, int out) : fossil_(in, out) {}
+  uint16_t Call(uint8_t function, uint8_t argument = 0) {
+    return fossil_.Call(function, argument, 0);
+  }
+  bool Carrier() { return (Call(fossil::kStatus) & fossil::kCarrierDetect) != 0; }
+  bool Waiting() { return (Call(fossil::kStatus) & fossil::kReceiveReady) != 0; }
+  void Send(const std::string& text) {
+    for (char c : text) Call(fossil::kTransmit, static_cast<uint8_t>(c));
+    Call(fossil::kFlushOutput);
+  }
+  // Every character waiting now, through 03h and 02h as the serial kit reads them.
+  std::string Drain() {
+    std::string text;
+    while (Waiting()) text += static_cast<char>(Call(fossil::kReceive));
+    return text;
+  }
+  int WaitFd() const { return fossil_.WaitFd(); }
+
+ private:
+  StdioFossil fossil_;
+};
+
+class StdioFossilSocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends_), 0);
+    driver = std::make_unique<Driver>(ends_[0], ends_[0]);
+    ASSERT_EQ(driver->Call(fossil::kInitialize), fossil::kSignature);
+    ASSERT_EQ(ReadExactly(caller, kGreeting.size()), kGreeting);
+  }
+  void TearDown() override {
+    driver.reset();
+    close(ends_[0]);
+    if (caller >= 0) close(caller);
+  }
+
+  int ends_[2] = {-1, -1};
+  int& caller = ends_[1];
+  std::unique_ptr<Driver> driver;
+};
+
+TEST_F(StdioFossilSocketTest, NegotiationNeverReachesTheDoor) {
+  WriteAll(caller,
+           "\xff\xfd\x01"  // DO ECHO, the answer to our offer
+           "a"
+           "\xff\xfb\x18"                          // WILL TERMINAL-TYPE, refused
+           "b\xff\xff"                             // an escaped 255
+           "\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"  // a window size sub-negotiation
+           "c\xff\xf6"                             // ARE YOU THERE
+           "d"s);
+  EXPECT_EQ(driver->Drain(),
+            "ab\xff"
+            "cd");
+  EXPECT_EQ(ReadAvailable(caller), "\xff\xfe\x18");  // DONT TERMINAL-TYPE
+}
+
+TEST_F(StdioFossilSocketTest, ACommandSplitAcrossReadsStaysOutOfTheData) {
+  WriteAll(caller, "x\xff");
+  EXPECT_EQ(driver->Drain(), "x");
+  WriteAll(caller, "\xfb");
+  EXPECT_FALSE(driver->Waiting());
+  WriteAll(caller, "\x03y");  // WILL SGA, the answer to our DO
+  EXPECT_EQ(driver->Drain(), "y");
+  EXPECT_EQ(ReadAvailable(caller), "");
+}
+
+struct LineEndCase {
+  std::string fromClient;
+  std::string toDoor;
+};
+
+class StdioFossilLineEndTest : public StdioFossilSocketTest,
+                               public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(StdioFossilLineEndTest, ClientLineEndsBecomeALoneCr) {
+  WriteAll(caller, GetParam().fromClient);
+  EXPECT_EQ(driver->Drain(), GetParam().toDoor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, StdioFossilLineEndTest,
+                         ::testing::Values(LineEndCase{"q\r\n", "q\r"},
+                                           LineEndCase{std::string("q\r\0", 3), "q\r"},
+                                           LineEndCase{"q\r", "q\r"}, LineEndCase{"\r\r\n", "\r\r"},
+                                           LineEndCase{"\n", "\n"},
+                                           LineEndCase{"a\r\nb\r\nc", "a\rb\rc"}));
+
+TEST_F(StdioFossilSocketTest, ALineEndSplitAcrossReadsIsStillOneCr) {
+  WriteAll(caller, "\r");
+  EXPECT_EQ(driver->Drain(), "\r");
+  WriteAll(caller, std::string("\0z", 2));
+  EXPECT_EQ(driver->Drain(), "z");
+}
+
+TEST_F(StdioFossilSocketTest, A255SentIsDoubled) {
+  driver->Send(
+      "A\xff"
+      "B");
+  EXPECT_EQ(ReadExactly(caller, 4),
+            "A\xff\xff"
+            "B");
+}
+
+TEST_F(StdioFossilSocketTest, OutputWaitsInTheBufferUntilFlushed) {
+  driver->Call(fossil::kTransmit, 'h');
+  driver->Call(fossil::kTransmit, 'i');
+  EXPECT_EQ(ReadAvailable(caller), "");
+  driver->Call(fossil::kFlushOutput);
+  EXPECT_EQ(ReadExactly(caller, 2), "hi");
+}
+
+TEST_F(StdioFossilSocketTest, AFullBufferGoesOutWithoutAFlush) {
+  std::string big(10000, 'z');
+  for (char c : big) driver->Call(fossil::kTransmit, static_cast<uint8_t>(c));
+  size_t arrived = ReadAvailable(caller).size();
+  EXPECT_GE(arrived, 4096u);
+  EXPECT_LT(arrived, big.size());
+}
+
+TEST_F(StdioFossilSocketTest, CarrierIsPresentWhileTheConnectionIsOpen) {
+  EXPECT_TRUE(driver->Carrier());
+  EXPECT_FALSE(Readable(driver->WaitFd()));
+  WriteAll(caller, "k");
+  EXPECT_TRUE(Readable(driver->WaitFd()));
+}
+
+TEST_F(StdioFossilSocketTest, EndOfInputIsCarrierLoss) {
+  close(caller);
+  caller = -1;
+  EXPECT_FALSE(driver->Carrier());
+  EXPECT_TRUE(Readable(driver->WaitFd()));
+  EXPECT_EQ(driver->Call(fossil::kReceive), 0);
+}
+
+TEST_F(StdioFossilSocketTest, ABrokenPipeIsCarrierLoss) {
+  ASSERT_EQ(shutdown(caller, SHUT_RD), 0);
+  driver->Send("gone?");
+  EXPECT_FALSE(driver->Carrier());
+}
+
+TEST_F(StdioFossilSocketTest, DroppingDtrShutsTheSocketDown) {
+  driver->Call(fossil::kTransmit, '!');
+  driver->Call(fossil::kSetDtr, 0);
+  EXPECT_EQ(ReadExactly(caller, 1), "!");  // the pending output goes out first
+  EXPECT_TRUE(AtEnd(caller));
+  EXPECT_FALSE(driver->Carrier());
+}
+
+class StdioFossilSignalTest : public StdioFossilSocketTest,
+                              public ::testing::WithParamInterface<int> {};
+
+TEST_P(StdioFossilSignalTest, AHangUpSignalIsCarrierLoss) {
+  ASSERT_EQ(raise(GetParam()), 0);
+  EXPECT_FALSE(driver->Carrier());
+  EXPECT_TRUE(Readable(driver->WaitFd()));
+  driver->Call(fossil::kDeinitialize);
+  struct sigaction now {};
+  sigaction(GetParam(), nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  // A new session starts with the carrier present again.
+  EXPECT_EQ(driver->Call(fossil::kInitialize), fossil::kSignature);
+  EXPECT_TRUE(driver->Carrier());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StdioFossilSignalTest, ::testing::Values(SIGHUP, SIGTERM));
+
+TEST(StdioFossil, AnswersNoSignatureWhenAStreamIsClosed) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[1]);
+  StdioFossil fossil(ends[0], ends[1]);
+  EXPECT_NE(fossil.Call(fossil::kInitialize, 0, 0), fossil::kSignature);
+  EXPECT_EQ(fossil.Call(fossil::kStatus, 0, 0) & fossil::kCarrierDetect, 0);
+  close(ends[0]);
+}
+
+class StdioFossilPtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&terminal, &door, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(tcgetattr(door, &before), 0);
+    driver = std::make_unique<Driver>(door, door);
+    ASSERT_EQ(driver->Call(fossil::kInitialize), fossil::kSignature);
+  }
+  void TearDown() override {
+    driver.reset();
+    close(door);
+    if (terminal >= 0) close(terminal);
+  }
+
+  int terminal = -1;  // the BBS's side
+  int door = -1;
+  termios before{};
+  std::unique_ptr<Driver> driver;
+};
+
+TEST_F(StdioFossilPtyTest, IsRawForTheSessionAndRestoredAtTheEnd) {
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  termios during;
+  ASSERT_EQ(tcgetattr(door, &during), 0);
+  EXPECT_FALSE(during.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_FALSE(during.c_oflag & OPOST);
+  driver->Call(fossil::kDeinitialize);
+  termios after;
+  ASSERT_EQ(tcgetattr(door, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST_F(StdioFossilPtyTest, BytesPassUntouchedBothWays) {
+  WriteAll(terminal, "a\r\n\xff\x03");
+  EXPECT_EQ(driver->Drain(), "a\r\n\xff\x03");
+  driver->Send("x\n\xff");
+  EXPECT_EQ(ReadExactly(terminal, 3), "x\n\xff");
+}
+
+TEST_F(StdioFossilPtyTest, TheTerminalHangingUpIsCarrierLoss) {
+  EXPECT_TRUE(driver->Carrier());
+  close(terminal);
+  terminal = -1;
+  EXPECT_FALSE(driver->Carrier());
+  EXPECT_TRUE(Readable(driver->WaitFd()));
+}
+
+TEST_F(StdioFossilPtyTest, DroppingDtrRestoresTheTerminalAndLetsItGo) {
+  driver->Call(fossil::kSetDtr, 0);
+  EXPECT_FALSE(driver->Carrier());
+  EXPECT_FALSE(isatty(door));
+  EXPECT_NE(fcntl(door, F_GETFD), -1);  // the number stays taken
+  EXPECT_TRUE(AtEnd(terminal));         // no slave side left: the terminal sees the hang-up
+}
+
+class StdioFossilPipesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    driver = std::make_unique<Driver>(input[0], output[1]);
+    ASSERT_EQ(driver->Call(fossil::kInitialize), fossil::kSignature);
+  }
+  void TearDown() override {
+    driver.reset();
+    for (int fd : {input[0], input[1], output[0], output[1]}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
+  int input[2] = {-1, -1};
+  int output[2] = {-1, -1};
+  std::unique_ptr<Driver> driver;
+};
+
+TEST_F(StdioFossilPipesTest, BytesPassUntouched) {
+  WriteAll(input[1], "\r\n\xff");
+  EXPECT_EQ(driver->Drain(), "\r\n\xff");
+  driver->Send("\xff\r\n");
+  EXPECT_EQ(ReadExactly(output[0], 3), "\xff\r\n");
+}
+
+TEST_F(StdioFossilPipesTest, EndOfInputIsCarrierLoss) {
+  EXPECT_TRUE(driver->Carrier());
+  close(input[1]);
+  input[1] = -1;
+  EXPECT_FALSE(driver->Carrier());
+}
+
+TEST_F(StdioFossilPipesTest, DroppingDtrClosesTheStreams) {
+  driver->Call(fossil::kTransmit, 'k');
+  driver->Call(fossil::kSetDtr, 0);
+  EXPECT_EQ(ReadExactly(output[0], 1), "k");
+  EXPECT_TRUE(AtEnd(output[0]));
+  EXPECT_FALSE(driver->Carrier());
+}
+
+}  // namespace
