@@ -48,7 +48,8 @@ std::optional<DoorCommand> ModuleCommand(const VisitOptions& options, const std:
     return std::nullopt;
   }
   std::string error;
-  std::optional<DoorCommand> command = BuildDoorCommand(*line, options.node, programDir, &error);
+  std::optional<DoorCommand> command =
+      BuildDoorCommand(*line, options.node, {options.lordDir, programDir}, &error);
   if (!command) out << "lordsim: " << error << "\n";
   return command;
 }

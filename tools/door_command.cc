@@ -23,6 +23,11 @@ bool EndsWithExe(const std::string& name) {
   return tail == ".EXE";
 }
 
+bool IsAbsolute(const std::string& path) {
+  return (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
+         (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':');
+}
+
 // The last name of a DOS or Linux path.
 std::string BaseName(const std::string& path) {
   size_t cut = path.find_last_of("/\\:");
@@ -57,14 +62,14 @@ std::vector<std::string> SplitAtBlanks(const std::string& line) {
   return words;
 }
 
-std::optional<std::string> NativeProgram(const std::string& dosProgram,
-                                         const std::string& fallbackDir,
+std::optional<std::string> NativeProgram(const std::string& dosProgram, const ProgramPlaces& places,
                                          std::vector<std::string>* tried) {
   std::string name = dosProgram;
   if (EndsWithExe(name)) name.resize(name.size() - 4);
-  std::vector<std::string> candidates = {TranslatePath(name)};
+  std::vector<std::string> candidates = {
+      TranslatePath(IsAbsolute(name) ? name : places.lordDir + "/" + name)};
   std::string base = BaseName(name);
-  if (!base.empty()) candidates.push_back(TranslatePath(fallbackDir + "/" + base));
+  if (!base.empty()) candidates.push_back(TranslatePath(places.fallbackDir + "/" + base));
   for (const std::string& candidate : candidates) {
     if (IsExecutableFile(candidate)) return candidate;
   }
@@ -73,14 +78,14 @@ std::optional<std::string> NativeProgram(const std::string& dosProgram,
 }
 
 std::optional<DoorCommand> BuildDoorCommand(const std::string& line, int node,
-                                            const std::string& fallbackDir, std::string* error) {
+                                            const ProgramPlaces& places, std::string* error) {
   std::vector<std::string> words = SplitAtBlanks(ReplaceNodeMarks(line, node));
   if (words.empty()) {
     *error = "the command line is empty";
     return std::nullopt;
   }
   std::vector<std::string> tried;
-  std::optional<std::string> program = NativeProgram(words[0], fallbackDir, &tried);
+  std::optional<std::string> program = NativeProgram(words[0], places, &tried);
   if (!program) {
     *error = "no program for " + words[0] + " (looked for";
     for (const std::string& place : tried) *error += " " + place;

@@ -10,6 +10,7 @@ struct FieldChange {
   std::string field;
   std::string before;
   std::string after;
+  bool operator==(const FieldChange&) const = default;
 };
 
 // The fields whose values differ, in record order. Texts are shown quoted without their
