@@ -18,24 +18,35 @@ int16_t DigitsAt(const std::string& text, size_t at, size_t width) {
   return value;
 }
 
+// Where the module's directory ends: at the blank and "/N" that LORD's command line puts
+// after it. A Linux directory may hold "/N" itself ("/srv/nodes/..."), so the first
+// " /N" wins; without one, the first "/N" does, as it always did.
+size_t DirectoryEnd(const std::string& rest) {
+  size_t blankNode = rest.find(" /N");
+  return blankNode != std::string::npos ? blankNode + 1 : rest.find("/N");
+}
+
 }  // namespace
 
 CommandTail ParseCommandTail(const std::string& raw) {
   CommandTail tail;
   tail.text = UpperCase(TrimLeft(raw));
-  const std::string& t = tail.text;
+  // The switches are looked for outside the module's directory.
+  std::string switches = tail.text;
+  if (size_t at = tail.text.find("/CP"); at != std::string::npos) {
+    tail.hasPath = true;
+    std::string rest = tail.text.substr(at + 3);
+    size_t node = DirectoryEnd(rest);
+    if (node != std::string::npos && node > 0) {
+      tail.pathCut = true;
+      tail.moduleDir = rest.substr(0, node - 1);
+      switches = tail.text.substr(0, at) + " " + rest.substr(node);
+    }
+  }
+  const std::string& t = switches;
   tail.forceColorCrtc = Holds(t, "/M") ? 1 : 0;
   tail.debugMode = Holds(t, "/DB") ? 1 : 0;
   if (size_t at = t.find("/N"); at != std::string::npos) tail.nodeNumber = DigitsAt(t, at + 2, 2);
   if (size_t at = t.find("/HS"); at != std::string::npos) tail.handshake = DigitsAt(t, at + 3, 1);
-  if (size_t at = t.find("/CP"); at != std::string::npos) {
-    tail.hasPath = true;
-    std::string rest = t.substr(at + 3);
-    size_t node = rest.find("/N");
-    if (node != std::string::npos && node > 0) {
-      tail.pathCut = true;
-      tail.moduleDir = rest.substr(0, node - 1);
-    }
-  }
   return tail;
 }
