@@ -11,6 +11,7 @@
 #include "kit/session/player_record.h"
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/screen_output.h"
+#include "kit/terminal/serial_link.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
 
@@ -28,6 +29,7 @@ void SessionTest::SetUp() {
   player = PlayerRecord{};
   console = LocalConsole{};
   ResetAnsiColor();
+  ResetSerialLink();
   ResetGameState();
 
   Platform& p = platform();
