@@ -95,3 +95,25 @@ INSTANTIATE_TEST_SUITE_P(Chances, GuideChanceTest,
                          ::testing::Values(ChanceCase{80, 90}, ChanceCase{90, 90}));
 
 }  // namespace
+
+namespace {
+
+TEST_F(GuideTest, TheGeneratorIsSeededWithTheTimeOfDayInMilliseconds) {
+  clock.Set(2026, 12, 22, 9, 30, 15, 250);
+  uint32_t seed = 0;
+  Start([this, &seed] {  // the clock stands still from the seeding to this first wait
+    LocalTime now = clock.Now();
+    seed = static_cast<uint32_t>(((now.hour * 60 + now.minute) * 60 + now.second) * 1000 +
+                                 now.millisecond);
+  });
+  Keys("GT");
+  Check([this, &seed] {
+    SeedRandom(seed);  // the same draws again, after the guide has made his
+    for (int group = 0; group < 4; ++group) {
+      EXPECT_TRUE(TextAt(kRows[group], 1, kTips[group][RandomInt(1, 3) - 1], kColours[group]));
+    }
+  });
+  Play();
+}
+
+}  // namespace
