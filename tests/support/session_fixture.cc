@@ -7,6 +7,7 @@
 
 #include "game/entry.h"
 #include "game/game_state.h"
+#include "game/random.h"
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "kit/terminal/local_console.h"
@@ -31,6 +32,7 @@ void SessionTest::SetUp() {
   ResetAnsiColor();
   ResetSerialLink();
   ResetGameState();
+  ScriptRandom({});
 
   Platform& p = platform();
   p.video = VideoMemory{};
