@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tools/sample_lord.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory with a small tree of names in several cases.
+class DosFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/gsXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    fs::create_directories(root + "/lord");
+    fs::create_directories(root + "/dup");
+    fs::create_directories(root + "/srv/bbs/lord");
+    WriteTextFile(root + "/lord/player.dat", "P");
+    for (const char* name : {"name", "Name", "NAME"}) WriteTextFile(root + "/dup/" + name, name);
+    startDir_ = fs::current_path();
+  }
+  void TearDown() override {
+    files.CloseAll();
+    fs::current_path(startDir_);
+    fs::remove_all(root);
+  }
+
+  // The DOS form of a Linux path: a drive, backslashes.
+  std::string Dos(const std::string& linuxPath) const {
+    std::string dos = "C:" + linuxPath;
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+    return dos;
+  }
+
+  std::string root;
+  PosixFileSystem files;
+
+ private:
+  fs::path startDir_;
+};
+
+// In a case, "{root}" stands for the test directory and "{dos}" for its DOS form.
+struct TranslateCase {
+  const char* name;
+  std::string path;
+  std::string expected;
+};
+
+class TranslatePathTest : public DosFilesTest, public ::testing::WithParamInterface<TranslateCase> {
+ protected:
+  std::string Expand(std::string text) const {
+    for (const auto& [token, value] :
+         {std::pair{std::string("{root}"), root}, std::pair{std::string("{dos}"), Dos(root)}}) {
+      if (size_t at = text.find(token); at != std::string::npos)
+        text.replace(at, token.size(), value);
+    }
+    return text;
+  }
+};
+
+TEST_P(TranslatePathTest, NamesTheLinuxFile) {
+  EXPECT_EQ(TranslatePath(Expand(GetParam().path)), Expand(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TranslatePathTest,
+    ::testing::Values(
+        TranslateCase{"DosFormFindsLowerCaseNames", "{dos}\\LORD\\PLAYER.DAT",
+                      "{root}/lord/player.dat"},
+        TranslateCase{"LinuxFormUpperCased", "{root}/SRV/BBS/LORD/", "{root}/srv/bbs/lord"},
+        TranslateCase{"MixedSeparatorsAndDoubled", "{root}\\\\Lord/Player.Dat",
+                      "{root}/lord/player.dat"},
+        TranslateCase{"AnyDriveLetterIsTheRoot", "q:{root}/lord", "{root}/lord"},
+        TranslateCase{"ExactMatchWins", "{root}/dup/Name", "{root}/dup/Name"},
+        TranslateCase{"ExactLowerCaseWins", "{root}/dup/name", "{root}/dup/name"},
+        TranslateCase{"FirstInSortedOrderAmongCaseVariants", "{root}/dup/nAmE", "{root}/dup/NAME"},
+        TranslateCase{"MissingNameKeptAsWritten", "{dos}\\LORD\\INFO$$$$.3",
+                      "{root}/lord/INFO$$$$.3"},
+        TranslateCase{"TrailingSeparatorDropped", "{dos}\\LORD\\", "{root}/lord"},
+        TranslateCase{"DriveAloneIsTheRoot", "C:", "/"},
+        TranslateCase{"DriveAndBackslashIsTheRoot", "D:\\", "/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DosFilesTest, RelativePathsAreMatchedFromTheCurrentDirectory) {
+  fs::current_path(root);
+  EXPECT_EQ(TranslatePath("LORD\\PLAYER.DAT"), "lord/player.dat");
+  EXPECT_EQ(TranslatePath("VORNIK.ERR"), "VORNIK.ERR");
+  EXPECT_EQ(TranslatePath(""), ".");
+  fs::current_path(root + "/lord");
+  EXPECT_EQ(TranslatePath("..\\DUP\\Name"), "../dup/Name");
+  EXPECT_EQ(TranslatePath("PLAYER.DAT"), "player.dat");
+}
+
+TEST_F(DosFilesTest, IsRegularFileTakesOrdinaryVisibleFilesOnly) {
+  WriteTextFile(root + "/lord/.hidden", "h");
+  EXPECT_TRUE(files.IsRegularFile(Dos(root) + "\\LORD\\PLAYER.DAT"));
+  EXPECT_FALSE(files.IsRegularFile(root + "/lord/.hidden"));
+  EXPECT_FALSE(files.IsRegularFile(Dos(root) + "\\LORD"));
+  EXPECT_FALSE(files.IsRegularFile(root + "/lord/none.dat"));
+  // The read-only attribute does not hide a file.
+  fs::permissions(root + "/lord/player.dat", fs::perms::owner_read);
+  EXPECT_TRUE(files.IsRegularFile(root + "/lord/player.dat"));
+}
+
+struct ErrnoCase {
+  int err;
+  int code;
+};
+
+class DosErrorTest : public ::testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(DosErrorTest, MapsToTheDosNumber) {
+  EXPECT_EQ(DosErrorFromErrno(GetParam().err), GetParam().code) << "errno " << GetParam().err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errnos, DosErrorTest,
+    ::testing::Values(ErrnoCase{ENOENT, 53}, ErrnoCase{ENOTDIR, 76}, ErrnoCase{EACCES, 70},
+                      ErrnoCase{EPERM, 70}, ErrnoCase{EBUSY, 70}, ErrnoCase{ETXTBSY, 70},
+                      ErrnoCase{EAGAIN, 70}, ErrnoCase{ENOSPC, 61}, ErrnoCase{EIO, 57},
+                      ErrnoCase{EMFILE, 67}, ErrnoCase{ENFILE, 67}, ErrnoCase{ENAMETOOLONG, 64},
+                      ErrnoCase{EISDIR, 75}, ErrnoCase{EINVAL, 57}, ErrnoCase{EROFS, 57}));
+
+TEST_F(DosFilesTest, FailedOpensAnswerTheirDosNumbers) {
+  FileHandle file = -1;
+  EXPECT_EQ(files.Open(root + "/lord/none.dat", OpenMode::kTextRead, &file), 53);
+  EXPECT_EQ(files.Open(root + "/lord/player.dat/x", OpenMode::kTextRead, &file), 76);
+  EXPECT_EQ(files.Open(root + "/lord", OpenMode::kTextRead, &file), 75);
+  EXPECT_EQ(files.Open(root + "/lord", OpenMode::kTextAppend, &file), 75);
+  EXPECT_EQ(files.Open(root + "/none/x.dat", OpenMode::kRecords, &file), 53);
+  EXPECT_EQ(files.Open(root + "/" + std::string(300, 'n'), OpenMode::kTextRead, &file), 64);
+  EXPECT_EQ(files.ChangeDir(root + "/none"), 53);
+  EXPECT_EQ(files.Remove(root + "/lord/none.dat"), 53);
+}
+
+TEST_F(DosFilesTest, OpenModesCreateEmptyAndAppend) {
+  const std::string dos = Dos(root) + "\\LORD\\";
+  FileHandle file = -1;
+  ASSERT_EQ(files.Open(dos + "VORNIK.ERR", OpenMode::kTextAppend, &file), 0);
+  ASSERT_EQ(files.Write(file, "one\r\n"), 0);
+  ASSERT_EQ(files.Close(file), 0);
+  ASSERT_EQ(files.Open(dos + "VORNIK.ERR", OpenMode::kTextAppend, &file), 0);
+  ASSERT_EQ(files.Write(file, "two\r\n"), 0);
+  ASSERT_EQ(files.Close(file), 0);
+  EXPECT_EQ(ReadTextFile(root + "/lord/VORNIK.ERR"), "one\r\ntwo\r\n");
+
+  ASSERT_EQ(files.Open(dos + "PLAYER.DAT", OpenMode::kTextWrite, &file), 0);
+  ASSERT_EQ(files.Close(file), 0);
+  EXPECT_EQ(ReadTextFile(root + "/lord/player.dat"), "");
+  EXPECT_FALSE(fs::exists(root + "/lord/PLAYER.DAT"));
+
+  ASSERT_EQ(files.Open(dos + "NEW.DAT", OpenMode::kRecords, &file), 0);
+  ASSERT_EQ(files.WriteAt(file, 3, "ab"), 0);
+  int64_t size = 0;
+  ASSERT_EQ(files.Size(file, &size), 0);
+  EXPECT_EQ(size, 5);
+  std::string bytes;
+  ASSERT_EQ(files.ReadAt(file, 2, 10, &bytes), 0);
+  EXPECT_EQ(bytes, std::string("\0ab", 3));
+  ASSERT_EQ(files.Close(file), 0);
+  EXPECT_EQ(files.Close(file), 52);
+}
+
+TEST_F(DosFilesTest, RenameReplacesTheTargetAndChangeDirTakesTheDosForm) {
+  WriteTextFile(root + "/lord/INFO$$$$.1", "new");
+  WriteTextFile(root + "/lord/info.1", "old");
+  ASSERT_EQ(files.Rename(Dos(root) + "\\LORD\\INFO$$$$.1", Dos(root) + "\\LORD\\INFO.1"), 0);
+  EXPECT_EQ(ReadTextFile(root + "/lord/info.1"), "new");
+  EXPECT_FALSE(fs::exists(root + "/lord/INFO$$$$.1"));
+  EXPECT_FALSE(fs::exists(root + "/lord/INFO.1"));
+
+  ASSERT_EQ(files.ChangeDir(Dos(root) + "\\LORD"), 0);
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), root + "/lord"));
+}
+
+struct LinesCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+class ReadLineTest : public DosFilesTest, public ::testing::WithParamInterface<LinesCase> {};
+
+TEST_P(ReadLineTest, SplitsAtEveryLineEnd) {
+  WriteTextFile(root + "/lines.txt", GetParam().bytes);
+  FileHandle file = -1;
+  ASSERT_EQ(files.Open(root + "/lines.txt", OpenMode::kTextRead, &file), 0);
+  std::vector<std::string> lines;
+  std::string line;
+  int error = 0;
+  while ((error = files.ReadLine(file, &line)) == 0) lines.push_back(line);
+  EXPECT_EQ(error, 62);
+  EXPECT_EQ(lines, GetParam().lines);
+  // Past the end it stays at the end.
+  EXPECT_EQ(files.ReadLine(file, &line), 62);
+}
+
+const std::string kLong(4095, 'x');  // puts the next byte at the end of a 4096-byte read
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ReadLineTest,
+    ::testing::Values(LinesCase{"CrLf", "one\r\ntwo\r\n", {"one", "two"}},
+                      LinesCase{"Lf", "one\ntwo\n", {"one", "two"}},
+                      LinesCase{"Cr", "one\rtwo\r", {"one", "two"}},
+                      LinesCase{"NoFinalLineEnd", "one\r\ntwo", {"one", "two"}},
+                      LinesCase{"EmptyLinesKept", "\r\n\r\nthree\r\n", {"", "", "three"}},
+                      LinesCase{"BlanksKept", "  a  \r\n", {"  a  "}}, LinesCase{"Empty", "", {}},
+                      LinesCase{"CrLfAcrossTheBufferEdge", kLong + "\r\nnext\r\n", {kLong, "next"}},
+                      LinesCase{"CrAloneAtTheBufferEdge", kLong + "\rnext", {kLong, "next"}},
+                      LinesCase{"CrAtTheBufferEdgeEndsTheFile", kLong + "\r", {kLong}},
+                      LinesCase{"LongLineOverManyReads",
+                                std::string(10000, 'y') + "\r\nz",
+                                {std::string(10000, 'y'), "z"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
