@@ -1,0 +1,355 @@
+// The command tail, and DoorStartup's way through the command line, the configuration
+// file, the drop files and the player record, with every failure it stops on.
+#include "kit/session/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/session/door_session.h"
+#include "kit/terminal/local_console.h"
+#include "platform/display.h"
+#include "platform/platform.h"
+#include "platform/video.h"
+#include "tests/support/session_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TailCase {
+  const char* name;
+  std::string raw;
+  bool hasPath;
+  bool pathCut;
+  std::string moduleDir;
+  int16_t node;
+  int16_t handshake;
+  int16_t debugMode;
+  int16_t forceColorCrtc;
+};
+
+class CommandTailTest : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(CommandTailTest, FindsTheSwitches) {
+  const TailCase& c = GetParam();
+  CommandTail tail = ParseCommandTail(c.raw);
+  EXPECT_EQ(tail.hasPath, c.hasPath);
+  EXPECT_EQ(tail.pathCut, c.pathCut);
+  EXPECT_EQ(tail.moduleDir, c.moduleDir);
+  EXPECT_EQ(tail.nodeNumber, c.node);
+  EXPECT_EQ(tail.handshake, c.handshake);
+  EXPECT_EQ(tail.debugMode, c.debugMode);
+  EXPECT_EQ(tail.forceColorCrtc, c.forceColorCrtc);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, CommandTailTest,
+    ::testing::Values(
+        TailCase{"LordsForm", "/CPC:\\GAMES\\GORSWALD /N2", true, true, "C:\\GAMES\\GORSWALD", 2, 0,
+                 0, 0},
+        TailCase{"LowerCase", "/cpc:\\games\\gorswald /n2", true, true, "C:\\GAMES\\GORSWALD", 2, 0,
+                 0, 0},
+        TailCase{"LeadingBlanks", "   /CPC:\\G /N3", true, true, "C:\\G", 3, 0, 0, 0},
+        TailCase{"TwoDigitNode", "/CPC:\\G /N12", true, true, "C:\\G", 12, 0, 0, 0},
+        TailCase{"ThirdDigitIgnored", "/CPC:\\G /N123", true, true, "C:\\G", 12, 0, 0, 0},
+        TailCase{"NodeStopsAtALetter", "/CPC:\\G /N1X", true, true, "C:\\G", 1, 0, 0, 0},
+        TailCase{"Handshake", "/CPC:\\G /N1 /HS2", true, true, "C:\\G", 1, 2, 0, 0},
+        TailCase{"HandshakeNotADigit", "/CPC:\\G /N1 /HSX", true, true, "C:\\G", 1, 0, 0, 0},
+        TailCase{"Debug", "/CPC:\\G /N1 /DB", true, true, "C:\\G", 1, 0, 1, 0},
+        TailCase{"ColourCursor", "/CPC:\\G /N1 /m", true, true, "C:\\G", 1, 0, 0, 1},
+        TailCase{"AllSwitches", "/CPC:\\G /N4 /HS9 /DB /M", true, true, "C:\\G", 4, 9, 1, 1},
+        TailCase{"NoPath", "/N2 /HS1", false, false, "", 2, 1, 0, 0},
+        TailCase{"PathWithoutNode", "/CPC:\\GAMES\\GORSWALD", true, false, "", 0, 0, 0, 0},
+        TailCase{"NodeRightBehindPath", "/CP/N2", true, false, "", 2, 0, 0, 0},
+        TailCase{"Empty", "", false, false, "", 0, 0, 0, 0},
+        // A Linux directory may hold "/N" or "/M" itself.
+        TailCase{"LinuxDirectory", "/CP/srv/nodes/mods/gorswald /N3", true, true,
+                 "/SRV/NODES/MODS/GORSWALD", 3, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The screen as the sysop's terminal is given it, each time.
+class ScreenShots : public Display {
+ public:
+  void Present(const VideoMemory& video) override { shots.push_back(video); }
+  std::vector<VideoMemory> shots;
+};
+
+// Keeps the screen as it stands when the error log is opened.
+class LogWatch : public FailingFileSystem {
+ public:
+  int Open(const std::string& path, OpenMode mode, FileHandle* file) override {
+    if (path.find("VORNIK.ERR") != std::string::npos) atLog.push_back(platform().video);
+    return FailingFileSystem::Open(path, mode, file);
+  }
+  std::vector<VideoMemory> atLog;
+};
+
+std::string Blank() { return std::string(VideoMemory::kColumns, ' '); }
+
+class StartupTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    clock.Set(2026, 3, 5, 9, 7, 0);
+    platform().display = &shots;
+    platform().files = &watch;
+  }
+  std::set<std::string> LordFiles() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(lord.lordDir)) {
+      names.insert(entry.path().filename());
+    }
+    return names;
+  }
+  std::string LordFile(const std::string& name) const {
+    return ReadTextFile(lord.lordDir + "/" + name);
+  }
+  // LORD's directory as the door spells it, with its final backslash.
+  std::string DosLordDir() const { return UpperCase(lord.lordDir) + "\\"; }
+
+  // The message stood alone on a cleared window while FatalExit paused, and the program
+  // left the whole screen clear.
+  void ExpectShownAlone(const std::string& message) const {
+    ASSERT_GE(shots.shots.size(), 2u);
+    const VideoMemory& paused = shots.shots[shots.shots.size() - 2];
+    EXPECT_EQ(paused.RowText(1), FixedText(message, 80));
+    EXPECT_EQ(paused.Attr(1, 1), 7);
+    for (int row = 2; row < VideoMemory::kRows; ++row) EXPECT_EQ(paused.RowText(row), Blank());
+    const VideoMemory& last = shots.shots.back();
+    for (int row = 1; row <= VideoMemory::kRows; ++row) EXPECT_EQ(last.RowText(row), Blank());
+  }
+
+  ScreenShots shots;
+  LogWatch watch;
+};
+
+// A start-up that stops. `message` may hold "{LORD}", LORD's directory in the door's form.
+struct FailureCase {
+  const char* name;
+  void (*prepare)(SampleLord& lord, std::string& tail);
+  std::string message;
+  bool trapped;  // through the error trap, which tells the caller first
+};
+
+class StartupFailureTest : public StartupTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartupFailureTest, LogsShowsBeepsAndLeavesLordsFilesAlone) {
+  std::string tail = DefaultTail();
+  GetParam().prepare(lord, tail);
+  std::string message = GetParam().message;
+  if (size_t at = message.find("{LORD}"); at != std::string::npos) {
+    message.replace(at, 6, DosLordDir());
+  }
+  const std::string players = LordFile("PLAYER.DAT");
+  const std::string info = LordFile("INFO.1");
+  std::set<std::string> names = LordFiles();
+
+  ASSERT_TRUE(RunDoor(tail));
+
+  EXPECT_EQ(LordFile("VORNIK.ERR"), "03-05-2026-09:07:01" + message + "\r\n");
+  EXPECT_FALSE(fs::exists(lord.igmDir + "/VORNIK.ERR"));
+  names.insert("VORNIK.ERR");
+  EXPECT_EQ(LordFiles(), names);
+  EXPECT_EQ(LordFile("PLAYER.DAT"), players);
+  EXPECT_EQ(LordFile("INFO.1"), info);
+  EXPECT_EQ(speaker.tones, (std::vector<std::pair<int, double>>{{3000, 18}}));
+  ExpectShownAlone(message);
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), lord.lordDir));
+
+  ASSERT_EQ(watch.atLog.size(), 1u);
+  const std::string notice = "Program ERROR, please notify the SysOp ...";
+  bool noticed = false;
+  for (int row = 1; row < VideoMemory::kRows; ++row) {
+    if (watch.atLog[0].RowText(row) == FixedText(notice, 80)) noticed = true;
+  }
+  EXPECT_EQ(noticed, GetParam().trapped);
+}
+
+void Remove(const std::string& path) { fs::remove(path); }
+
+InfoFile DropFileOf(const SampleLord& lord) {
+  InfoFile info;
+  info.name = TrimRight(lord.players[0].playerName);
+  return info;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StartupFailureTest,
+    ::testing::Values(
+        FailureCase{"NoConfigFile",
+                    [](SampleLord& lord, std::string&) { Remove(lord.igmDir + "/VORNIK.DAT"); },
+                    "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...",
+                    false},
+        FailureCase{
+            "PathWithoutConfigFile",
+            [](SampleLord& lord, std::string& tail) { tail = "/CP" + lord.lordDir + " /N1"; },
+            "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...", false},
+        FailureCase{"NoPathSwitch", [](SampleLord&, std::string& tail) { tail = "/N1"; },
+                    "Invalid Path Data on CommandLine!!!, Terminating...", false},
+        FailureCase{"PathWithoutNodeSwitch",
+                    [](SampleLord& lord, std::string& tail) { tail = "/CP" + lord.igmDir; },
+                    "Program error #5, Terminating...", true},
+        FailureCase{"NoPlayerFile",
+                    [](SampleLord& lord, std::string&) { Remove(lord.lordDir + "/PLAYER.DAT"); },
+                    "Invalid configuration file!!!, Terminating...", false},
+        FailureCase{"ShortConfigFile",
+                    [](SampleLord& lord, std::string&) {
+                      WriteTextFile(lord.igmDir + "/VORNIK.DAT",
+                                    lord.lordDir + "\r\n" + lord.igmDir + "\r\nLodge\r\n");
+                    },
+                    "Program error #62, Terminating...", true},
+        FailureCase{"NoDropFile",
+                    [](SampleLord& lord, std::string&) { Remove(lord.lordDir + "/INFO.1"); },
+                    "{LORD}INFO.1 NOT FOUND!!!, Terminating...", false},
+        FailureCase{
+            "NodeTwelveReadsInfo12",
+            [](SampleLord& lord, std::string& tail) { tail = "/CP" + lord.igmDir + " /N12"; },
+            "{LORD}INFO.12 NOT FOUND!!!, Terminating...", false},
+        FailureCase{"NoNodeFile",
+                    [](SampleLord& lord, std::string&) { Remove(lord.lordDir + "/NODE1.DAT"); },
+                    "{LORD}NODE1.DAT NOT FOUND!!!, Terminating...", false},
+        FailureCase{"ShortDropFile",
+                    [](SampleLord& lord, std::string&) {
+                      WriteTextFile(lord.lordDir + "/INFO.1", "0\r\n3\r\nSYSOP\r\nFAIRY NO\r\n");
+                    },
+                    "Program error #62, Terminating...", true},
+        FailureCase{"OtherName",
+                    [](SampleLord& lord, std::string&) {
+                      InfoFile info = DropFileOf(lord);
+                      info.name = "Bobby";
+                      WriteInfoFile(lord.lordDir, 1, info);
+                    },
+                    "Lord PLAYER.DAT Corrupt!!!, Terminating...", false},
+        FailureCase{"LeadingBlankInName",
+                    [](SampleLord& lord, std::string&) {
+                      InfoFile info = DropFileOf(lord);
+                      info.name = " Bob";
+                      WriteInfoFile(lord.lordDir, 1, info);
+                    },
+                    "Lord PLAYER.DAT Corrupt!!!, Terminating...", false},
+        FailureCase{"RecordBehindTheEnd",
+                    [](SampleLord& lord, std::string&) {
+                      InfoFile info = DropFileOf(lord);
+                      info.recordIndex = 3;
+                      WriteInfoFile(lord.lordDir, 1, info);
+                    },
+                    "Program error #5, Terminating...", true},
+        FailureCase{"RecordNumberZero",
+                    [](SampleLord& lord, std::string&) {
+                      InfoFile info = DropFileOf(lord);
+                      info.recordIndex = -1;
+                      WriteInfoFile(lord.lordDir, 1, info);
+                    },
+                    "Program error #63, Terminating...", true},
+        FailureCase{"TimeLeftTooLarge",
+                    [](SampleLord& lord, std::string&) {
+                      InfoFile info = DropFileOf(lord);
+                      info.timeLeft = 40000;
+                      WriteInfoFile(lord.lordDir, 1, info);
+                    },
+                    "Program error #6, Terminating...", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NameCase {
+  const char* name;
+  std::string doorName;
+  std::string doorVersion;
+};
+
+class DoorNameTest : public StartupTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(DoorNameTest, BlankNameOrVersionStopsBeforeTheBanner) {
+  const std::string players = LordFile("PLAYER.DAT");
+  const std::string message = "DoorName or version not defined!!!, Terminating...";
+  ASSERT_TRUE(RunProgram([this] {
+    session.doorName = FixedText(GetParam().doorName, 30);
+    session.doorVersion = FixedText(GetParam().doorVersion, 10);
+    session.commandTail = DefaultTail();
+    DoorStartup();
+  }));
+  EXPECT_EQ(LordFile("VORNIK.ERR"), "03-05-2026-09:07:00" + message + "\r\n");
+  EXPECT_EQ(LordFile("PLAYER.DAT"), players);
+  EXPECT_EQ(speaker.tones, (std::vector<std::pair<int, double>>{{3000, 18}}));
+  ExpectShownAlone(message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blank, DoorNameTest,
+                         ::testing::Values(NameCase{"Name", "", "v1.01"},
+                                           NameCase{"Version", "Gorsewald", ""},
+                                           NameCase{"Both", "   ", " "}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, MarkerFilePutsTheLogInTheModulesDirectory) {
+  WriteTextFile(lord.igmDir + "/VORNIK1.DAT", "marker");
+  fs::remove(lord.lordDir + "/INFO.1");
+  ASSERT_TRUE(RunDoor());
+  EXPECT_EQ(ReadTextFile(lord.igmDir + "/VORNIK.ERR"),
+            "03-05-2026-09:07:01" + DosLordDir() + "INFO.1 NOT FOUND!!!, Terminating...\r\n");
+  EXPECT_FALSE(fs::exists(lord.lordDir + "/VORNIK.ERR"));
+  EXPECT_EQ(ReadTextFile(lord.igmDir + "/VORNIK1.DAT"), "marker");
+}
+
+TEST_F(StartupTest, MarkerIsNotLookedForBeforeTheConfigurationIsRead) {
+  // The module's directory is not known yet: the log goes to the current directory.
+  WriteTextFile(lord.igmDir + "/VORNIK1.DAT", "marker");
+  fs::remove(lord.igmDir + "/VORNIK.DAT");
+  ASSERT_TRUE(RunDoor());
+  EXPECT_NE(LordFile("VORNIK.ERR").find("Configfile NOT FOUND"), std::string::npos);
+  EXPECT_FALSE(fs::exists(lord.igmDir + "/VORNIK.ERR"));
+}
+
+TEST_F(StartupTest, EachFatalExitAddsOneLine) {
+  WriteTextFile(lord.lordDir + "/VORNIK.ERR", "earlier\r\n");
+  clock.Set(2016, 6, 21, 23, 59, 0);
+  fs::remove(lord.igmDir + "/VORNIK.DAT");
+  ASSERT_TRUE(RunDoor());
+  EXPECT_EQ(LordFile("VORNIK.ERR"),
+            "earlier\r\n06-21-2016-23:59:01Configfile NOT FOUND or INVALID CommandLine "
+            "Parameter!!!, Terminating...\r\n");
+}
+
+TEST_F(StartupTest, UpAndReadyForTheGame) {
+  std::vector<std::string> banner;
+  ASSERT_FALSE(RunProgram([this] {
+    session.doorName = FixedText("Gorsewald", 30);
+    session.doorVersion = FixedText("v1.01", 10);
+    session.commandTail = "/cp" + lord.igmDir + " /n1 /db";
+    DoorStartup();
+  }));
+  EXPECT_EQ(session.nodeNumber, 1);
+  EXPECT_EQ(session.debugMode, 1);
+  EXPECT_EQ(session.lordDir, FixedText(DosLordDir(), 31));
+  EXPECT_EQ(session.igmDir, FixedText(UpperCase(lord.igmDir) + "\\", 31));
+  EXPECT_EQ(session.configLoaded, 1);
+  EXPECT_EQ(session.playerFilePath, FixedText(DosLordDir() + "PLAYER.DAT", 43));
+  EXPECT_EQ(session.infoPath, FixedText(DosLordDir() + "INFO.1", 43));
+  EXPECT_EQ(session.playerNumber, 1);
+  EXPECT_EQ(session.timeLeft, 45);
+  EXPECT_EQ(session.portStatus, 4);
+  EXPECT_EQ(session.localMode, 1);
+  EXPECT_EQ(session.ansiMode, 1);
+  EXPECT_EQ(session.callerName, lord.players[0].callerName);
+  EXPECT_EQ(session.crlf, "\r\n");
+  EXPECT_EQ(session.boolText[0], "FALSE");
+  EXPECT_EQ(session.boolText[1], "TRUE");
+  EXPECT_EQ(player.playerName, lord.players[0].playerName);
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), lord.igmDir));
+  EXPECT_EQ(console.winTop, 1);
+  EXPECT_EQ(console.winBottom, 24);
+  EXPECT_TRUE(speaker.tones.empty());
+  EXPECT_EQ(fossil.calls.size(), 0u);
+  // The banner stood on the first two rows during its pause and was wiped afterwards.
+  ASSERT_FALSE(shots.shots.empty());
+  EXPECT_NE(shots.shots[0].RowText(1), Blank());
+  EXPECT_NE(shots.shots[0].RowText(2), Blank());
+  EXPECT_EQ(shots.shots[0].RowText(3), Blank());
+  EXPECT_EQ(Row(1), Blank());
+  EXPECT_EQ(Row(2), Blank());
+  EXPECT_NE(Row(25), Blank());
+}
+
+}  // namespace
