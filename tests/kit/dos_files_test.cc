@@ -188,9 +188,9 @@ struct LinesCase {
   std::vector<std::string> lines;
 };
 
-class ReadLineTest : public DosFilesTest, public ::testing::WithParamInterface<LinesCase> {};
+class FileReadLineTest : public DosFilesTest, public ::testing::WithParamInterface<LinesCase> {};
 
-TEST_P(ReadLineTest, SplitsAtEveryLineEnd) {
+TEST_P(FileReadLineTest, SplitsAtEveryLineEnd) {
   WriteTextFile(root + "/lines.txt", GetParam().bytes);
   FileHandle file = -1;
   ASSERT_EQ(files.Open(root + "/lines.txt", OpenMode::kTextRead, &file), 0);
@@ -207,7 +207,7 @@ TEST_P(ReadLineTest, SplitsAtEveryLineEnd) {
 const std::string kLong(4095, 'x');  // puts the next byte at the end of a 4096-byte read
 
 INSTANTIATE_TEST_SUITE_P(
-    Ends, ReadLineTest,
+    Ends, FileReadLineTest,
     ::testing::Values(LinesCase{"CrLf", "one\r\ntwo\r\n", {"one", "two"}},
                       LinesCase{"Lf", "one\ntwo\n", {"one", "two"}},
                       LinesCase{"Cr", "one\rtwo\r", {"one", "two"}},
