@@ -1,65 +1,27 @@
 // A whole visit in the real program, over a socket as a BBS hands a caller down, and the
 // caller's record in PLAYER.DAT afterwards, field by field.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
+#include <string>
+#include <vector>
 
-#include "kit/session/door_session.h"
-#include "tests/support/socket_caller.h"
-#include "tools/sample_lord.h"
+#include "tests/support/door_over_socket.h"
 
 namespace {
 
-const std::string kEsc = "\x1b";
 const std::string kPause = "nAiL a KeY to cOnTiNuE";
 
-class WholeVisit : public ::testing::Test {
+class WholeVisit : public DoorOverSocket {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gsXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    lord_ = MakeSampleLord(root_);
-    InfoFile info;
-    info.name = TrimRight(lord_.players[0].playerName);
-    info.comPort = 1;
-    info.baudRate = 38400;
-    info.driver = "FOSSIL";
-    WriteInfoFile(lord_.lordDir, 1, info);
-    caller_ = std::make_unique<SocketCaller>(
-        GORSWALD_BINARY, std::vector<std::string>{"/CP" + lord_.igmDir, "/N1"}, lord_.lordDir);
-  }
-  void TearDown() override {
-    caller_.reset();
-    std::filesystem::remove_all(root_);
-  }
-
-  // A key once the screen before it is complete (keys typed ahead are dropped), then the
-  // text it must bring.
-  void Press(const std::string& key, const std::string& awaited) {
-    usleep(150000);
-    caller_->received.clear();
-    caller_->Send(key);
-    ASSERT_TRUE(caller_->ReadUntil(awaited)) << "after " << key << ": " << caller_->received;
-  }
   void Buy(const std::string& key, const std::string& answer) {
     Press(key, answer == "y" ? "Y/N" : "Choice");
     Press(answer, kPause);
     Press(" ", "uit");
   }
-
-  std::string root_;
-  SampleLord lord_;
-  std::unique_ptr<SocketCaller> caller_;
 };
 
 TEST_F(WholeVisit, GearPracticeHuntAndBankEndUpInPlayerDat) {
-  ASSERT_TRUE(caller_->ReadUntil(kEsc + "[6n"));
-  caller_->Send(kEsc + "[24;1R");
-  ASSERT_TRUE(caller_->ReadUntil("Choice"));
-  ASSERT_TRUE(caller_->ReadUntil(kEsc + "[21;29H"));
+  ReachMainMenu();
 
   Press("g", "Hunting Menu");
   Press("h", "Supplies/Aides Menu");
@@ -75,24 +37,24 @@ TEST_F(WholeVisit, GearPracticeHuntAndBankEndUpInPlayerDat) {
   Press(" ", "Hunting Menu");
   Press("d", "Do you want to attempt to shoot it?");
   Press("y", kPause);
-  const bool hit = caller_->received.find("You got the deer!") != std::string::npos;
-  ASSERT_TRUE(hit || caller_->received.find("You missed the deer.") != std::string::npos);
+  const bool hit = caller->received.find("You got the deer!") != std::string::npos;
+  ASSERT_TRUE(hit || caller->received.find("You missed the deer.") != std::string::npos);
   Press(" ", "Hunting Menu");
   Press("h", "Supplies/Aides Menu");
   Press("g", "Bank Menu");
   Press("d", ":  ");
   for (char c : std::string("100")) Press(std::string(1, c), std::string(1, c));
   Press("\r", kPause);
-  EXPECT_NE(caller_->received.find("You deposited 100, leaving 650 on hand"), std::string::npos);
+  EXPECT_NE(caller->received.find("You deposited 100, leaving 650 on hand"), std::string::npos);
   Press(" ", "Bank Menu");
   Press("q", "Supplies/Aides Menu");
   Press("q", "Hunting Menu");
   Press("q", "uit (bum!)");
   Press("q", "Really quit!?");
   Press("y", "Have Fun!");
-  EXPECT_EQ(caller_->WaitExit(), 0);
+  EXPECT_EQ(caller->WaitExit(), 0);
 
-  PlayerRecord expected = lord_.players[0];
+  PlayerRecord expected = lord.players[0];
   expected.gold = 1500 - 25 - 25 - 500 - 25 - 100 - 50 - 25 - 100;
   expected.bank = 800 + 100;
   expected.experience = 1234 + 250 + 250 + 100 + 100 + 75 + 100 + (hit ? 250 : 0);
@@ -100,12 +62,12 @@ TEST_F(WholeVisit, GearPracticeHuntAndBankEndUpInPlayerDat) {
   expected.defense = static_cast<int16_t>(5 + (hit ? 100 : 0));
   std::string expectedKey, expectedData, savedKey, savedData;
   ASSERT_EQ(EncodePlayer(expected, &expectedKey, &expectedData), 0);
-  std::string bytes = ReadTextFile(lord_.lordDir + "/PLAYER.DAT");
+  std::string bytes = ReadTextFile(lord.lordDir + "/PLAYER.DAT");
   ASSERT_EQ(bytes.size(), 3u * kRecordSize);
   EXPECT_EQ(bytes.substr(0, kRecordSize), expectedKey + expectedData);
-  std::vector<PlayerRecord> others = ReadPlayers(lord_.lordDir + "/PLAYER.DAT");
-  EXPECT_EQ(others[1].playerName, lord_.players[1].playerName);
-  EXPECT_EQ(others[2].gold, lord_.players[2].gold);
+  std::vector<PlayerRecord> others = ReadPlayers(lord.lordDir + "/PLAYER.DAT");
+  EXPECT_EQ(others[1].playerName, lord.players[1].playerName);
+  EXPECT_EQ(others[2].gold, lord.players[2].gold);
 }
 
 }  // namespace

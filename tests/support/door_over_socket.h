@@ -1,0 +1,32 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "kit/session/player_record.h"
+#include "tests/support/socket_caller.h"
+#include "tools/sample_lord.h"
+
+// The real program in a FOSSIL session on a socket, the way a Linux BBS hands a caller
+// down, on a sample LORD set-up of its own.
+class DoorOverSocket : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // ANSI detection answered, then the whole main menu.
+  void ReachMainMenu();
+  // A key once the screen before it is complete (the door drops keys typed ahead of its
+  // prompt), then the text that key must bring.
+  void Press(const std::string& key, const std::string& awaited);
+
+  // After start-up the module's directory is current, so the log lands there.
+  std::string ErrorLog() const;
+  PlayerRecord Saved() const;  // the caller's record in PLAYER.DAT now
+
+  std::string root;
+  SampleLord lord;
+  std::unique_ptr<SocketCaller> caller;
+};
