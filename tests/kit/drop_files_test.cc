@@ -1,0 +1,301 @@
+// LORD's drop file INFO.<node> and node file NODE<node>.DAT: reading, and the rewrite at exit.
+#include "kit/session/drop_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/session/door_session.h"
+#include "kit/session/player_record.h"
+#include "platform/platform.h"
+#include "tests/support/session_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NumberCase {
+  std::string text;
+  double value;
+};
+
+class NumberAtStartTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberAtStartTest, ReadsTheNumberThatStartsTheText) {
+  EXPECT_EQ(NumberAtStart(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NumberAtStartTest,
+    ::testing::Values(NumberCase{"45", 45}, NumberCase{"   7", 7}, NumberCase{"12abc", 12},
+                      NumberCase{"-3", -3}, NumberCase{"+8", 8}, NumberCase{"2.5", 2.5},
+                      NumberCase{".5", 0.5}, NumberCase{"1.5e1", 15}, NumberCase{"1D2", 100},
+                      NumberCase{"3e", 3}, NumberCase{"3e+", 3}, NumberCase{"38400 BPS", 38400},
+                      NumberCase{"abc", 0}, NumberCase{"", 0}, NumberCase{"-", 0},
+                      NumberCase{".", 0}, NumberCase{"x12", 0}));
+
+struct RoundCase {
+  double value;
+  double rounded;
+};
+
+class RoundHalfEvenTest : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(RoundHalfEvenTest, TakesTheNearestAndHalvesToEven) {
+  EXPECT_EQ(RoundHalfEven(GetParam().value), GetParam().rounded) << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RoundHalfEvenTest,
+                         ::testing::Values(RoundCase{0.5, 0}, RoundCase{1.5, 2}, RoundCase{2.5, 2},
+                                           RoundCase{3.5, 4}, RoundCase{2.4999, 2},
+                                           RoundCase{2.5001, 3}, RoundCase{-0.5, 0},
+                                           RoundCase{-1.5, -2}, RoundCase{-2.5, -2},
+                                           RoundCase{-2.6, -3}, RoundCase{7, 7}));
+
+// Every file operation the door makes, in order.
+class RecordingFiles : public FailingFileSystem {
+ public:
+  int Open(const std::string& path, OpenMode mode, FileHandle* file) override {
+    opens.emplace_back(path, mode);
+    return FailingFileSystem::Open(path, mode, file);
+  }
+  int WriteAt(FileHandle file, int64_t offset, const std::string& bytes) override {
+    ++writesAt;
+    return FailingFileSystem::WriteAt(file, offset, bytes);
+  }
+  int Remove(const std::string& path) override {
+    removes.push_back(path);
+    return FailingFileSystem::Remove(path);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    renames.emplace_back(from, to);
+    return FailingFileSystem::Rename(from, to);
+  }
+  std::vector<std::pair<std::string, OpenMode>> opens;
+  std::vector<std::string> removes;
+  std::vector<std::pair<std::string, std::string>> renames;
+  int writesAt = 0;
+};
+
+class DropFileTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    platform().files = &recorder;
+    session.lordDir = FixedText(DosLordDir(), 31);
+    session.nodeNumber = 1;
+  }
+  std::string DosLordDir() const { return UpperCase(lord.lordDir) + "\\"; }
+  std::string Info(int node = 1) const {
+    return ReadTextFile(lord.lordDir + "/INFO." + std::to_string(node));
+  }
+  void WriteInfo(const std::vector<std::string>& lines, const std::string& end = "\r\n",
+                 int node = 1) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + end;
+    WriteTextFile(lord.lordDir + "/INFO." + std::to_string(node), bytes);
+  }
+  std::vector<std::string> SampleLines() const {
+    InfoFile info;
+    info.name = "Bob";
+    return info.Lines();
+  }
+  RecordingFiles recorder;
+};
+
+// One line of the drop file and the session value it gives.
+struct LineCase {
+  int line;
+  std::string text;
+  int64_t (*field)();
+  int64_t expected;
+};
+
+class DropLineTest : public DropFileTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(DropLineTest, SetsItsField) {
+  std::vector<std::string> lines = SampleLines();
+  lines[static_cast<size_t>(GetParam().line - 1)] = GetParam().text;
+  WriteInfo(lines);
+  ASSERT_FALSE(RunProgram([] { ReadDropFile(); }));
+  EXPECT_EQ(GetParam().field(), GetParam().expected)
+      << "line " << GetParam().line << " \"" << GetParam().text << '"';
+  EXPECT_EQ(ErrorLog(), "");
+}
+
+int64_t PlayerNumber() { return session.playerNumber; }
+int64_t AnsiMode() { return session.ansiMode; }
+int64_t FairyFlag() { return session.fairyFlag; }
+int64_t TimeLeft() { return session.timeLeft; }
+int64_t ComPort() { return session.comPort; }
+int64_t BaudRate() { return session.baudRate; }
+int64_t LockedRate() { return session.lockedRate; }
+int64_t UseFossil() { return session.useFossil; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DropLineTest,
+    ::testing::Values(
+        LineCase{1, "0", PlayerNumber, 1}, LineCase{1, "7", PlayerNumber, 8},
+        LineCase{1, "  7 ", PlayerNumber, 8}, LineCase{1, "2.5", PlayerNumber, 3},
+        LineCase{1, "3.5", PlayerNumber, 5}, LineCase{1, "none", PlayerNumber, 1},
+        LineCase{2, "3", AnsiMode, 1}, LineCase{2, "4", AnsiMode, 1}, LineCase{2, "2", AnsiMode, 0},
+        LineCase{2, "1", AnsiMode, 0}, LineCase{2, "0", AnsiMode, 0}, LineCase{2, "", AnsiMode, 0},
+        LineCase{2, "2.6", AnsiMode, 1}, LineCase{4, "fairy yes", FairyFlag, 1},
+        LineCase{4, "FAIRY YES", FairyFlag, 1}, LineCase{4, "eyes", FairyFlag, 1},
+        LineCase{4, "FAIRY NO", FairyFlag, 0}, LineCase{4, "no", FairyFlag, 0},
+        LineCase{4, "", FairyFlag, 0}, LineCase{4, "Y E S", FairyFlag, 0},
+        LineCase{5, "45", TimeLeft, 45}, LineCase{5, "30.5", TimeLeft, 30},
+        LineCase{5, "-1", TimeLeft, -1}, LineCase{9, "0", ComPort, 0},
+        LineCase{9, "2 COM2", ComPort, 2}, LineCase{10, "38400", BaudRate, 38400},
+        LineCase{10, "115200", BaudRate, 115200}, LineCase{11, "57600", LockedRate, 57600},
+        LineCase{12, "fossil", UseFossil, 1}, LineCase{12, "FOSSIL", UseFossil, 1},
+        LineCase{12, "use the Fossil driver", UseFossil, 1}, LineCase{12, "NONE", UseFossil, 0},
+        LineCase{12, "", UseFossil, 0}, LineCase{12, "FOSS IL", UseFossil, 0}));
+
+TEST_F(DropFileTest, NameIsTheSixthLineCutOrPaddedToThirty) {
+  for (const std::string& name :
+       {std::string("Bob"), std::string("  Bob  "), std::string(35, 'N'), std::string()}) {
+    std::vector<std::string> lines = SampleLines();
+    lines[5] = name;
+    WriteInfo(lines);
+    ASSERT_FALSE(RunProgram([] { ReadDropFile(); }));
+    EXPECT_EQ(session.dropName, FixedText(name, 30));
+  }
+  EXPECT_EQ(session.infoPath, FixedText(DosLordDir() + "INFO.1", 43));
+}
+
+// The rewrite at exit, for both kinds of line end LORD or a sysop's editor may leave.
+class DropRewriteTest : public DropFileTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DropRewriteTest, ChangesLinesFourAndFiveAndDropsTheRest) {
+  const std::vector<std::string> lines = {
+      "0", " 3 ", "SYSOP  ", "fairy yes please", "45", "Bob", "Sysop Name", "0",
+      "0", "0",   "0",       "FOSSIL",           "  ", "1",   "fifteenth",  "sixteenth"};
+  WriteInfo(lines, GetParam());
+  ASSERT_FALSE(RunProgram([] {
+    ReadDropFile();
+    session.timeLeft = 30;
+    UpdateDropFile();
+  }));
+  std::string expected;
+  for (size_t i = 0; i < 14; ++i) {
+    std::string line = i == 3 ? "FAIRY YES" : i == 4 ? "30" : lines[i];
+    expected += line + "\r\n";
+  }
+  EXPECT_EQ(Info(), expected);
+  EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
+  EXPECT_EQ(ErrorLog(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, DropRewriteTest, ::testing::Values("\r\n", "\n"));
+
+TEST_F(DropFileTest, FairyLineIsWrittenBackAsOneOfTwoTexts) {
+  for (const auto& [line, written] : std::vector<std::pair<std::string, std::string>>{
+           {"FAIRY NO", "FAIRY NO"}, {"no", "FAIRY NO"}, {"", "FAIRY NO"}, {"eyes", "FAIRY YES"}}) {
+    std::vector<std::string> lines = SampleLines();
+    lines[3] = line;
+    WriteInfo(lines);
+    ASSERT_FALSE(RunProgram([] {
+      ReadDropFile();
+      UpdateDropFile();
+    }));
+    EXPECT_EQ(ReadLines(lord.lordDir + "/INFO.1").at(3), written) << '"' << line << '"';
+  }
+}
+
+TEST_F(DropFileTest, NodeThreeWritesThroughItsOwnTemporaryFileRenamedOverTheOld) {
+  WriteInfo(SampleLines(), "\r\n", 3);
+  WriteNodeFile(lord.lordDir, 3, 7);
+  const std::string infoOne = Info(1);
+  recorder.opens.clear();
+  Keys("qY");
+  ASSERT_TRUE(RunDoor("/CP" + lord.igmDir + " /N3"));
+  EXPECT_EQ(ErrorLog(), "");
+  EXPECT_EQ(session.portStatus, 7);
+  const std::string dos = DosLordDir();
+  ASSERT_GE(recorder.opens.size(), 6u);
+  EXPECT_EQ(recorder.opens[0].first, UpperCase(lord.igmDir) + "\\VORNIK.DAT");
+  EXPECT_EQ(recorder.opens[1].first, dos + "INFO.3");
+  EXPECT_EQ(recorder.opens[2].first, dos + "NODE3.DAT");
+  // Last come the player's save, INFO.3 and the temporary file.
+  const size_t n = recorder.opens.size();
+  EXPECT_EQ(recorder.opens[n - 3].first, dos + "PLAYER.DAT");
+  EXPECT_EQ(recorder.opens[n - 2].first, dos + "INFO.3");
+  EXPECT_EQ(recorder.opens[n - 1].first, dos + "INFO$$$$.3");
+  EXPECT_EQ(recorder.opens[n - 1].second, OpenMode::kTextWrite);
+  // INFO.3 is replaced in one step and never goes missing.
+  EXPECT_TRUE(recorder.removes.empty());
+  ASSERT_EQ(recorder.renames.size(), 1u);
+  EXPECT_EQ(recorder.renames[0], std::pair(dos + "INFO$$$$.3", dos + "INFO.3"));
+  EXPECT_EQ(ReadLines(lord.lordDir + "/INFO.3"), SampleLines());
+  EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.3"));
+  EXPECT_EQ(Info(1), infoOne);
+}
+
+TEST_F(DropFileTest, DropFileShortAtExitIsLeftAloneButThePlayerIsSaved) {
+  const std::string shortInfo = "0\r\n3\r\nSYSOP\r\nFAIRY NO\r\n45\r\nBob\r\n";
+  Check([&] {
+    WriteTextFile(lord.lordDir + "/INFO.1", shortInfo);
+    player.gold = 4242;
+  });
+  Keys("qY");
+  ASSERT_TRUE(RunDoor());
+  EXPECT_EQ(SavedPlayer().gold, 4242);
+  EXPECT_EQ(recorder.writesAt, 1);  // the FatalExit behind it saves nothing again
+  EXPECT_EQ(Info(), shortInfo);
+  EXPECT_TRUE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
+  EXPECT_TRUE(recorder.renames.empty());
+  EXPECT_NE(ErrorLog().find("Program error #62, Terminating...\r\n"), std::string::npos);
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), lord.lordDir));
+}
+
+TEST_F(DropFileTest, DropFileGoneAtExitStopsWithItsMessage) {
+  Check([&] {
+    fs::remove(lord.lordDir + "/INFO.1");
+    player.gold = 4242;
+  });
+  Keys("qY");
+  ASSERT_TRUE(RunDoor());
+  EXPECT_EQ(SavedPlayer().gold, 4242);
+  EXPECT_NE(ErrorLog().find(DosLordDir() + "INFO.1 NOT FOUND!!!, Terminating...\r\n"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
+}
+
+struct NodeCase {
+  const char* name;
+  std::string bytes;
+  int16_t portStatus;
+};
+
+class NodeFileTest : public DropFileTest, public ::testing::WithParamInterface<NodeCase> {};
+
+TEST_P(NodeFileTest, TakesTheLastPortLinesLastCharacter) {
+  WriteTextFile(lord.lordDir + "/NODE1.DAT", GetParam().bytes);
+  ASSERT_FALSE(RunProgram([] { ReadNodeFile(); }));
+  EXPECT_EQ(session.portStatus, GetParam().portStatus);
+  EXPECT_EQ(ErrorLog(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NodeFileTest,
+    ::testing::Values(NodeCase{"OnePort", "NODE 1\r\nPORT 2\r\nLOCKED 0\r\n", 2},
+                      NodeCase{"LastOneWins", "PORT 2\r\nX\r\nPORTIRQ 5\r\n", 5},
+                      NodeCase{"LowerCaseIgnored", "port 7\r\n", 0},
+                      NodeCase{"LowerCaseAfterIgnored", "PORT 2\r\nport 7\r\n", 2},
+                      NodeCase{"EndsInALetter", "PORT 2\r\nPORTA\r\n", 0},
+                      NodeCase{"PortAlone", "PORT\r\n", 0},
+                      NodeCase{"LeadingBlankIgnored", " PORT 3\r\n", 0},
+                      NodeCase{"TrailingBlankIsNoDigit", "PORT 3 \r\n", 0},
+                      NodeCase{"NoPortLine", "NODE 1\r\nLOCKED 0\r\n", 0}, NodeCase{"Empty", "", 0},
+                      NodeCase{"ShortLines", "P\r\n\r\nPO\r\n", 0},
+                      NodeCase{"NoFinalLineEnd", "PORT 9", 9},
+                      NodeCase{"LinuxLineEnds", "PORT 1\nPORT 6\n", 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
