@@ -23,8 +23,10 @@ constexpr int kF3 = 61;
 constexpr int kF4 = 62;
 
 // Nothing to do until a key, the caller, or the clock's next minute (when a time check
-// can change its answer): block instead of spinning.
+// can change its answer): block instead of spinning. The status row is brought up to the
+// count first, as the next pass of a busy wait would do at once.
 void WaitForInput() {
+  StatusLine();
   RefreshLocalScreen();
   int linkFd = platform().serial != nullptr ? platform().serial->WaitFd() : -1;
   int timeout = MillisecondsToNextMinute(platform().clock->Now());
