@@ -289,6 +289,20 @@ TEST_F(InputTest, F4DropsDtrThenEndsWithThePlayerSaved) {
   EXPECT_EQ(ErrorLog(), "");
 }
 
+TEST_F(InputTest, CarrierLostWhileWaitingEndsWithThePlayerSaved) {
+  UseFossilCaller();
+  Caller("{");
+  HangUp();
+  EXPECT_TRUE(RunProgram([&] {
+    StartKit();
+    player.charm = 12;
+    std::string key;
+    ReadKey(key);
+  }));
+  EXPECT_NE(ErrorLog().find("Carrier Lost!!, Terminating...\r\n"), std::string::npos);
+  EXPECT_EQ(SavedPlayer().charm, 12);
+}
+
 // --- ReadLine ----------------------------------------------------------------------------
 
 struct LineCase {
