@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -75,6 +76,15 @@ int CompareFractionWithHalf(const WrittenNumber& number) {
   return 0;
 }
 
+// The signed value of a magnitude, stopping at the nearest 64-bit limit.
+int64_t Saturated(uint64_t magnitude, bool negative) {
+  constexpr uint64_t kHigh = std::numeric_limits<int64_t>::max();
+  if (magnitude > kHigh) {
+    return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  }
+  return negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+}
+
 }  // namespace
 
 std::string BareNumber(int64_t value) { return std::to_string(value); }
@@ -88,14 +98,13 @@ int64_t ReadAmount(const std::string& line) {
   if (!ParseNumber(line, &number)) return 0;
   size_t firstNonZero = number.digits.find_first_not_of('0');
   if (firstNonZero == std::string::npos) return 0;
-  // Magnitudes of 19 digits and more are beyond 64 bits; the rounded value saturates.
-  if (number.pointAt - static_cast<int64_t>(firstNonZero) > 18) {
-    return number.negative ? std::numeric_limits<int64_t>::min()
-                           : std::numeric_limits<int64_t>::max();
+  // Twenty whole digits are beyond 64 bits whatever they are; nineteen fit unsigned.
+  if (number.pointAt - static_cast<int64_t>(firstNonZero) > 19) {
+    return Saturated(std::numeric_limits<uint64_t>::max(), number.negative);
   }
-  int64_t whole = 0;
+  uint64_t whole = 0;
   for (int64_t i = 0; i < number.pointAt; ++i) whole = whole * 10 + DigitAt(number, i);
   int half = CompareFractionWithHalf(number);
   if (half > 0 || (half == 0 && whole % 2 == 1)) ++whole;
-  return number.negative ? -whole : whole;
+  return Saturated(whole, number.negative);
 }
