@@ -1,0 +1,155 @@
+// DoorShutdown and the ways a run ends: what is written back, where the program ends, and
+// what it closes.
+#include "kit/session/shutdown.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "kit/session/door_session.h"
+#include "kit/session/player_record.h"
+#include "kit/terminal/local_console.h"
+#include "kit/terminal/serial_link.h"
+#include "platform/fossil_driver.h"
+#include "tests/support/session_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+size_t OpenDescriptors() {
+  return static_cast<size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+class ShutdownTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    ResetSerialLink();
+    players = LordFile("PLAYER.DAT");
+    info = LordFile("INFO.1");
+  }
+  void TearDown() override {
+    ResetSerialLink();
+    SessionTest::TearDown();
+  }
+  std::string LordFile(const std::string& name) const {
+    return ReadTextFile(lord.lordDir + "/" + name);
+  }
+  void ExpectScreenRestored() const {
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(console.winTop, 1);
+    EXPECT_EQ(console.winBottom, 25);
+    EXPECT_EQ(console.winRight, 80);
+    EXPECT_EQ(console.localAttr, 7);
+  }
+  std::string players;
+  std::string info;
+};
+
+// How a run that has started ends.
+struct EndCase {
+  const char* name;
+  void (*end)();
+  bool writesBack;
+  std::string logged;
+};
+
+class RunEndTest : public ShutdownTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(RunEndTest, WritesBackWhenAskedAndEndsInLordsDirectory) {
+  const size_t descriptors = OpenDescriptors();
+  ASSERT_TRUE(RunProgram([this] {
+    session.doorName = FixedText("Gorsewald", 30);
+    session.doorVersion = FixedText("v1.01", 10);
+    session.commandTail = DefaultTail();
+    DoorStartup();
+    ASSERT_TRUE(fs::equivalent(fs::current_path(), lord.igmDir));
+    player.gold = 4242;
+    session.timeLeft = 17;
+    GetParam().end();
+  }));
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), lord.lordDir));
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+  ExpectScreenRestored();
+  const std::string log = ErrorLog();
+  EXPECT_EQ(log.size() < 19 ? log : log.substr(19), GetParam().logged);
+  if (GetParam().writesBack) {
+    const std::string after = LordFile("PLAYER.DAT");
+    EXPECT_EQ(SavedPlayer().gold, 4242);
+    EXPECT_EQ(after.substr(kRecordSize), players.substr(kRecordSize));
+    std::vector<std::string> lines = ReadLines(lord.lordDir + "/INFO.1");
+    ASSERT_EQ(lines.size(), 14u);
+    EXPECT_EQ(lines[4], "17");
+    EXPECT_EQ(lines[3], "FAIRY NO");
+  } else {
+    EXPECT_EQ(LordFile("PLAYER.DAT"), players);
+    EXPECT_EQ(LordFile("INFO.1"), info);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, RunEndTest,
+    ::testing::Values(
+        EndCase{"Quit", [] { DoorShutdown(1); }, true, ""},
+        EndCase{"WithoutWriteBack", [] { DoorShutdown(0); }, false, ""},
+        EndCase{"TimeExpired", [] { FatalExit("Time expired! Terminating ...", 1); }, true,
+                "Time expired! Terminating ...\r\n"},
+        EndCase{"FatalWithoutWriteBack", [] { FatalExit("Something wrong, Terminating...", 0); },
+                false, "Something wrong, Terminating...\r\n"},
+        EndCase{"CarrierLost", [] { CarrierLost(); }, true, "Carrier Lost!!, Terminating...\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The DOS form of a Linux path: a drive, backslashes, a final backslash.
+std::string DosDir(const std::string& linuxPath) {
+  std::string dos = "C:" + linuxPath + "\\";
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  return dos;
+}
+
+TEST_F(ShutdownTest, DosFormSetUpEndsInLordsDirectory) {
+  WriteConfig(lord.igmDir, DosDir(lord.lordDir), DosDir(lord.igmDir));
+  const std::string moduleDir = DosDir(lord.igmDir);
+  Check([] { player.gold = 99; });
+  Keys("qY");
+  ASSERT_TRUE(RunDoor("/CP" + moduleDir.substr(0, moduleDir.size() - 1) + " /N1"));
+  EXPECT_EQ(session.lordDir, FixedText(DosDir(lord.lordDir), 31));
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), lord.lordDir));
+  EXPECT_EQ(SavedPlayer().gold, 99);
+  EXPECT_EQ(ErrorLog(), "");
+}
+
+TEST_F(ShutdownTest, LocalSessionNeverClosesThePort) {
+  // A port the kit holds open behind the door's back would be closed by a CloseComm.
+  int16_t status = 0;
+  ASSERT_EQ(serial.OpenComm(1, status, 8, 0, 38400, 0, 1), 0);
+  fossil.calls.clear();
+  Keys("qY");
+  ASSERT_TRUE(RunDoor());
+  EXPECT_EQ(session.localMode, 1);
+  EXPECT_EQ(fossil.CountCalls(fossil::kDeinitialize), 0u);
+  EXPECT_EQ(ErrorLog(), "");
+}
+
+TEST_F(ShutdownTest, FossilSessionClosesThePortOnceAtTheEnd) {
+  UseFossilCaller();
+  Keys("qY");
+  ASSERT_TRUE(RunDoor());
+  EXPECT_EQ(session.localMode, 0);
+  EXPECT_EQ(fossil.CountCalls(fossil::kDeinitialize), 1u);
+  EXPECT_EQ(fossil.calls.back().function, fossil::kDeinitialize);
+  EXPECT_EQ(ErrorLog(), "");
+  ExpectScreenRestored();
+}
+
+TEST_F(ShutdownTest, StopBeforeTheDropFileTouchesNoPort) {
+  fs::remove(lord.igmDir + "/VORNIK.DAT");
+  ASSERT_TRUE(RunDoor());
+  EXPECT_TRUE(fossil.calls.empty());
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), lord.lordDir));
+}
+
+}  // namespace
