@@ -54,7 +54,9 @@ void ResetAnsiColor() {
 
 void ClearScreen() {
   LocalClear();
-  CommSendString(session.ansiMode == 1 ? std::string(1, kEsc) + "[2J" : std::string(1, '\f'));
+  // ANSI-BBS terminals home the cursor on ESC[2J; xterm-like ones need ESC[H as well.
+  CommSendString(session.ansiMode == 1 ? std::string(1, kEsc) + "[2J" + kEsc + "[H"
+                                       : std::string(1, '\f'));
   session.cursorRow = 1;
   session.cursorCol = 1;
 }

@@ -238,7 +238,7 @@ TEST_F(InputTest, F2AtFourEndsTheSessionOnTheNextPass) {
   EXPECT_EQ(key, "unset");
   EXPECT_EQ(wait.waits, 1);
   EXPECT_NE(ErrorLog().find("Time expired! Terminating ...\r\n"), std::string::npos);
-  EXPECT_NE(WithoutColour(fossil.sent).find("\x1b[2JTime expired! Terminating ...\r\n"),
+  EXPECT_NE(WithoutColour(fossil.sent).find("\x1b[2J\x1b[HTime expired! Terminating ...\r\n"),
             std::string::npos);
   EXPECT_EQ(InfoTimeLeft(), "1");
 }
@@ -259,7 +259,7 @@ TEST_F(InputTest, F3ReturnsToLordAfterTwoSecondsWithThePlayerSaved) {
   const std::string sent = fossil.sent;
   ASSERT_GE(sent.size(), message.size());
   EXPECT_EQ(sent.substr(sent.size() - message.size()), message);
-  EXPECT_NE(sent.find("\x1b[2J\x1b[1;37m" + message), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[2J\x1b[H\x1b[1;37m" + message), std::string::npos);
   EXPECT_EQ(SavedPlayer().gold, 4321);
   EXPECT_EQ(InfoTimeLeft(), "45");
   EXPECT_EQ(ErrorLog(), "");

@@ -321,7 +321,7 @@ TEST_F(ScreenOutputTest, ClearScreenBlanksLocallyAndSendsOnly) {
   WriteColored(0, 0, 0, "trail", 1);
   fossil.sent.clear();
   ClearScreen();
-  EXPECT_EQ(fossil.sent, Esc("[2J"));
+  EXPECT_EQ(fossil.sent, Esc("[2J") + Esc("[H"));
   EXPECT_TRUE(TextAt(1, 1, "     ", 0x07));
   EXPECT_EQ(session.cursorRow, 1);
   EXPECT_EQ(session.cursorCol, 1);
