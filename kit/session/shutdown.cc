@@ -44,12 +44,19 @@ void ShowWaitingRow(int errorCode) {
   }
 }
 
+// A sysop who started the door by hand sees why it stopped, even before start-up knew whose
+// terminal this is; but a FOSSIL session's standard streams are the caller's, never the
+// sysop's.
+void AttachSysopTerminalUnlessFossil() {
+  if (session.comPort == 0 || session.useFossil != 1) AttachSysopTerminal();
+}
+
 [[noreturn]] void EndWhileClosingDown(int errorCode) {
   SetLocalWindow(-1, 1, 1, 80, 25);
   console.localAttr = 7;
   LocalClear();
   LocalEcho("Fatal error #" + std::to_string(errorCode) + " while closing down\r\n");
-  AttachSysopTerminal();
+  AttachSysopTerminalUnlessFossil();
   RefreshLocalScreen();
   trapBusy = false;
   EndProgram();
@@ -83,9 +90,7 @@ void FatalExit(const std::string& message, int16_t writeBack) {
   WriteText(log, LogStamp() + message + "\r\n");
   CloseFile(log);
 
-  // A sysop who started the door by hand sees why it stopped, even before start-up knew
-  // whose terminal this is.
-  AttachSysopTerminal();
+  AttachSysopTerminalUnlessFossil();
   console.localAttr = 7;
   LocalClear();
   platform().speaker->Tone(3000, 18);

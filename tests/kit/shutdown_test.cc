@@ -13,6 +13,7 @@
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/fossil_driver.h"
+#include "platform/platform.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -144,6 +145,62 @@ TEST_F(ShutdownTest, FossilSessionClosesThePortOnceAtTheEnd) {
   EXPECT_EQ(ErrorLog(), "");
   ExpectScreenRestored();
 }
+
+class SysopTerminalAtEndTest;
+
+// Whether an end of the run put the sysop's terminal to use.
+struct TerminalCase {
+  const char* name;
+  bool fossilCaller;
+  void (*prepare)(SampleLord& lord, SysopTerminalAtEndTest& test);
+  bool attached;
+};
+
+class SysopTerminalAtEndTest : public ShutdownTest,
+                               public ::testing::WithParamInterface<TerminalCase> {
+ public:
+  void HangUpNow() { HangUp(); }
+  void FailReturnToLord() { files.Fail(FailingFileSystem::Op::kChangeDir, "LORD", 76); }
+};
+
+TEST_P(SysopTerminalAtEndTest, IsNeverTheFossilCallersStreams) {
+  bool attached = false;
+  platform().attachSysopTerminal = [&attached] { attached = true; };
+  if (GetParam().fossilCaller) UseFossilCaller();
+  GetParam().prepare(lord, *this);
+  ASSERT_TRUE(RunDoor());
+  EXPECT_NE(ErrorLog(), "");
+  EXPECT_EQ(attached, GetParam().attached);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SysopTerminalAtEndTest,
+    ::testing::Values(TerminalCase{"FossilCarrierLost", true,
+                                   [](SampleLord&, SysopTerminalAtEndTest& t) { t.HangUpNow(); },
+                                   false},
+                      TerminalCase{"FossilNoNodeFile", true,
+                                   [](SampleLord& lord, SysopTerminalAtEndTest&) {
+                                     fs::remove(lord.lordDir + "/NODE1.DAT");
+                                   },
+                                   false},
+                      TerminalCase{"FossilTrapBusy", true,
+                                   [](SampleLord& lord, SysopTerminalAtEndTest& t) {
+                                     fs::remove(lord.lordDir + "/NODE1.DAT");
+                                     t.FailReturnToLord();
+                                   },
+                                   false},
+                      // Before the drop file is read nobody knows whose terminal this is.
+                      TerminalCase{"NoConfigFile", true,
+                                   [](SampleLord& lord, SysopTerminalAtEndTest&) {
+                                     fs::remove(lord.igmDir + "/VORNIK.DAT");
+                                   },
+                                   true},
+                      TerminalCase{"LocalNoNodeFile", false,
+                                   [](SampleLord& lord, SysopTerminalAtEndTest&) {
+                                     fs::remove(lord.lordDir + "/NODE1.DAT");
+                                   },
+                                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShutdownTest, StopBeforeTheDropFileTouchesNoPort) {
   fs::remove(lord.igmDir + "/VORNIK.DAT");
