@@ -28,6 +28,16 @@ Int LineValue(const std::string& line) {
   return static_cast<Int>(value);
 }
 
+// The record number is one more than the index, and it too must fit its 16 bits.
+int16_t RecordNumber(const std::string& line) {
+  int16_t index = LineValue<int16_t>(line);
+  if (index == std::numeric_limits<int16_t>::max()) {
+    ErrorTrap(6);
+    return 0;
+  }
+  return static_cast<int16_t>(index + 1);
+}
+
 bool Contains(const std::string& line, const std::string& word) {
   return UpperCase(line).find(word) != std::string::npos;
 }
@@ -85,7 +95,7 @@ void ReadDropFile() {
     std::string line = ReadTextLine(file);
     switch (number) {
       case 1:
-        session.playerNumber = static_cast<int16_t>(LineValue<int16_t>(line) + 1);
+        session.playerNumber = RecordNumber(line);
         break;
       case 2:
         session.ansiMode = LineValue<int16_t>(line) > 2 ? 1 : 0;

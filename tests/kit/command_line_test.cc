@@ -245,6 +245,13 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteInfoFile(lord.lordDir, 1, info);
                     },
                     "Program error #63, Terminating...", true},
+        FailureCase{"RecordIndexTooLarge",
+                    [](SampleLord& lord, std::string&) {
+                      InfoFile info = DropFileOf(lord);
+                      info.recordIndex = 32767;
+                      WriteInfoFile(lord.lordDir, 1, info);
+                    },
+                    "Program error #6, Terminating...", true},
         FailureCase{"TimeLeftTooLarge",
                     [](SampleLord& lord, std::string&) {
                       InfoFile info = DropFileOf(lord);
