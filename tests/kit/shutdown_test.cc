@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <string>
 
+#include "game/entry.h"
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/fossil_driver.h"
 #include "platform/platform.h"
+#include "platform/program_end.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -201,6 +203,23 @@ INSTANTIATE_TEST_SUITE_P(
                                    },
                                    true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShutdownTest, EveryEndExitsWithCodeZero) {
+  for (bool stops : {false, true}) {
+    if (stops) fs::remove(lord.lordDir + "/INFO.1");
+    Keys("qY");
+    session = DoorSession{};
+    session.commandTail = DefaultTail();
+    int code = -1;
+    try {
+      GameEntry();
+    } catch (const ProgramEnd& end) {
+      code = end.code;
+    }
+    EXPECT_EQ(code, 0) << (stops ? "stopped at start-up" : "quit");
+    EXPECT_EQ(ErrorLog().empty(), !stops);
+  }
+}
 
 TEST_F(ShutdownTest, StopBeforeTheDropFileTouchesNoPort) {
   fs::remove(lord.igmDir + "/VORNIK.DAT");
