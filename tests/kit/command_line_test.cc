@@ -311,11 +311,11 @@ TEST_F(StartupTest, MarkerIsNotLookedForBeforeTheConfigurationIsRead) {
 
 TEST_F(StartupTest, EachFatalExitAddsOneLine) {
   WriteTextFile(lord.lordDir + "/VORNIK.ERR", "earlier\r\n");
-  clock.Set(2016, 6, 21, 23, 59, 0);
+  clock.Set(1996, 6, 21, 23, 59, 0);
   fs::remove(lord.igmDir + "/VORNIK.DAT");
   ASSERT_TRUE(RunDoor());
   EXPECT_EQ(LordFile("VORNIK.ERR"),
-            "earlier\r\n06-21-2016-23:59:01Configfile NOT FOUND or INVALID CommandLine "
+            "earlier\r\n06-21-1996-23:59:01Configfile NOT FOUND or INVALID CommandLine "
             "Parameter!!!, Terminating...\r\n");
 }
 

@@ -30,8 +30,10 @@ void CivilFromDays(int64_t z, int* y, int* m, int* d) {
 
 LocalTime FakeClock::Now() {
   LocalTime t;
-  CivilFromDays(epochMs_ / kDayMs, &t.year, &t.month, &t.day);
-  int64_t ms = epochMs_ % kDayMs;
+  // Floor division: times before 2000 have negative offsets.
+  int64_t days = epochMs_ / kDayMs - (epochMs_ % kDayMs < 0 ? 1 : 0);
+  CivilFromDays(days, &t.year, &t.month, &t.day);
+  int64_t ms = epochMs_ - days * kDayMs;
   t.hour = static_cast<int>(ms / 3600000);
   t.minute = static_cast<int>(ms / 60000 % 60);
   t.second = static_cast<int>(ms / 1000 % 60);
