@@ -8,7 +8,9 @@
 
 #include "installer/console.h"
 #include "installer/screen.h"
-#include "tests/installer/test_files.h"
+#include "tests/installer/install_dirs.h"
+#include "tests/installer/text_forms.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -38,19 +40,11 @@ size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-// A LORD directory and a separate current directory under one temporary directory.
-class InstallerTest : public ::testing::Test {
+class InstallerTest : public ::testing::Test, public InstallDirs {
  protected:
-  InstallerTest() {
-    mkdir(lord().c_str(), 0755);
-    mkdir(work().c_str(), 0755);
-  }
-
-  std::string lord() const { return tmp_.path() + "/lord"; }
-  std::string work() const { return tmp_.path() + "/work"; }
   // The LORD directory as a sysop would type it on DOS, and the path made of it.
-  std::string lord_answer() const { return DosForm(tmp_.path()) + "\\lord"; }
-  std::string lord_path() const { return Upper(DosForm(tmp_.path())) + "\\LORD\\"; }
+  std::string lord_answer() const { return DosForm(root()) + "\\lord"; }
+  std::string lord_path() const { return Upper(DosForm(root())) + "\\LORD\\"; }
 
   std::string vornik() const { return ReadFileBytes(work() + "/VORNIK.DAT"); }
   std::string third_party() const { return ReadFileBytes(lord() + "/3RDPARTY.DAT"); }
@@ -69,9 +63,6 @@ class InstallerTest : public ::testing::Test {
   }
 
   InstallResult result_ = kInputEnded;
-
- private:
-  TempDir tmp_;
 };
 
 const std::string kLognowLines =

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tests/installer/test_files.h"
+#include "tests/installer/text_forms.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

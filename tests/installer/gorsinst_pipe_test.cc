@@ -9,7 +9,9 @@
 #include "installer/console.h"
 #include "installer/dialogue.h"
 #include "installer/screen.h"
-#include "tests/installer/test_files.h"
+#include "tests/installer/install_dirs.h"
+#include "tests/installer/text_forms.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -18,31 +20,21 @@ struct Outcome {
   std::string screen;
 };
 
-class GorsinstPipeTest : public ::testing::Test {
+class GorsinstPipeTest : public ::testing::Test, public InstallDirs {
  protected:
-  GorsinstPipeTest() {
-    mkdir(lord().c_str(), 0755);
-    mkdir(work().c_str(), 0755);
-  }
-
-  std::string lord() const { return tmp_.path() + "/lord"; }
-  std::string work() const { return tmp_.path() + "/work"; }
-
   // The answers as a script would send them: one line each through a pipe.
   Outcome RunBinary(const std::string& input) {
-    WriteFileBytes(tmp_.path() + "/answers", input);
+    WriteFileBytes(root() + "/answers", input);
     const std::string command =
         "cd '" + work() + "' && cat ../answers | '" GORSINST_BINARY "' > ../screen";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status));
-    return {WEXITSTATUS(status), ReadFileBytes(tmp_.path() + "/screen")};
+    return {WEXITSTATUS(status), ReadFileBytes(root() + "/screen")};
   }
 
   std::string answers(const std::string& lord_dir) const {
     return lord_dir + "\nc:\\lord\\gorswald\nBig Pine, BBS\nAl\nDe Vries\n\ny\n\n";
   }
-
-  TempDir tmp_;
 };
 
 TEST_F(GorsinstPipeTest, DrawsWhatTheDialogueDrawsAndWritesTheFiles) {
@@ -57,7 +49,7 @@ TEST_F(GorsinstPipeTest, DrawsWhatTheDialogueDrawsAndWritesTheFiles) {
   StreamConsole console(in, out);
   Screen screen(out);
   ASSERT_EQ(RunInstaller(console, screen, other.path()), kInstalled);
-  EXPECT_EQ(outcome.screen, ReplaceAll(out.str(), Upper(other.path()), Upper(tmp_.path())));
+  EXPECT_EQ(outcome.screen, ReplaceAll(out.str(), Upper(other.path()), Upper(root())));
 
   EXPECT_EQ(ReadFileBytes(work() + "/VORNIK.DAT"),
             Upper(lord()) + "\\\r\nC:\\LORD\\GORSWALD\\\r\nBig Pine, BBS\r\nAl\r\nDe Vries\r\n");

@@ -5,32 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/poll_until.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_screen.h"
 
 namespace {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-// Runs a shell command and returns what it printed.
-std::string Output(const std::string& command) {
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-  pclose(pipe);
-  return text;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -54,62 +42,30 @@ std::set<std::string> RenditionBefore(const std::string& line, const std::string
 // The probe program running in a tmux server of its own.
 class ProbeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static int serial = 0;
-    socket_ = "gorswald-probe-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    char dir[] = "/tmp/sysop-terminal-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    keyLog_ = dir_ + "/keys";
-  }
-
-  void TearDown() override {
-    Tmux("kill-server");
-    std::filesystem::remove_all(dir_);
-  }
-
-  std::string Tmux(const std::string& args) {
-    return Output("env -u TMUX tmux -u -f /dev/null -L " + socket_ + " " + args + " 2>&1");
-  }
-
   void Start(int width, int height) {
     const std::string probe =
         "exec env LC_ALL=C.UTF-8 " + Quoted(CONSOLE_PROBE_BINARY) + " " + Quoted(keyLog_);
-    ASSERT_EQ(Tmux("new-session -d -s probe -x " + std::to_string(width) + " -y " +
-                   std::to_string(height) + " " + Quoted(probe)),
-              "");
+    ASSERT_TRUE(screen_.Start(probe, width, height));
     WaitFor("the probe's first screen", [&] { return Screen().find("Gorsewald") == 0; });
   }
 
-  std::string Screen(const std::string& flags = "") {
-    return Tmux("capture-pane -p " + flags + " -t probe");
-  }
-  std::string Pane(const std::string& format) {
-    return Tmux("display-message -p -t probe " + Quoted(format));
-  }
-  std::vector<std::string> LoggedKeys() {
-    std::ifstream in(keyLog_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return Lines(text.str());
-  }
+  std::string Screen(PaneLook look = PaneLook::kText) { return screen_.Capture(look); }
+  std::string Pane(const std::string& format) { return screen_.Query(format); }
+  std::vector<std::string> LoggedKeys() { return Lines(ReadFileBytes(keyLog_)); }
 
   // Polls until `done` holds; fails after a generous limit.
   void WaitFor(const std::string& what, const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "waiting for " << what << "\n"
-                                                         << Screen();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    ASSERT_TRUE(PollUntil(done, 30)) << "waiting for " << what << "\n" << Screen();
   }
 
   // Sends keys and waits for the probe to log one more key.
-  std::string SendKey(const std::string& keys) {
+  std::string SendKey(const std::vector<std::string>& keys) {
     const size_t before = LoggedKeys().size();
-    EXPECT_EQ(Tmux("send-keys -t probe " + keys), "");
+    std::string named = "key";
+    for (const std::string& key : keys) named += " " + key;
+    EXPECT_TRUE(screen_.SendKeys(keys)) << named;
     std::string logged;
-    WaitFor("key " + keys, [&] {
+    WaitFor(named, [&] {
       const auto lines = LoggedKeys();
       if (lines.size() <= before) return false;
       logged = lines[before];
@@ -119,9 +75,11 @@ class ProbeTest : public ::testing::Test {
   }
 
  private:
-  std::string socket_;
-  std::string dir_;
-  std::string keyLog_;
+  TempDir dir_;  // outlives the probe, which logs into it
+  const std::string keyLog_ = dir_.path() + "/keys";
+
+ protected:
+  TmuxScreen screen_;
 };
 
 TEST_F(ProbeTest, ShowsGlyphsColoursAndCursor) {
@@ -130,7 +88,7 @@ TEST_F(ProbeTest, ShowsGlyphsColoursAndCursor) {
   ASSERT_EQ(plain.size(), 25u);
   EXPECT_EQ(plain[1], "──────────");  // CP437 C4h
   EXPECT_EQ(plain[24].substr(69), "END");
-  const auto coloured = Lines(Screen("-e"));
+  const auto coloured = Lines(Screen(PaneLook::kColours));
   const auto green = RenditionBefore(coloured[0], "Gorsewald");
   EXPECT_TRUE(green.count("1") && green.count("32")) << coloured[0];
   const auto blink = RenditionBefore(coloured[2], "Blink");
@@ -143,9 +101,9 @@ TEST_F(ProbeTest, ShowsGlyphsColoursAndCursor) {
 
 TEST_F(ProbeTest, RedrawsChangedCellsAndHidesCursor) {
   Start(80, 25);
-  EXPECT_EQ(SendKey("c"), "63");
+  EXPECT_EQ(SendKey({"c"}), "63");
   WaitFor("the change", [&] { return Screen().find("Changed") == 0; });
-  const auto coloured = Lines(Screen("-e"));
+  const auto coloured = Lines(Screen(PaneLook::kColours));
   const auto white = RenditionBefore(coloured[0], "Changed");
   EXPECT_TRUE(white.count("1") && white.count("37")) << coloured[0];
   EXPECT_EQ(Lines(Screen())[1], "──────────");
@@ -158,7 +116,7 @@ TEST_F(ProbeTest, SmallTerminalShowsTopLeftAndResizeRedrawsAll) {
   ASSERT_EQ(small.size(), 10u);
   EXPECT_EQ(small[1], "──────────");
   EXPECT_EQ(small[2], "Blink");
-  ASSERT_EQ(Tmux("resize-window -t probe -x 80 -y 25"), "");
+  ASSERT_TRUE(screen_.Resize(80, 25));
   WaitFor("the whole screen", [&] {
     const auto lines = Lines(Screen());
     return lines.size() == 25 && lines[24].size() == 72 && lines[24].substr(69) == "END";
@@ -166,7 +124,7 @@ TEST_F(ProbeTest, SmallTerminalShowsTopLeftAndResizeRedrawsAll) {
 }
 
 struct KeyCase {
-  const char* sent;  // tmux send-keys arguments
+  std::vector<std::string> sent;  // tmux send-keys arguments
   const char* logged;
 };
 
@@ -177,31 +135,33 @@ TEST_P(ProbeKeyTest, ArrivesAsPcKey) {
   EXPECT_EQ(SendKey(GetParam().sent), GetParam().logged);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, ProbeKeyTest,
-    ::testing::Values(KeyCase{"F1", "00 3b"}, KeyCase{"F10", "00 44"}, KeyCase{"Up", "00 48"},
-                      KeyCase{"Down", "00 50"}, KeyCase{"Left", "00 4b"}, KeyCase{"Right", "00 4d"},
-                      KeyCase{"Home", "00 47"}, KeyCase{"End", "00 4f"}, KeyCase{"PPage", "00 49"},
-                      KeyCase{"NPage", "00 51"}, KeyCase{"IC", "00 52"}, KeyCase{"DC", "00 53"},
-                      KeyCase{"Enter", "0d"}, KeyCase{"C-j", "0d"}, KeyCase{"BSpace", "08"},
-                      KeyCase{"C-h", "08"}, KeyCase{"Escape", "1b"}, KeyCase{"A", "41"},
-                      KeyCase{"-l 'é'", "82"},   // CP437 82h
-                      KeyCase{"F12 z", "7a"}));  // F12 has no PC key
+INSTANTIATE_TEST_SUITE_P(Keys, ProbeKeyTest,
+                         ::testing::Values(KeyCase{{"F1"}, "00 3b"}, KeyCase{{"F10"}, "00 44"},
+                                           KeyCase{{"Up"}, "00 48"}, KeyCase{{"Down"}, "00 50"},
+                                           KeyCase{{"Left"}, "00 4b"}, KeyCase{{"Right"}, "00 4d"},
+                                           KeyCase{{"Home"}, "00 47"}, KeyCase{{"End"}, "00 4f"},
+                                           KeyCase{{"PPage"}, "00 49"}, KeyCase{{"NPage"}, "00 51"},
+                                           KeyCase{{"IC"}, "00 52"}, KeyCase{{"DC"}, "00 53"},
+                                           KeyCase{{"Enter"}, "0d"}, KeyCase{{"C-j"}, "0d"},
+                                           KeyCase{{"BSpace"}, "08"}, KeyCase{{"C-h"}, "08"},
+                                           KeyCase{{"Escape"}, "1b"}, KeyCase{{"A"}, "41"},
+                                           KeyCase{{"-l", "é"}, "82"},     // CP437 82h
+                                           KeyCase{{"F12", "z"}, "7a"}));  // F12 has no PC key
 
 TEST_F(ProbeTest, ToneRingsTheBell) {
   Start(80, 25);
   EXPECT_EQ(Pane("#{window_bell_flag}"), "0\n");
-  EXPECT_EQ(SendKey("b"), "62");
+  EXPECT_EQ(SendKey({"b"}), "62");
   WaitFor("the bell", [&] { return Pane("#{window_bell_flag}") == "1\n"; });
 }
 
 TEST_F(ProbeTest, DetachGivesTheTerminalBack) {
   Start(80, 25);
-  EXPECT_EQ(SendKey("q"), "71");
+  EXPECT_EQ(SendKey({"q"}), "71");
   WaitFor("the detach", [&] { return LoggedKeys().size() == 2; });
   EXPECT_EQ(LoggedKeys()[1], "restored");
   EXPECT_EQ(Pane("#{alternate_on} #{cursor_flag}"), "0 1\n");
-  Tmux("send-keys -t probe x Enter");
+  screen_.SendKeys({"x", "Enter"});
 }
 
 // Runs `body` in a child whose standard streams are pipes; returns its exit code and puts

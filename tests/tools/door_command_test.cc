@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tools/lord_test_support.h"
 #include "tools/door_launch.h"
 #include "tools/sample_lord.h"

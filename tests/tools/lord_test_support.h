@@ -1,62 +1,12 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
-#include <vector>
 
+#include "tests/support/programs.h"
 #include "tools/sample_lord.h"
 
-// A fresh directory under /tmp with a short name, so that LORD's and the module's
-// directories stay within the 31 characters the door keeps; removed on destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// The DOS form of a Linux path, as a sysop would type it: "C:\TMP\LSABC\LORD".
+// The DOS form of a Linux path, as a sysop would type it: "C:\TMP\GWABC\LORD".
 std::string DosPath(const std::string& linuxPath);
-
-// What a program printed (standard output and error together) and how it ended.
-struct ProgramRun {
-  int status = -1;  // the exit code, or -1 when it did not exit normally
-  std::string output;
-};
-
-// Runs argv[0] (searched on PATH) in workDir with `input` on its standard input and waits
-// for it. No shell is involved.
-ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& input,
-                      const std::string& workDir = ".");
-
-// A program left running, its standard output and error read through a pipe.
-class SpawnedProgram {
- public:
-  explicit SpawnedProgram(const std::vector<std::string>& argv);
-  ~SpawnedProgram();  // kills the program if it still runs
-  SpawnedProgram(const SpawnedProgram&) = delete;
-  SpawnedProgram& operator=(const SpawnedProgram&) = delete;
-
-  // Reads output until it holds `text`; false when the program ends or limitSeconds pass
-  // first.
-  bool ReadUntil(const std::string& text, int limitSeconds);
-  // Reads to the end of the output and waits for the program: its ProgramRun. A program
-  // still running after limitSeconds is killed (status -1).
-  ProgramRun Finish(int limitSeconds);
-  const std::string& output() const { return output_; }
-
- private:
-  bool ReadSome(int timeoutMilliseconds);
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string output_;
-};
 
 // Installs the module into a sample set-up with the real GORSINST, run from the module's
 // directory with its answers piped in; the directories are answered in DOS form.

@@ -11,10 +11,11 @@
 #include "kit/terminal/local_console.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_screen.h"
 #include "tests/tools/lord_test_support.h"
 #include "tests/tools/recording_proxy.h"
 #include "tests/tools/screen_cells.h"
-#include "tests/tools/tmux_screen.h"
 #include "tools/record_changes.h"
 #include "tools/sample_lord.h"
 
@@ -147,14 +148,13 @@ TEST_F(LordsimTerminalTest, TelnetCallerSeesWhatTheDoorsOwnConsoleShows) {
   // The pane and the door's console agree once the main menu is drawn in full.
   std::string difference = "the main menu never appeared";
   ScreenRows pane;
-  const bool same = screen.WaitFor(
-      [&](const std::string& captured) {
-        if (captured.find("uit (bum!)") == std::string::npos) return false;
-        pane = PaneCells(captured, 24);
-        return SameLook(pane, DoorConsoleView(proxy.DoorBytes()), &difference);
-      },
-      true);
-  ASSERT_TRUE(same) << difference << "\n" << screen.Capture();
+  auto sameLook = [&](const std::string& captured) {
+    if (captured.find("uit (bum!)") == std::string::npos) return false;
+    pane = PaneCells(captured, 24);
+    return SameLook(pane, DoorConsoleView(proxy.DoorBytes()), &difference);
+  };
+  ASSERT_TRUE(screen.WaitFor(sameLook, PaneLook::kColoursInFull)) << difference << "\n"
+                                                                  << screen.Capture();
   // The terminal answered the door's ANSI question: the title is in colour 10.
   EXPECT_EQ(pane[0][0], (ScreenCell{"G", 10, 0, false}));
 

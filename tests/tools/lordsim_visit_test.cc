@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/session/door_session.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tools/lord_test_support.h"
 #include "tools/sample_lord.h"
 

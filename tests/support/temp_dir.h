@@ -2,7 +2,9 @@
 
 #include <string>
 
-// A fresh directory under /tmp, removed with everything in it at the end of the test.
+// A fresh directory under /tmp, removed with everything in it on destruction. Its name is
+// short, so that LORD's and the module's directories under it stay within the 31
+// characters the door keeps.
 class TempDir {
  public:
   TempDir();
@@ -16,12 +18,8 @@ class TempDir {
   std::string path_;
 };
 
+// The file's bytes as they are; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
+// Replaces the file's contents; throws when it cannot be written.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool PathExists(const std::string& path);
-
-// The path as a DOS answer: "c:" and backslashes.
-std::string DosForm(const std::string& linux_path);
-std::string Upper(std::string text);
-// Every occurrence of from in text replaced by to.
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);

@@ -1,0 +1,114 @@
+#include "tests/support/programs.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <stdexcept>
+
+namespace {
+
+// Pipes closed on exec, so that no other child holds an end open.
+void OpenPipe(int ends[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+}
+
+// Starts argv[0] (searched on PATH) in workDir, writing its output and errors to `output`
+// and reading `input` unless that is -1.
+pid_t Launch(const std::vector<std::string>& argv, int input, int output,
+             const std::string& workDir) {
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child > 0) return child;
+  if (input >= 0) dup2(input, STDIN_FILENO);
+  dup2(output, STDOUT_FILENO);
+  dup2(output, STDERR_FILENO);
+  std::vector<char*> args;
+  for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
+  args.push_back(nullptr);
+  if (chdir(workDir.c_str()) == 0) execvp(args[0], args.data());
+  _exit(127);
+}
+
+int ExitStatus(pid_t child) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& input,
+                      const std::string& workDir) {
+  int in[2];
+  int out[2];
+  OpenPipe(in);
+  OpenPipe(out);
+  const pid_t child = Launch(argv, in[0], out[1], workDir);
+  close(in[0]);
+  close(out[1]);
+  // The inputs here are small enough for the pipe's buffer.
+  (void)!write(in[1], input.data(), input.size());
+  close(in[1]);
+  ProgramRun run;
+  char buffer[4096];
+  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    run.output.append(buffer, static_cast<size_t>(got));
+  }
+  close(out[0]);
+  run.status = ExitStatus(child);
+  return run;
+}
+
+SpawnedProgram::SpawnedProgram(const std::vector<std::string>& argv) {
+  int out[2];
+  OpenPipe(out);
+  pid_ = Launch(argv, -1, out[1], ".");
+  close(out[1]);
+  out_ = out[0];
+}
+
+SpawnedProgram::~SpawnedProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (out_ >= 0) close(out_);
+}
+
+bool SpawnedProgram::ReadSome(int timeoutMilliseconds) {
+  pollfd ready = {out_, POLLIN, 0};
+  if (poll(&ready, 1, timeoutMilliseconds) <= 0) return true;
+  char buffer[4096];
+  ssize_t got = read(out_, buffer, sizeof buffer);
+  if (got < 0 && errno == EINTR) return true;
+  if (got <= 0) return false;
+  output_.append(buffer, static_cast<size_t>(got));
+  return true;
+}
+
+bool SpawnedProgram::ReadUntil(const std::string& text, int limitSeconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+  while (output_.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > end || !ReadSome(100)) return false;
+  }
+  return true;
+}
+
+ProgramRun SpawnedProgram::Finish(int limitSeconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+  while (ReadSome(100)) {
+    if (std::chrono::steady_clock::now() > end) kill(pid_, SIGKILL);
+  }
+  ProgramRun run;
+  run.output = output_;
+  run.status = ExitStatus(pid_);
+  pid_ = -1;
+  return run;
+}
