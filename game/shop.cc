@@ -1,7 +1,7 @@
 #include "game/shop.h"
 
 #include "game/keys.h"
-#include "game/numbers.h"
+#include "kit/session/number_text.h"
 #include "game/purchases.h"
 #include "game/stats_bank.h"
 #include "kit/session/door_session.h"

@@ -6,7 +6,7 @@
 
 #include "game/keys.h"
 #include "game/menus.h"
-#include "game/numbers.h"
+#include "kit/session/number_text.h"
 #include "game/player_math.h"
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
@@ -54,7 +54,7 @@ int64_t AskAmount(const char* question) {
   SetColor(10, 0, 0);
   std::string line;
   ReadLine(":  ", line);
-  return ReadAmount(line);
+  return ReadNumber(line);
 }
 
 // Amounts below zero would move gold the other way; beyond 32 bits they fit no balance.

@@ -1,11 +1,10 @@
 #include "kit/session/drop_files.h"
 
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
+#include <cstdint>
 #include <limits>
 
 #include "kit/session/door_session.h"
+#include "kit/session/number_text.h"
 #include "kit/session/shared_files.h"
 #include "kit/session/shutdown.h"
 #include "platform/files.h"
@@ -20,7 +19,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // A drop-file value that does not fit its field is an overflow, as it always was.
 template <typename Int>
 Int LineValue(const std::string& line) {
-  double value = RoundHalfEven(NumberAtStart(line));
+  int64_t value = ReadNumber(line);
   if (value < std::numeric_limits<Int>::min() || value > std::numeric_limits<Int>::max()) {
     ErrorTrap(6);
     return 0;
@@ -53,41 +52,6 @@ FileHandle OpenDropFile() {
 }
 
 }  // namespace
-
-double NumberAtStart(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  size_t start = i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return 0;
-  size_t mantissaEnd = i;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
-    size_t j = i + 1;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    size_t expStart = j;
-    while (j < text.size() && IsDigit(text[j])) ++j;
-    if (j > expStart) i = j;
-  }
-  std::string number = text.substr(start, i - start);
-  for (size_t k = mantissaEnd - start; k < number.size(); ++k) {
-    if (number[k] == 'd' || number[k] == 'D') number[k] = 'e';
-  }
-  return std::strtod(number.c_str(), nullptr);
-}
-
-double RoundHalfEven(double value) {
-  double floor = std::floor(value);
-  double fraction = value - floor;
-  if (fraction > 0.5) return floor + 1;
-  if (fraction < 0.5) return floor;
-  return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
-}
 
 void ReadDropFile() {
   FileHandle file = OpenDropFile();

@@ -1,7 +1,7 @@
 #include "kit/terminal/screen_output.h"
 
 #include "kit/session/door_session.h"
-#include "kit/session/drop_files.h"
+#include "kit/session/number_text.h"
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/serial_link.h"
 
@@ -135,7 +135,7 @@ void WritePiped(const std::string& text, int16_t newline) {
         size_t close = text.find('|', bar + 1);
         // A bar without its partner within three characters ends the text.
         if (close == std::string::npos || close - bar > 3) break;
-        double code = RoundHalfEven(NumberAtStart(text.substr(bar + 1, close - bar - 1)));
+        int64_t code = ReadNumber(text.substr(bar + 1, close - bar - 1));
         if (code >= 0 && code <= 15) SetColor(static_cast<int16_t>(code), 0, 0);
         size_t next = text.find('|', close + 1);
         std::string piece = text.substr(

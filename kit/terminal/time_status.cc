@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kit/session/door_session.h"
+#include "kit/session/number_text.h"
 #include "kit/session/player_record.h"
 #include "kit/session/shutdown.h"
 #include "kit/terminal/screen_output.h"
@@ -14,13 +15,9 @@ namespace {
 constexpr uint8_t kStatusAttr = 0x2F;  // bright white on green
 constexpr int kStatusRow = 25;
 
-std::string Signed(int32_t value) {
-  return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
-}
-
 // Label, the bare number, and blanks up to the column's width (none when it is wider).
 std::string Block(const char* label, int32_t value, size_t width) {
-  size_t shown = Signed(value).size();
+  size_t shown = SignedNumber(value).size();
   return label + std::to_string(value) + std::string(width > shown ? width - shown : 0, ' ');
 }
 
@@ -52,7 +49,7 @@ void PlainRow() {
   std::string version = TrimRight(session.doorVersion);
   int length = static_cast<int>(name.size() + version.size());
   DrawRow(name + " " + version, 41 - length / 2);
-  DrawRow("TimeLeft:" + Signed(session.timeLeft), 67);
+  DrawRow("TimeLeft:" + SignedNumber(session.timeLeft), 67);
   session.lastShownTimeLeft = session.timeLeft;
 }
 

@@ -19,44 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct NumberCase {
-  std::string text;
-  double value;
-};
-
-class NumberAtStartTest : public ::testing::TestWithParam<NumberCase> {};
-
-TEST_P(NumberAtStartTest, ReadsTheNumberThatStartsTheText) {
-  EXPECT_EQ(NumberAtStart(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, NumberAtStartTest,
-    ::testing::Values(NumberCase{"45", 45}, NumberCase{"   7", 7}, NumberCase{"12abc", 12},
-                      NumberCase{"-3", -3}, NumberCase{"+8", 8}, NumberCase{"2.5", 2.5},
-                      NumberCase{".5", 0.5}, NumberCase{"1.5e1", 15}, NumberCase{"1D2", 100},
-                      NumberCase{"3e", 3}, NumberCase{"3e+", 3}, NumberCase{"38400 BPS", 38400},
-                      NumberCase{"abc", 0}, NumberCase{"", 0}, NumberCase{"-", 0},
-                      NumberCase{".", 0}, NumberCase{"x12", 0}));
-
-struct RoundCase {
-  double value;
-  double rounded;
-};
-
-class RoundHalfEvenTest : public ::testing::TestWithParam<RoundCase> {};
-
-TEST_P(RoundHalfEvenTest, TakesTheNearestAndHalvesToEven) {
-  EXPECT_EQ(RoundHalfEven(GetParam().value), GetParam().rounded) << GetParam().value;
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, RoundHalfEvenTest,
-                         ::testing::Values(RoundCase{0.5, 0}, RoundCase{1.5, 2}, RoundCase{2.5, 2},
-                                           RoundCase{3.5, 4}, RoundCase{2.4999, 2},
-                                           RoundCase{2.5001, 3}, RoundCase{-0.5, 0},
-                                           RoundCase{-1.5, -2}, RoundCase{-2.5, -2},
-                                           RoundCase{-2.6, -3}, RoundCase{7, 7}));
-
 // Every file operation the door makes, in order.
 class RecordingFiles : public FailingFileSystem {
  public:

@@ -1,4 +1,4 @@
-#include "game/numbers.h"
+#include "kit/session/number_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -93,7 +93,7 @@ std::string SignedNumber(int64_t value) {
   return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
 }
 
-int64_t ReadAmount(const std::string& line) {
+int64_t ReadNumber(const std::string& line) {
   WrittenNumber number;
   if (!ParseNumber(line, &number)) return 0;
   size_t firstNonZero = number.digits.find_first_not_of('0');
