@@ -266,12 +266,20 @@ void SerialKit::CommCarrierWatch(int16_t mode) { state_->watch = mode; }
 void SerialKit::CommSendString(const std::string& text) {
   State& s = *state_;
   if (s.mode == Mode::kFossil) {
+    // The carrier is asked for once; after that the status each transmit answers with
+    // tells, so a redrawn screen costs no status call per character.
+    const bool watched = s.watch == kWatchCarrier;
+    uint16_t status = watched ? s.Fossil(fossil::kStatus) : fossil::kCarrierDetect;
     for (char c : text) {
-      if (s.watch == kWatchCarrier && !(s.Fossil(fossil::kStatus) & fossil::kCarrierDetect)) {
+      if (watched && !(status & fossil::kCarrierDetect)) {
         s.carrierLost = true;
         return;
       }
-      s.Fossil(fossil::kTransmit, static_cast<uint8_t>(c));
+      status = s.Fossil(fossil::kTransmit, static_cast<uint8_t>(c));
+    }
+    if (watched && !(status & fossil::kCarrierDetect)) {
+      s.carrierLost = true;
+      return;
     }
     // The driver holds what it was given; have it go out now.
     s.Fossil(fossil::kFlushOutput);

@@ -130,6 +130,22 @@ TEST_F(SerialFossilTest, SendsEachCharacterThenFlushes) {
   EXPECT_FALSE(kit.TakeCarrierLost());
 }
 
+TEST_F(SerialFossilTest, WatchedSendAsksForTheCarrierOnceThenTrustsEachTransmit) {
+  OpenWatched();
+  driver.calls.clear();
+  kit.CommSendString("ab");
+  EXPECT_EQ(driver.Functions(), (std::vector<uint8_t>{fossil::kStatus, fossil::kTransmit,
+                                                      fossil::kTransmit, fossil::kFlushOutput}));
+}
+
+TEST_F(SerialFossilTest, CarrierAlreadyLostSendsNothing) {
+  OpenWatched();
+  driver.carrier = false;
+  kit.CommSendString("abc");
+  EXPECT_TRUE(driver.sent.empty());
+  EXPECT_TRUE(kit.TakeCarrierLost());
+}
+
 TEST_F(SerialFossilTest, CarrierLostDuringSendStopsAndRaisesTheEventOnce) {
   OpenWatched();
   driver.carrierAfterSends = 3;
