@@ -65,7 +65,19 @@ void UseRound(Animal animal) {
   }
 }
 
-void Reward(int32_t experience, int16_t strengthAndDefense) {
+// The fields a kill rewards, as they stood before the shot.
+struct Standing {
+  int32_t experience;
+  int16_t strength;
+  int16_t defense;
+};
+
+// The reward reckoned from `before`, so that a field stopped at its limit by the hit's
+// reward still ends at the net gain once the knife penalty is taken.
+void Reward(const Standing& before, int32_t experience, int16_t strengthAndDefense) {
+  player.experience = before.experience;
+  player.strength = before.strength;
+  player.defense = before.defense;
   AddClamped(player.experience, experience);
   AddClamped(player.strength, strengthAndDefense);
   AddClamped(player.defense, strengthAndDefense);
@@ -88,13 +100,14 @@ void ResolveShot(Animal animal) {
     return;
   }
   WriteColored(10, 0, 0, texts.hit, 1);
-  Reward(250, 100);
+  const Standing before{player.experience, player.strength, player.defense};
+  Reward(before, 250, 100);
   UseRound(animal);
   if (texts.knifeRule && gear.hasKnife == 0) {
     MoveCursor(14, 1);
     WriteColored(2, 0, 0,
                  "Unfortunately, you don't have a knife, so that will take some points away.", 1);
     PauseForKey();
-    Reward(-125, -50);
+    Reward(before, 250 - 125, 100 - 50);
   }
 }

@@ -265,6 +265,34 @@ TEST_F(ShotTest, RewardsStopAtTheFieldLimits) {
   EXPECT_EQ(saved.experience, INT32_MAX);
 }
 
+// A field that the hit's reward stopped at its limit must not end below where it began
+// once the knife penalty is taken: the kill leaves the net gain, up to the limit.
+TEST_F(ShotTest, AKnifelessKillAtTheFieldLimitsNeverLowersAField) {
+  ScriptRandom({1, 0, 1, 2});
+  Start([] {
+    ReadyForDeer();
+    gear.hasKnife = 0;
+    player.strength = 32767;
+    player.defense = 32740;
+    player.experience = INT32_MAX - 100;
+  });
+  Keys("GDY");
+  Check([] { EXPECT_EQ(player.strength, 32767); });
+  Key(" ");
+  Check([] {
+    EXPECT_EQ(player.strength, 32767);
+    EXPECT_EQ(player.defense, 32767);
+    EXPECT_EQ(player.experience, INT32_MAX);
+  });
+  Key(" ");
+  QuitFromHuntingMenu();
+  Play();
+  PlayerRecord saved = SavedPlayer();
+  EXPECT_EQ(saved.strength, 32767);
+  EXPECT_EQ(saved.defense, 32767);
+  EXPECT_EQ(saved.experience, INT32_MAX);
+}
+
 TEST_F(ShotTest, RoundCountsStopAtTheirLowerLimit) {
   ScriptRandom({0, 5, 2});
   Start([] {
