@@ -9,5 +9,6 @@
 // Creates the file anew, replacing one of that name.
 int WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
 
-// Adds the lines at the end of the file, creating it when missing.
+// Adds the lines at the end of the file, creating it when missing. A last line left
+// without its line end gets one first.
 int AppendTextLines(const std::string& path, const std::vector<std::string>& lines);

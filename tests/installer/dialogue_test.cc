@@ -284,6 +284,35 @@ TEST_F(InstallerTest, AppendsToLordFilesInAnyCaseAndReplacesVornikDat) {
   EXPECT_EQ(vornik(), Lines({lord_path(), "C:\\GW\\", "B", "F", "L"}));
 }
 
+// What LORD's files held before, and what of it stands before the added lines afterwards.
+struct EarlierContentCase {
+  std::string name;
+  std::string before;
+  std::string kept;
+};
+
+class EarlierContentTest : public InstallerTest,
+                           public ::testing::WithParamInterface<EarlierContentCase> {};
+
+// A last line without its line end must not run into the first added line.
+TEST_P(EarlierContentTest, AddedLinesStartALineOfTheirOwn) {
+  WriteFileBytes(lord() + "/3RDPARTY.DAT", "C:\\OTHER\\OTHER.EXE\r\n" + GetParam().before);
+  WriteFileBytes(lord() + "/LOGNOW.TXT", GetParam().before);
+  Run({lord_answer(), "c:\\gw", "B", "F", "L", "", "y", ""});
+  ASSERT_EQ(result_, kInstalled);
+  EXPECT_EQ(third_party(), "C:\\OTHER\\OTHER.EXE\r\n" + GetParam().kept +
+                               "C:\\GW\\GORSWALD.EXE /CPC:\\GW /N*\r\n" + kMenuLine);
+  EXPECT_EQ(lognow(), GetParam().kept + kLognowLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, EarlierContentTest,
+    ::testing::Values(EarlierContentCase{"CrLf", "`2Other\r\n", "`2Other\r\n"},
+                      EarlierContentCase{"LinuxLineEnd", "`2Other\n", "`2Other\n"},
+                      EarlierContentCase{"NoLineEnd", "`2Other", "`2Other\r\n"},
+                      EarlierContentCase{"CrAlone", "`2Other\r", "`2Other\r\n"}),
+    [](const ::testing::TestParamInfo<EarlierContentCase>& info) { return info.param.name; });
+
 TEST_F(InstallerTest, RunningAgainAddsAnotherEntry) {
   for (int run = 0; run < 2; ++run) Run({lord_answer(), "c:\\gw", "B", "F", "L", "", "y", ""});
   const std::string entry = "C:\\GW\\GORSWALD.EXE /CPC:\\GW /N*\r\n" + kMenuLine;
