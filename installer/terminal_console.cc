@@ -13,7 +13,8 @@ int g_fd = -1;
 termios g_saved;
 
 constexpr char kResetColor[] = "\x1b[0m";
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// SIGPIPE too: a screen piped to a reader that has gone ends the program at a flush.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void RestoreAndEnd(int signal_number) {
   tcsetattr(g_fd, TCSANOW, &g_saved);

@@ -1,6 +1,9 @@
 // The real program in a real terminal: a detached tmux session of 80x25, typed at with
 // send-keys and read back with capture-pane.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <sstream>
@@ -31,10 +34,11 @@ class GorsinstTmuxTest : public ::testing::Test, public InstallDirs {
  protected:
   std::string file(const std::string& name) const { return ReadFileBytes(root() + name); }
 
-  void StartGorsinst() {
+  // `redirect` follows the program's name in the shell's command line.
+  void StartGorsinst(const std::string& redirect = "") {
     // The trap keeps the shell alive when a Ctrl-C ends the program.
-    const std::string script = "trap : INT; stty -g > ../before; '" GORSINST_BINARY
-                               "'; echo $? > ../rc.tmp; stty -g > ../after; "
+    const std::string script = "trap : INT; stty -g > ../before; '" GORSINST_BINARY "'" + redirect +
+                               "; echo $? > ../rc.tmp; stty -g > ../after; "
                                "mv ../rc.tmp ../rc; exec sleep 600";
     EXPECT_TRUE(tmux.Start(script, 80, 25, work()));
   }
@@ -116,6 +120,43 @@ TEST_F(GorsinstTmuxTest, InstallsThroughTheTerminal) {
   EXPECT_EQ(file("/lord/LOGNOW.TXT"),
             "`5  From the forest, you can hear the deer calling your name...\r\n"
             "`5  Are you good enough?  `7Try `9Gorsewald v1.01!!!\r\n");
+}
+
+// Reads from fd until what was read holds `text`; false when limitSeconds pass first.
+bool ReadUntil(int fd, const std::string& text, std::string* got) {
+  return PollUntil(
+      [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+          got->append(buffer, static_cast<size_t>(n));
+        }
+        return got->find(text) != std::string::npos;
+      },
+      kLimitSeconds);
+}
+
+// The screen goes to a reader that goes away while the installer waits for the last answer:
+// the next flush, made with the terminal in key mode, meets a broken pipe.
+TEST_F(GorsinstTmuxTest, ABrokenScreenPipeRestoresTheTerminal) {
+  const std::string fifo = root() + "/screen";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Close-on-exec, so that the tmux server does not hold the fifo open as a second reader.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  StartGorsinst(" > ../screen");
+  for (const std::string& answer :
+       {DosForm(lord()), std::string("c:\\gw"), std::string("B"), std::string("F")}) {
+    tmux.Answer(answer);
+  }
+  std::string screen;
+  const bool asked = ReadUntil(reader, "Sysop's last name", &screen);
+  close(reader);
+  ASSERT_TRUE(asked) << screen;
+  tmux.Answer("L");
+  WaitForExit();
+  EXPECT_EQ(file("/rc"), "141\n");
+  EXPECT_EQ(file("/after"), file("/before"));
+  EXPECT_FALSE(PathExists(work() + "/VORNIK.DAT"));
 }
 
 TEST_F(GorsinstTmuxTest, InterruptWhileWaitingForAKeyRestoresTheTerminal) {
