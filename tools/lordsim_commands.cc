@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -67,11 +68,20 @@ int Listen(const LordsimRequest& request, const VisitOptions& visit, const std::
 }  // namespace
 
 int RunLordsim(const LordsimRequest& request, const std::string& programDir, std::ostream& out) {
-  if (request.kind == LordsimRequest::Kind::kSetup) return Setup(request.root, out);
-  VisitOptions visit = request.visit;
-  visit.lordDir = Absolute(visit.lordDir);
-  if (request.kind == LordsimRequest::Kind::kListen) return Listen(request, visit, programDir, out);
-  return VisitModule(visit, -1, programDir, out) ? 0 : 1;
+  // The sample's files are written by throwing helpers; a file that cannot be made is a
+  // failure to report, not a crash.
+  try {
+    if (request.kind == LordsimRequest::Kind::kSetup) return Setup(request.root, out);
+    VisitOptions visit = request.visit;
+    visit.lordDir = Absolute(visit.lordDir);
+    if (request.kind == LordsimRequest::Kind::kListen) {
+      return Listen(request, visit, programDir, out);
+    }
+    return VisitModule(visit, -1, programDir, out) ? 0 : 1;
+  } catch (const std::exception& failure) {
+    out << "lordsim: " << failure.what() << "\n";
+    return 1;
+  }
 }
 
 int LordsimMain(const std::vector<std::string>& args, const std::string& programDir,

@@ -114,6 +114,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"NoPlayer", "", "4", "PLAYER.DAT has no player 4 (it holds 3)"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.what; });
 
+// A file lordsim must write that cannot be written (a directory stands in its way) is
+// reported, and lordsim ends with 1 rather than aborting.
+TEST_F(LordsimVisitTest, AnUnwritableDropFileIsReported) {
+  std::filesystem::create_directory(Lord("INFO.2"));
+  ProgramRun run = RunProgram({LORDSIM_BINARY, "run", lord.lordDir, "2", "1"}, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("lordsim: cannot write " + Lord("INFO.2") + "\n"), std::string::npos)
+      << run.output;
+}
+
+TEST(LordsimSetupFailureTest, ALordDirectoryThatCannotBeMadeIsReported) {
+  TempDir dir;
+  WriteTextFile(dir.path() + "/LORD", "");
+  ProgramRun run = RunProgram({LORDSIM_BINARY, "setup", dir.path()}, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("lordsim: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(dir.path() + "/LORD"), std::string::npos) << run.output;
+}
+
 int Connect(int port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address = {};
