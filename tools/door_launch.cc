@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,22 @@ class InterruptsIgnored {
   bool active_;
   struct sigaction oldInt_ = {};
   struct sigaction oldQuit_ = {};
+};
+
+// A door on our terminal may end (a crash, a kill) with the terminal still in its raw
+// mode; the settings from before it started are put back once it has ended.
+class TerminalKept {
+ public:
+  explicit TerminalKept(bool active) : kept_(active && tcgetattr(STDIN_FILENO, &saved_) == 0) {}
+  ~TerminalKept() {
+    termios now = {};
+    if (!kept_ || tcgetattr(STDIN_FILENO, &now) != 0) return;
+    if (std::memcmp(&now, &saved_, sizeof now) != 0) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  }
+
+ private:
+  termios saved_ = {};
+  bool kept_;
 };
 
 // In the child: only async-signal-safe calls until exec.
@@ -67,6 +84,7 @@ DoorExit RunDoorProgram(const DoorCommand& command, const std::string& workDir, 
     result.error = std::string("pipe: ") + std::strerror(errno);
     return result;
   }
+  TerminalKept terminal(callerFd < 0);
   InterruptsIgnored interrupts(callerFd < 0);
   pid_t child = fork();
   if (child == 0) StartChild(command, workDir, callerFd, pipeFds[1], argv);

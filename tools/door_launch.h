@@ -14,7 +14,8 @@ struct DoorExit {
 
 // Runs the door as LORD does: in LORD's directory, with the command's words as its argv
 // (no shell is involved), and waits for it to end. With callerFd -1 the door inherits our
-// standard streams; otherwise callerFd becomes its standard input and output.
+// standard streams, and a terminal there gets back the settings it had before the door;
+// otherwise callerFd becomes the door's standard input and output.
 DoorExit RunDoorProgram(const DoorCommand& command, const std::string& workDir, int callerFd);
 
 // "exit code 0", "killed by signal 9" or the reason it did not start.

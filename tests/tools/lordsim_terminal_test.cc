@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <libtelnet.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -92,6 +93,20 @@ TEST_F(LordsimTerminalTest, LocalCallerBuysALicenceAndLordsimReportsTheChanges) 
   EXPECT_EQ(RecordChanges(expected, players[0]), std::vector<FieldChange>{});
   for (size_t i = 1; i < players.size(); ++i)
     EXPECT_EQ(RecordChanges(SamplePlayers()[i], players[i]), std::vector<FieldChange>{});
+}
+
+// A local door that dies with our terminal in raw mode leaves lordsim's terminal as it was.
+TEST_F(LordsimTerminalTest, ADoorKilledInRawModeLeavesTheTerminalAsItWas) {
+  WriteScript(lord.igmDir + "/gorswald", "stty raw -echo\nkill -KILL $$\n");
+  const std::string before = dir.path() + "/before";
+  const std::string after = dir.path() + "/after";
+  ASSERT_TRUE(screen.Start("stty -g > " + before + "; " + LORDSIM_BINARY + " run " + lord.lordDir +
+                           " 1 1; stty -g > " + after + ".tmp; mv " + after + ".tmp " + after +
+                           "; exec sleep 600"));
+  ASSERT_TRUE(screen.WaitFor([&](const std::string&) { return std::filesystem::exists(after); }))
+      << screen.Capture();
+  EXPECT_NE(screen.Capture().find("(killed by signal 9)"), std::string::npos) << screen.Capture();
+  EXPECT_EQ(ReadTextFile(after), ReadTextFile(before));
 }
 
 // The data of a telnet stream, its negotiations taken out.
