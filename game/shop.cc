@@ -1,10 +1,10 @@
 #include "game/shop.h"
 
 #include "game/keys.h"
-#include "kit/session/number_text.h"
 #include "game/purchases.h"
 #include "game/stats_bank.h"
 #include "kit/session/door_session.h"
+#include "kit/session/number_text.h"
 #include "kit/session/player_record.h"
 #include "kit/terminal/screen_output.h"
 

@@ -6,9 +6,9 @@
 
 #include "game/keys.h"
 #include "game/menus.h"
-#include "kit/session/number_text.h"
 #include "game/player_math.h"
 #include "kit/session/door_session.h"
+#include "kit/session/number_text.h"
 #include "kit/session/player_record.h"
 #include "kit/terminal/input.h"
 #include "kit/terminal/screen_output.h"
