@@ -45,7 +45,7 @@ constexpr const char* kReminders[] = {
     "file later, either by text editor, or run this program again.",
 };
 
-// Input ended before the answers were confirmed.
+// Input ended before the files were written: in the questions, at a key or at the Y/N.
 struct InputEnded {};
 
 bool IsDirectory(const std::string& path) {

@@ -20,7 +20,7 @@ enum InstallResult : int {
   kInstalled = 0,
   kLordDirMissing = 1,  // VORNIK.DAT written, LORD's files untouched
   kFileNotWritten = 2,  // VORNIK.DAT, 3RDPARTY.DAT or LOGNOW.TXT; what was written stays
-  kInputEnded = 3,      // before the answers were confirmed; nothing written
+  kInputEnded = 3,      // at a question, a key or the Y/N; nothing written
 };
 
 std::vector<std::string> VornikLines(const Answers& answers);
