@@ -2,13 +2,13 @@
 
 #include "game/entry.h"
 #include "kit/session/door_session.h"
+#include "kit/session/run_door.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/input_wait.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "platform/program_end.h"
 #include "platform/serial_kit.h"
 #include "platform/speaker.h"
 #include "platform/stdio_fossil.h"
@@ -49,12 +49,7 @@ int main(int argc, char** argv) {
     };
   }
 
-  int code = 0;
-  try {
-    GameEntry();
-  } catch (const ProgramEnd& end) {
-    code = end.code;
-  }
+  int code = RunDoor(GameEntry);
   terminal.Detach();
   return code;
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "kit/session/player_record.h"
+#include "kit/session/run_door.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -21,6 +25,24 @@ TEST_F(DoorSessionTest, LocalVisitShowsMainMenuAndWritesPlayerBack) {
   ASSERT_TRUE(RunDoor());
   EXPECT_EQ(SavedPlayer().gold, lord.players[0].gold);
   EXPECT_EQ(ErrorLog(), "");
+}
+
+// A failure nothing handled, after the door is up: a program error, nothing written back.
+void FailsAfterStartUp() {
+  DoorStartup();
+  player.gold = 1;
+  throw std::out_of_range("substr");
+}
+
+TEST_F(DoorSessionTest, UnexpectedFailureEndsAsAProgramErrorWithNothingWritten) {
+  session.doorName = FixedText("Gorsewald", 30);
+  session.doorVersion = FixedText("v1.01", 10);
+  session.commandTail = DefaultTail();
+  const std::string before = ReadTextFile(lord.lordDir + "/PLAYER.DAT");
+  EXPECT_EQ(::RunDoor(FailsAfterStartUp), 0);
+  EXPECT_NE(ErrorLog().find("Program error #9, Terminating...\r\n"), std::string::npos)
+      << ErrorLog();
+  EXPECT_EQ(ReadTextFile(lord.lordDir + "/PLAYER.DAT"), before);
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#include "kit/session/run_door.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "kit/session/shutdown.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+
+namespace {
+
+int EndOnProgramError(int errorCode) {
+  try {
+    ErrorTrap(errorCode);
+  } catch (const ProgramEnd& end) {
+    return end.code;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunDoor(void (*entry)()) {
+  try {
+    entry();
+  } catch (const ProgramEnd& end) {
+    return end.code;
+  } catch (const std::bad_alloc&) {
+    return EndOnProgramError(7);  // out of memory
+  } catch (const std::out_of_range&) {
+    return EndOnProgramError(dos_error::kSubscriptOutOfRange);
+  } catch (const std::exception&) {
+    return EndOnProgramError(dos_error::kIllegalFunction);
+  }
+  return 0;
+}
