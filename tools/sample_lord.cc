@@ -99,8 +99,13 @@ void WritePlayers(const std::string& path, const std::vector<PlayerRecord>& play
 
 std::vector<PlayerRecord> ReadPlayers(const std::string& path) {
   std::string bytes = ReadTextFile(path);
+  // As the door counts them: a last record of at least half the size is one, its missing
+  // bytes zeros.
+  const auto records =
+      static_cast<size_t>(RecordCount(static_cast<int64_t>(bytes.size()), kRecordSize));
+  bytes.resize(records * kRecordSize, '\0');
   std::vector<PlayerRecord> players;
-  for (size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
+  for (size_t at = 0; at < bytes.size(); at += kRecordSize) {
     PlayerRecord p;
     DecodePlayer(bytes.substr(at, kKeyPartSize), bytes.substr(at + kKeyPartSize, kDataPartSize),
                  &p);

@@ -147,6 +147,11 @@ int EncodePlayer(const PlayerRecord& record, std::string* keyPart, std::string* 
   return 0;
 }
 
+int64_t RecordCount(int64_t fileSize, int recordSize) {
+  return static_cast<int64_t>(
+      std::nearbyint(static_cast<double>(fileSize) / static_cast<double>(recordSize)));
+}
+
 void RecordFileOp(RecordOp op, const std::string& path, int16_t recordNumber, int keySize,
                   int dataSize, std::string& keyPart, std::string& dataPart) {
   const int recordSize = keySize + dataSize;
@@ -154,8 +159,7 @@ void RecordFileOp(RecordOp op, const std::string& path, int16_t recordNumber, in
   int64_t size = 0;
   int error = platform().files->Size(file, &size);
   if (error != 0) ErrorTrap(error);
-  const int64_t records = static_cast<int64_t>(
-      std::nearbyint(static_cast<double>(size) / static_cast<double>(recordSize)));
+  const int64_t records = RecordCount(size, recordSize);
   if (recordNumber <= 0) {
     ErrorTrap(dos_error::kBadRecordNumber);
   } else if (op == RecordOp::kRead) {

@@ -75,6 +75,10 @@ constexpr int kRecordSize = kKeyPartSize + kDataPartSize;
 int DecodePlayer(const std::string& keyPart, const std::string& dataPart, PlayerRecord* record);
 int EncodePlayer(const PlayerRecord& record, std::string* keyPart, std::string* dataPart);
 
+// Records in a file of that size: the length over the record size, to the nearest whole
+// number (a half to the even one), so a short last record counts when it is half there.
+int64_t RecordCount(int64_t fileSize, int recordSize);
+
 enum class RecordOp { kRead, kWrite };
 // One operation on record n of a file of fixed records made of a key and a data part.
 void RecordFileOp(RecordOp op, const std::string& path, int16_t recordNumber, int keySize,
