@@ -42,9 +42,9 @@ std::string TakeKey() {
 
 void SysopKey(int code, int16_t& waitStartTimeLeft) {
   switch (code) {
-    case kF1: {  // five more minutes
+    case kF1: {  // five more minutes, up to 999; never fewer than there were
       int16_t before = session.timeLeft;
-      session.timeLeft = static_cast<int16_t>(std::min(session.timeLeft + 5, 999));
+      session.timeLeft = static_cast<int16_t>(std::max<int>(before, std::min(before + 5, 999)));
       waitStartTimeLeft = static_cast<int16_t>(waitStartTimeLeft + session.timeLeft - before);
       break;
     }

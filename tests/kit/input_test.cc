@@ -184,8 +184,13 @@ struct TimeKeyCase {
 void PrintTo(const TimeKeyCase& c, std::ostream* os) { *os << c.name; }
 
 const TimeKeyCase kTimeKeyCases[] = {
-    {"F1AddsFive", 30, 1, 35},  {"F1StopsAt999", 997, 1, 999},    {"F1At999", 999, 1, 999},
-    {"F2TakesFive", 30, 2, 25}, {"F2DownToThreeGoesOn", 8, 2, 3},
+    {"F1AddsFive", 30, 1, 35},
+    {"F1StopsAt999", 997, 1, 999},
+    {"F1At999", 999, 1, 999},
+    {"F2TakesFive", 30, 2, 25},
+    {"F2DownToThreeGoesOn", 8, 2, 3},
+    // More minutes than the cap (LORD may give them): five more never means fewer.
+    {"F1AboveTheCapTakesNothing", 1200, 1, 1200},
 };
 
 class TimeKeyTest : public InputTest, public ::testing::WithParamInterface<TimeKeyCase> {};
