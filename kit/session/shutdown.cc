@@ -82,6 +82,8 @@ void ErrorTrap(int errorCode) {
   trapBusy = false;
 }
 
+bool ErrorTrapBusy() { return trapBusy; }
+
 void FatalExit(const std::string& message, int16_t writeBack) {
   std::string marker = TrimRight(session.igmDir) + "VORNIK1.DAT";
   std::string logPath =

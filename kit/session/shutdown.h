@@ -12,6 +12,8 @@
 // Entered with a DOS error number whenever an operation fails. Ends the program, or waits
 // a second, sets retryFlag and returns so that execution goes on behind the operation.
 void ErrorTrap(int errorCode);
+// From the trap's entry until it resumes (or through the end it makes).
+bool ErrorTrapBusy();
 
 // Carrier-loss handler: FatalExit "Carrier Lost!!, Terminating..." with writeBack 1.
 [[noreturn]] void CarrierLost();

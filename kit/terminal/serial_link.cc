@@ -16,9 +16,11 @@ bool carrierHandlerArmed = false;
 SerialKit* Serial() { return platform().serial; }
 
 // Runs the carrier-lost handler when the operation just done raised the event. The
-// handler runs once: the shutdown it starts may still write to the dead line.
+// handler runs once: the shutdown it starts may still write to the dead line. While the
+// error trap handles a failure the event waits: the trap's own end (nothing written back,
+// its message logged) is already under way.
 void AfterOperation() {
-  if (!carrierHandlerArmed || !Serial()->TakeCarrierLost()) return;
+  if (!carrierHandlerArmed || ErrorTrapBusy() || !Serial()->TakeCarrierLost()) return;
   carrierHandlerArmed = false;
   CarrierLost();
 }

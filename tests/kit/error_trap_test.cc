@@ -9,6 +9,7 @@
 
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
+#include "kit/session/shutdown.h"
 #include "platform/platform.h"
 #include "platform/video.h"
 #include "tests/support/session_fixture.h"
@@ -152,6 +153,24 @@ TEST_F(ErrorTrapTest, NoticeReachesTheCallerToo) {
   info = LordFile("INFO.1");
   ASSERT_TRUE(VisitAndQuit([&] { trap.Fail(Op::kOpen, "PLAYER.DAT", 57); }));
   EXPECT_NE(fossil.sent.find("Program ERROR, please notify the SysOp ...\r\n"), std::string::npos);
+  EXPECT_EQ(Logged(), "Program error #57, Terminating...\r\n");
+  ExpectNothingWrittenBack();
+}
+
+// The caller dropping while the trap tells of a failure does not turn the trap's end into
+// a carrier-lost end: the failure is logged, and nothing is written back.
+TEST_F(ErrorTrapTest, CarrierLostDuringTheNoticeLeavesTheEndToTheTrap) {
+  UseFossilCaller();
+  info = LordFile("INFO.1");
+  ASSERT_TRUE(RunProgram([this] {
+    session.doorName = FixedText("Gorsewald", 30);
+    session.doorVersion = FixedText("v1.01", 10);
+    session.commandTail = DefaultTail();
+    DoorStartup();
+    player.gold = 4242;
+    fossil.carrier = false;  // noticed as the trap sends its notice
+    ErrorTrap(57);
+  }));
   EXPECT_EQ(Logged(), "Program error #57, Terminating...\r\n");
   ExpectNothingWrittenBack();
 }
