@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/fake_platform.h"
 #include "tools/sample_lord.h"
 
 namespace {
@@ -168,6 +169,23 @@ TEST_F(DosFilesTest, OpenModesCreateEmptyAndAppend) {
   EXPECT_EQ(bytes, std::string("\0ab", 3));
   ASSERT_EQ(files.Close(file), 0);
   EXPECT_EQ(files.Close(file), 52);
+}
+
+// A descriptor closed by CloseAll and handed out again names its new file, not the old one.
+TEST_F(DosFilesTest, FailingFilesKnowEachReopenedDescriptorByItsNewPath) {
+  WriteTextFile(root + "/lord/a.txt", "a\r\n");
+  WriteTextFile(root + "/lord/b.txt", "b\r\n");
+  FailingFileSystem failing;
+  failing.Fail(FailingFileSystem::Op::kReadLine, "b.txt", 70);
+  FileHandle first = -1;
+  ASSERT_EQ(failing.Open(root + "/lord/a.txt", OpenMode::kTextRead, &first), 0);
+  failing.CloseAll();
+  FileHandle second = -1;
+  ASSERT_EQ(failing.Open(root + "/lord/b.txt", OpenMode::kTextRead, &second), 0);
+  ASSERT_EQ(second, first);
+  std::string line;
+  EXPECT_EQ(failing.ReadLine(second, &line), 70);
+  failing.CloseAll();
 }
 
 TEST_F(DosFilesTest, RenameReplacesTheTargetAndChangeDirTakesTheDosForm) {

@@ -111,6 +111,11 @@ int FailingFileSystem::Close(FileHandle file) {
   return PosixFileSystem::Close(file);
 }
 
+void FailingFileSystem::CloseAll() {
+  openPaths_.clear();
+  PosixFileSystem::CloseAll();
+}
+
 int FailingFileSystem::Remove(const std::string& path) {
   if (int code = Check(Op::kRemove, path)) return code;
   return PosixFileSystem::Remove(path);

@@ -56,6 +56,7 @@ class FailingFileSystem : public PosixFileSystem {
   int ReadAt(FileHandle file, int64_t offset, size_t size, std::string* bytes) override;
   int WriteAt(FileHandle file, int64_t offset, const std::string& bytes) override;
   int Close(FileHandle file) override;
+  void CloseAll() override;
   int Remove(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   int ChangeDir(const std::string& path) override;
