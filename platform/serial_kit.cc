@@ -19,7 +19,6 @@ namespace {
 
 enum class Mode { kClosed, kFossil, kDirect };
 
-constexpr int kDeviceUnavailable = 68;
 constexpr int kWatchCarrier = 2;
 
 // FOSSIL 00h line parameters: the speed in bits 5-7, the parity in bits 3-4, the data
@@ -144,6 +143,10 @@ struct SerialKit::State {
     return driver->Call(function, argument, driverPort);
   }
 
+  void OpenFossil(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity,
+                  int32_t speed, int16_t handshake);
+  int OpenDirect(int16_t port, int16_t portStatus, int16_t dataBits, int16_t parity, int32_t speed,
+                 int16_t handshake);
   bool DirectCarrier();
   void DirectFill();
   bool DirectWrite(const std::string& text);
@@ -207,6 +210,53 @@ void SerialKit::State::DirectClose() {
   received.clear();
 }
 
+// 04h, and only when it answers 1954h the line (unless the speed is 0) and the flow control.
+void SerialKit::State::OpenFossil(int16_t port, int16_t& portStatus, int16_t dataBits,
+                                  int16_t parity, int32_t speed, int16_t handshake) {
+  uint8_t speedBits = 0;
+  if ((speed != 0 && !FossilSpeedBits(speed, &speedBits)) || platform().fossil == nullptr) {
+    portStatus = 0;
+    return;
+  }
+  driver = platform().fossil;
+  driverPort = static_cast<uint16_t>(port - 1);
+  uint16_t answer = Fossil(fossil::kInitialize);
+  portStatus = static_cast<int16_t>(answer);
+  if (answer != fossil::kSignature) return;
+  mode = Mode::kFossil;
+  if (speed != 0) Fossil(fossil::kSetLine, FossilLineBits(speedBits, dataBits, parity));
+  Fossil(fossil::kFlowControl, FossilFlowControl(handshake));
+}
+
+int SerialKit::State::OpenDirect(int16_t port, int16_t portStatus, int16_t dataBits, int16_t parity,
+                                 int32_t speed, int16_t handshake) {
+  int index = DirectPortIndex(port);
+  if (index < 0) return dos_error::kDeviceUnavailable;
+  int device = open(devices[index].c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (device < 0) return DosErrorFromErrno(errno);
+  termios saved;
+  if (tcgetattr(device, &saved) != 0) {
+    int error = DosErrorFromErrno(errno);
+    close(device);
+    return error;
+  }
+  termios settings = DirectSettings(saved, dataBits, parity, speed, handshake);
+  if (tcsetattr(device, TCSANOW, &settings) != 0) {
+    int error = DosErrorFromErrno(errno);
+    close(device);
+    return error;
+  }
+  static constexpr int kUsualLines[] = {4, 3, 4, 3};
+  mode = Mode::kDirect;
+  fd = device;
+  former = saved;
+  interruptLine = portStatus != 0 ? portStatus : kUsualLines[index];
+  hungUp = false;
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  modemLines = ioctl(device, TIOCMBIS, &lines) == 0 || (errno != ENOTTY && errno != EINVAL);
+  return 0;
+}
+
 SerialKit::SerialKit() : state_(std::make_unique<State>()) {}
 
 SerialKit::~SerialKit() {
@@ -216,48 +266,8 @@ SerialKit::~SerialKit() {
 int SerialKit::OpenComm(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity,
                         int32_t speed, int16_t handshake, int16_t fossil) {
   CloseComm();
-  State& s = *state_;
-  if (fossil == 1) {
-    uint8_t speedBits = 0;
-    if ((speed != 0 && !FossilSpeedBits(speed, &speedBits)) || platform().fossil == nullptr) {
-      portStatus = 0;
-      return 0;
-    }
-    s.driver = platform().fossil;
-    s.driverPort = static_cast<uint16_t>(port - 1);
-    uint16_t answer = s.Fossil(fossil::kInitialize);
-    portStatus = static_cast<int16_t>(answer);
-    if (answer != fossil::kSignature) return 0;
-    s.mode = Mode::kFossil;
-    if (speed != 0) s.Fossil(fossil::kSetLine, FossilLineBits(speedBits, dataBits, parity));
-    s.Fossil(fossil::kFlowControl, FossilFlowControl(handshake));
-    return 0;
-  }
-
-  int index = DirectPortIndex(port);
-  if (index < 0) return kDeviceUnavailable;
-  int fd = open(s.devices[index].c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  termios former;
-  if (tcgetattr(fd, &former) != 0) {
-    int error = DosErrorFromErrno(errno);
-    close(fd);
-    return error;
-  }
-  termios settings = DirectSettings(former, dataBits, parity, speed, handshake);
-  if (tcsetattr(fd, TCSANOW, &settings) != 0) {
-    int error = DosErrorFromErrno(errno);
-    close(fd);
-    return error;
-  }
-  static constexpr int kUsualLines[] = {4, 3, 4, 3};
-  s.mode = Mode::kDirect;
-  s.fd = fd;
-  s.former = former;
-  s.interruptLine = portStatus != 0 ? portStatus : kUsualLines[index];
-  s.hungUp = false;
-  int lines = TIOCM_DTR | TIOCM_RTS;
-  s.modemLines = ioctl(fd, TIOCMBIS, &lines) == 0 || (errno != ENOTTY && errno != EINVAL);
+  if (fossil != 1) return state_->OpenDirect(port, portStatus, dataBits, parity, speed, handshake);
+  state_->OpenFossil(port, portStatus, dataBits, parity, speed, handshake);
   return 0;
 }
 

@@ -21,7 +21,7 @@ template <typename Int>
 Int LineValue(const std::string& line) {
   int64_t value = ReadNumber(line);
   if (value < std::numeric_limits<Int>::min() || value > std::numeric_limits<Int>::max()) {
-    ErrorTrap(6);
+    ErrorTrap(dos_error::kOverflow);
     return 0;
   }
   return static_cast<Int>(value);
@@ -31,7 +31,7 @@ Int LineValue(const std::string& line) {
 int16_t RecordNumber(const std::string& line) {
   int16_t index = LineValue<int16_t>(line);
   if (index == std::numeric_limits<int16_t>::max()) {
-    ErrorTrap(6);
+    ErrorTrap(dos_error::kOverflow);
     return 0;
   }
   return static_cast<int16_t>(index + 1);

@@ -67,7 +67,9 @@ void AttachSysopTerminalUnlessFossil() {
 void ErrorTrap(int errorCode) {
   if (trapBusy) EndWhileClosingDown(errorCode);
   trapBusy = true;
-  const bool busyFile = errorCode == 53 || errorCode == 70 || errorCode == 75;
+  const bool busyFile = errorCode == dos_error::kFileNotFound ||
+                        errorCode == dos_error::kPermissionDenied ||
+                        errorCode == dos_error::kPathFileAccess;
   if (session.retryCount > 5 || !busyFile) {
     WriteColored(2, 0, 0, "Program ERROR, please notify the SysOp ...", 1);
     if (session.retryCount > 5) {
