@@ -163,10 +163,7 @@ TEST_F(ErrorTrapTest, CarrierLostDuringTheNoticeLeavesTheEndToTheTrap) {
   UseFossilCaller();
   info = LordFile("INFO.1");
   ASSERT_TRUE(RunProgram([this] {
-    session.doorName = FixedText("Gorsewald", 30);
-    session.doorVersion = FixedText("v1.01", 10);
-    session.commandTail = DefaultTail();
-    DoorStartup();
+    StartKit();
     player.gold = 4242;
     fossil.carrier = false;  // noticed as the trap sends its notice
     ErrorTrap(57);

@@ -19,8 +19,6 @@
 
 namespace {
 
-std::string FKey(int number) { return std::string(1, '\0') + static_cast<char>(58 + number); }
-
 // The caller's output without its colour sequences (ESC "[" ... "m").
 std::string WithoutColour(const std::string& sent) {
   std::string text;
@@ -40,22 +38,9 @@ std::string WithoutColour(const std::string& sent) {
 // The kit brought up as the door brings it up, then the input routines called directly.
 class InputTest : public SessionTest {
  protected:
-  void SetUp() override {
-    SessionTest::SetUp();
-    ResetSerialLink();
-  }
   void TearDown() override {
     CloseComm();
     SessionTest::TearDown();
-  }
-
-  // Runs the kit's start-up; within RunProgram.
-  void StartKit() {
-    session.doorName = FixedText("Gorsewald", 30);
-    session.doorVersion = FixedText("v1.01", 10);
-    session.commandTail = DefaultTail();
-    DoorStartup();
-    fossil.sent.clear();
   }
 
   // One script step per character from the caller's line.

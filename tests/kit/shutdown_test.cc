@@ -66,10 +66,7 @@ class RunEndTest : public ShutdownTest, public ::testing::WithParamInterface<End
 TEST_P(RunEndTest, WritesBackWhenAskedAndEndsInLordsDirectory) {
   const size_t descriptors = OpenDescriptors();
   ASSERT_TRUE(RunProgram([this] {
-    session.doorName = FixedText("Gorsewald", 30);
-    session.doorVersion = FixedText("v1.01", 10);
-    session.commandTail = DefaultTail();
-    DoorStartup();
+    StartKit();
     ASSERT_TRUE(fs::equivalent(fs::current_path(), lord.igmDir));
     player.gold = 4242;
     session.timeLeft = 17;

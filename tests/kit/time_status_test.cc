@@ -22,26 +22,11 @@ namespace {
 constexpr int kStatusAttr = 0x2F;  // bright white on green
 constexpr int kStatusRow = 25;
 
-std::string FKey(int number) { return std::string(1, '\0') + static_cast<char>(58 + number); }
-
 class TimeStatusTest : public SessionTest {
  protected:
-  void SetUp() override {
-    SessionTest::SetUp();
-    ResetSerialLink();
-  }
   void TearDown() override {
     CloseComm();
     SessionTest::TearDown();
-  }
-
-  // Runs the kit's start-up; within RunProgram.
-  void StartKit() {
-    session.doorName = FixedText("Gorsewald", 30);
-    session.doorVersion = FixedText("v1.01", 10);
-    session.commandTail = DefaultTail();
-    DoorStartup();
-    fossil.sent.clear();
   }
 
   // The drop file with the caller's minutes; a remote caller answers the ANSI question.

@@ -16,6 +16,8 @@
 #include "platform/platform.h"
 #include "platform/program_end.h"
 
+std::string FKey(int number) { return std::string(1, '\0') + static_cast<char>(58 + number); }
+
 void SessionTest::SetUp() {
   char pattern[] = "/tmp/gsXXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -66,6 +68,14 @@ bool SessionTest::RunProgram(const std::function<void()>& body) {
     return true;
   }
   return false;
+}
+
+void SessionTest::StartKit() {
+  session.doorName = FixedText("Gorsewald", 30);
+  session.doorVersion = FixedText("v1.01", 10);
+  session.commandTail = DefaultTail();
+  DoorStartup();
+  fossil.sent.clear();
 }
 
 bool SessionTest::RunDoor(const std::string& commandTail) {

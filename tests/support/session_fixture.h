@@ -12,6 +12,9 @@
 #include "tests/support/fake_platform.h"
 #include "tools/sample_lord.h"
 
+// A sysop's function key, F1 to F10, as the keyboard gives it: 0 and the scan code.
+std::string FKey(int number);
+
 // A door run inside the test: a sample LORD set-up in a fresh temporary directory, every
 // platform layer replaced by a fake, and the kit's and the game's state reset.
 class SessionTest : public ::testing::Test {
@@ -21,6 +24,9 @@ class SessionTest : public ::testing::Test {
 
   // Runs body as the program would run; true when it ended through EndProgram.
   bool RunProgram(const std::function<void()>& body);
+  // The kit brought up as the game's entry brings it up, on the default command tail;
+  // within RunProgram. What start-up sent the caller is dropped from fossil.sent.
+  void StartKit();
   // The whole door (GameEntry) with a command tail; the default names the sample set-up.
   bool RunDoor(const std::string& commandTail);
   bool RunDoor() { return RunDoor(DefaultTail()); }
