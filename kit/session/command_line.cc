@@ -30,17 +30,17 @@ size_t DirectoryEnd(const std::string& rest) {
 
 CommandTail ParseCommandTail(const std::string& raw) {
   CommandTail tail;
-  tail.text = UpperCase(TrimLeft(raw));
+  const std::string text = UpperCase(TrimLeft(raw));
   // The switches are looked for outside the module's directory.
-  std::string switches = tail.text;
-  if (size_t at = tail.text.find("/CP"); at != std::string::npos) {
+  std::string switches = text;
+  if (size_t at = text.find("/CP"); at != std::string::npos) {
     tail.hasPath = true;
-    std::string rest = tail.text.substr(at + 3);
+    std::string rest = text.substr(at + 3);
     size_t node = DirectoryEnd(rest);
     if (node != std::string::npos && node > 0) {
       tail.pathCut = true;
       tail.moduleDir = rest.substr(0, node - 1);
-      switches = tail.text.substr(0, at) + " " + rest.substr(node);
+      switches = text.substr(0, at) + " " + rest.substr(node);
     }
   }
   const std::string& t = switches;

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-// What the command tail says. Switches are found anywhere in the upper-cased tail.
+// What the command tail says: with leading blanks removed and a-z upper-cased, switches
+// are found anywhere in it.
 struct CommandTail {
-  std::string text;            // leading blanks removed, a-z upper-cased
   bool hasPath = false;        // "/CP" is there
   bool pathCut = false;        // a "/N" after it leaves a directory to cut out
   std::string moduleDir;       // after "/CP", up to the character in front of "/N"
