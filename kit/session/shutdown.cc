@@ -62,6 +62,31 @@ void AttachSysopTerminalUnlessFossil() {
   EndProgram();
 }
 
+// VORNIK.ERR: in the module's directory when the marker file is there, else the current one.
+std::string LogPath() {
+  std::string marker = TrimRight(session.igmDir) + "VORNIK1.DAT";
+  return FileExists(marker) == 1 ? TrimRight(session.igmDir) + "VORNIK.ERR" : "VORNIK.ERR";
+}
+
+// When the end writes the player back, a log that cannot be written must not stop that:
+// the line is given up. Every other end writes it through the error trap, which waits out
+// a refusal.
+void AppendToLog(const std::string& line, int16_t writeBack) {
+  const std::string path = LogPath();
+  if (writeBack == 1) {
+    FileSystem& files = *platform().files;
+    FileHandle log = -1;
+    if (files.Open(path, OpenMode::kTextAppend, &log) != 0) return;
+    session.retryCount = 0;  // as after any opening that succeeds
+    files.Write(log, line);
+    files.Close(log);
+    return;
+  }
+  FileHandle log = OpenShared(path, OpenMode::kTextAppend);
+  WriteText(log, line);
+  CloseFile(log);
+}
+
 }  // namespace
 
 void ErrorTrap(int errorCode) {
@@ -87,13 +112,7 @@ void ErrorTrap(int errorCode) {
 bool ErrorTrapBusy() { return trapBusy; }
 
 void FatalExit(const std::string& message, int16_t writeBack) {
-  std::string marker = TrimRight(session.igmDir) + "VORNIK1.DAT";
-  std::string logPath =
-      FileExists(marker) == 1 ? TrimRight(session.igmDir) + "VORNIK.ERR" : "VORNIK.ERR";
-  FileHandle log = OpenShared(logPath, OpenMode::kTextAppend);
-  WriteText(log, LogStamp() + message + "\r\n");
-  CloseFile(log);
-
+  AppendToLog(LogStamp() + message + "\r\n", writeBack);
   AttachSysopTerminalUnlessFossil();
   console.localAttr = 7;
   LocalClear();

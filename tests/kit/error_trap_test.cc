@@ -172,6 +172,29 @@ TEST_F(ErrorTrapTest, CarrierLostDuringTheNoticeLeavesTheEndToTheTrap) {
   ExpectNothingWrittenBack();
 }
 
+// An end that writes the player back (here a hang-up) does not let a log that cannot be
+// written cost the player: the line is given up, and the door ends at once.
+class UnwritableLogTest : public ErrorTrapTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnwritableLogTest, AtAHangUpThePlayerIsStillSaved) {
+  UseFossilCaller();
+  int64_t sleptAtHangUp = 0;
+  Check([&] {
+    player.gold = 4242;
+    trap.Fail(Op::kOpen, "VORNIK.ERR", GetParam(), 100);
+    sleptAtHangUp = clock.slept;
+  });
+  HangUp();
+  ASSERT_TRUE(RunDoor());
+  EXPECT_EQ(SavedPlayer().gold, 4242);
+  EXPECT_EQ(ErrorLog(), "");
+  EXPECT_EQ(trap.Of("VORNIK.ERR").size(), 1u);
+  EXPECT_EQ(clock.slept - sleptAtHangUp, 1000);  // FatalExit's own second, no waits
+  EXPECT_FALSE(ScreenHas("while closing down"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, UnwritableLogTest, ::testing::Values(70, 57));
+
 struct CodeCase {
   int code;
   bool waited;
