@@ -7,6 +7,7 @@
 namespace dos_error {
 constexpr int kIllegalFunction = 5;
 constexpr int kOverflow = 6;
+constexpr int kOutOfMemory = 7;
 constexpr int kSubscriptOutOfRange = 9;
 constexpr int kBadFileName = 52;
 constexpr int kFileNotFound = 53;

@@ -26,7 +26,7 @@ int RunDoor(void (*entry)()) {
   } catch (const ProgramEnd& end) {
     return end.code;
   } catch (const std::bad_alloc&) {
-    return EndOnProgramError(7);  // out of memory
+    return EndOnProgramError(dos_error::kOutOfMemory);
   } catch (const std::out_of_range&) {
     return EndOnProgramError(dos_error::kSubscriptOutOfRange);
   } catch (const std::exception&) {

@@ -57,7 +57,8 @@ void AttachSysopTerminalUnlessFossil() {
   LocalClear();
   LocalEcho("Fatal error #" + std::to_string(errorCode) + " while closing down\r\n");
   AttachSysopTerminalUnlessFossil();
-  RefreshLocalScreen();
+  // Long enough to be read before the sysop's terminal is given back.
+  Delay(1000);
   trapBusy = false;
   EndProgram();
 }
