@@ -15,9 +15,9 @@ constexpr uint8_t kSetDtr = 0x06;
 constexpr uint8_t kFlushOutput = 0x08;
 constexpr uint8_t kFlowControl = 0x0F;
 
-constexpr uint16_t kSignature = 0x1954;       // what 04h answers when a driver is present
-constexpr uint16_t kReceiveReady = 0x0100;    // status: AH bit 0, a character is waiting
-constexpr uint16_t kCarrierDetect = 0x0080;   // status: AL bit 7, carrier present
+constexpr uint16_t kSignature = 0x1954;      // what 04h answers when a driver is present
+constexpr uint16_t kReceiveReady = 0x0100;   // status: AH bit 0, a character is waiting
+constexpr uint16_t kCarrierDetect = 0x0080;  // status: AL bit 7, carrier present
 }  // namespace fossil
 
 class FossilDriver {

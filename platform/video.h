@@ -14,12 +14,12 @@ struct VideoMemory {
   std::array<uint8_t, kPageSize> cells{};  // the page at B800h (B000h on a monochrome adapter)
 
   // BIOS data area (segment 0040h).
-  uint16_t crtcPort = 0x3D4;  // 0063h; 3B4h on a monochrome adapter
-  uint8_t columns = kColumns;  // 004Ah
-  uint8_t lastRow = kRows - 1;  // 0084h, rows less one
+  uint16_t crtcPort = 0x3D4;      // 0063h; 3B4h on a monochrome adapter
+  uint8_t columns = kColumns;     // 004Ah
+  uint8_t lastRow = kRows - 1;    // 0084h, rows less one
   uint16_t pageSize = kPageSize;  // 004Ch
   uint16_t activePageOffset = 0;  // 004Eh
-  uint8_t videoMode = 3;  // what video service 0Fh answers; 7 for monochrome
+  uint8_t videoMode = 3;          // what video service 0Fh answers; 7 for monochrome
 
   // CRT controller registers 14 and 15, and whether the cursor is shown.
   uint16_t cursorCell = 0;
