@@ -50,6 +50,54 @@ const telnet_telopt_t kTelnetOptions[] = {
 
 enum class Kind { kPipes, kTerminal, kSocket };
 
+// Where the caller's bytes stand in telnet's framing, followed as libtelnet follows it.
+enum class Framing { kData, kCommand, kOption, kSubOption, kSubData, kSubCommand };
+
+constexpr unsigned char kIac = 255;
+constexpr unsigned char kSb = 250;
+constexpr unsigned char kWill = 251;
+constexpr unsigned char kDont = 254;
+
+// The door acts on no subnegotiation, but libtelnet parses several on its own, agreed or
+// not: a COMPRESS2 one from the peer switches it to inflating all further input (only a
+// server compresses, and the door never agreed), and its MSSP parser has been reported to
+// read past its buffer. Every subnegotiation the caller sends is given an option nobody
+// negotiates, so libtelnet only frames it, the door ignores it, and the keys after it stay
+// keys.
+void MakeSubnegotiationsInert(char* bytes, size_t size, Framing& framing) {
+  for (size_t i = 0; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    switch (framing) {
+      case Framing::kData:
+        if (c == kIac) framing = Framing::kCommand;
+        break;
+      case Framing::kSubData:
+        if (c == kIac) framing = Framing::kSubCommand;
+        break;
+      case Framing::kOption:
+        framing = Framing::kData;
+        break;
+      case Framing::kSubOption:
+        bytes[i] = static_cast<char>(TELNET_TELOPT_EXOPL);
+        framing = Framing::kSubData;
+        break;
+      case Framing::kSubCommand:
+        // IAC IAC is a data byte of the subnegotiation; anything but SE is taken as a
+        // command of its own.
+        if (c == kIac) {
+          framing = Framing::kSubData;
+          break;
+        }
+        [[fallthrough]];
+      case Framing::kCommand:
+        framing = c == kSb                   ? Framing::kSubOption
+                  : c >= kWill && c <= kDont ? Framing::kOption
+                                             : Framing::kData;
+        break;
+    }
+  }
+}
+
 bool IsOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
 
 bool IsSocket(int fd) {
@@ -69,6 +117,7 @@ struct StdioFossil::State {
   bool lost = false;
   telnet_t* telnet = nullptr;
   bool lastWasCr = false;
+  Framing framing = Framing::kData;
   std::string output;
   std::deque<uint8_t> input;
   termios formerTerminal{};
@@ -116,6 +165,7 @@ uint16_t StdioFossil::State::Initialize() {
   active = true;
   lost = false;
   lastWasCr = false;
+  framing = Framing::kData;
   hangUpSignal = 0;
   kind = IsSocket(in) ? Kind::kSocket : isatty(in) ? Kind::kTerminal : Kind::kPipes;
   StartWaking();
@@ -237,6 +287,7 @@ void StdioFossil::State::Pull() {
     input.insert(input.end(), buffer, buffer + count);
     return;
   }
+  MakeSubnegotiationsInert(buffer, static_cast<size_t>(count), framing);
   telnet_recv(telnet, buffer, count);
   // Answers to the client's negotiations go out at once.
   if (!output.empty()) Flush();
