@@ -114,6 +114,7 @@ struct Flood {
   const char* name;
   std::vector<std::string> writes;  // each in one write, in order
   bool keyless = true;              // no key at all: the menu is not even redrawn
+  bool paced = false;               // each write once the door is quiet: one read each
 };
 
 std::vector<Flood> HarmlessFloods() {
@@ -123,15 +124,20 @@ std::vector<Flood> HarmlessFloods() {
       {"Negotiations", {Negotiations(), Negotiations()}},
       {"Subnegotiations", {Subnegotiations()}},
       // Each write ends inside a command that the next one finishes.
-      {"CommandsCutBetweenWrites",
+      {"CommandsCutBetweenReads",
        {"\x1b\xff"s, "\xff\x80\xff"s, "\xfd"s, "\x18\xff\xfa"s, "\x1f\x00\x50\xff"s,
-        "\xf0\xff\xfb"s, "\x01"s + RandomIgnoredBytes(100, 2) + kIac, "\xf1"s}},
+        "\xf0\xff\xfb"s, "\x01"s + RandomIgnoredBytes(100, 2) + kIac, "\xf1"s},
+       true,
+       true},
       // Enter, brackets, digits and the other letters only redraw the main menu.
       {"TerminalSequences", {TerminalSequences()}, false},
       {"LineEnds", {LineEnds()}, false},
+      // A NUL and a scan code make a sysop's key (F2, F1, F3, F4) only on the local
+      // keyboard; from the caller they are a NUL and a character.
+      {"NulAndScanCodes", {"\0<"s, "\0;"s, "\0="s, "\0>"s}, false, true},
       // A compression start the door never agreed to, last in its write, and cut in two.
       {"CompressionStart", {Subnegotiation(86, "")}},
-      {"CompressionStartCut", {"\xff\xfa"s, "\x56"s, "\x01\xff"s, "\xf0"s}},
+      {"CompressionStartCut", {"\xff\xfa"s, "\x56"s, "\x01\xff"s, "\xf0"s}, true, true},
   };
 }
 
@@ -151,9 +157,12 @@ class CallerFlood : public DoorOverSocket {
     }
   }
 
-  void SendAll(const std::vector<std::string>& writes) {
+  void SendAll(const std::vector<std::string>& writes, bool paced = false) {
     caller->received.clear();
-    for (const std::string& bytes : writes) caller->Send(bytes);
+    for (const std::string& bytes : writes) {
+      caller->Send(bytes);
+      if (paced) WaitForQuiet();
+    }
     WaitForQuiet();
   }
 
@@ -166,7 +175,10 @@ class CallerFlood : public DoorOverSocket {
 
   void ExpectRecordsUntouched() const {
     EXPECT_EQ(ReadTextFile(lord.lordDir + "/PLAYER.DAT"), playersBefore_);
-    EXPECT_EQ(ReadLines(lord.lordDir + "/INFO.1").size(), 14u);
+    std::vector<std::string> info = ReadLines(lord.lordDir + "/INFO.1");
+    ASSERT_EQ(info.size(), 14u);
+    // The minutes left: 45, or 44 once the clock's minute has turned meanwhile.
+    EXPECT_TRUE(info[4] == "45" || info[4] == "44") << info[4];
     EXPECT_EQ(ErrorLog(), "");
   }
 
@@ -230,7 +242,7 @@ TEST_F(CallerFlood, OfBytesTheMenusDropChangesNothingAndTheDoorStillAnswers) {
   WaitForQuiet();
   for (const Flood& flood : HarmlessFloods()) {
     SCOPED_TRACE(flood.name);
-    SendAll(flood.writes);
+    SendAll(flood.writes, flood.paced);
     if (flood.keyless) {
       EXPECT_EQ(VisibleText(caller->received), "") << "the main menu took a key";
     }
