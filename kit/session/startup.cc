@@ -42,11 +42,12 @@ void ResetLocalScreen() {
 
 void DetectAnsi() {
   CommSendString(std::string(1, kEsc) + "[6n");
-  std::string reply;
+  // Only whether the reply holds an ESC matters; keeping no more bounds a flooding caller.
+  bool answered = false;
   for (int tries = 1;; ++tries) {
     Delay(1000);
-    while (CommCharsWaiting() == 1) reply += static_cast<char>(CommReadChar());
-    if (reply.find(kEsc) != std::string::npos) {
+    while (CommCharsWaiting() == 1) answered = CommReadChar() == kEsc || answered;
+    if (answered) {
       CommSendString(std::string(1, kEsc) + "[1;24r");
       CommSendString(std::string(1, kEsc) + "[?6h");
       return;
