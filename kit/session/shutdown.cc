@@ -44,18 +44,13 @@ void ShowWaitingRow(int errorCode) {
   }
 }
 
-// A sysop who started the door by hand sees why it stopped, even before start-up knew whose
-// terminal this is; but a FOSSIL session's standard streams are the caller's, never the
-// sysop's.
-void AttachSysopTerminalUnlessFossil() {
-  if (session.comPort == 0 || session.useFossil != 1) AttachSysopTerminal();
-}
-
 [[noreturn]] void EndWhileClosingDown(int errorCode) {
   SetLocalWindow(-1, 1, 1, 80, 25);
   console.localAttr = 7;
   LocalClear();
   LocalEcho("Fatal error #" + std::to_string(errorCode) + " while closing down\r\n");
+  // A sysop who started the door by hand sees why it stopped, even before start-up knew
+  // whose terminal this is.
   AttachSysopTerminalUnlessFossil();
   // Long enough to be read before the sysop's terminal is given back.
   Delay(1000);

@@ -90,7 +90,7 @@ void DoorStartup() {
   ReadConfig(moduleDir + "\\VORNIK.DAT");
   ReadDropFile();
   // A FOSSIL session's standard streams are the caller's: the sysop's terminal is not here.
-  if (session.comPort == 0 || session.useFossil != 1) AttachSysopTerminal();
+  AttachSysopTerminalUnlessFossil();
   ReadNodeFile();
   session.playerFilePath = FixedText(TrimRight(session.lordDir) + "PLAYER.DAT", 43);
   LoadPlayer();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kit/session/door_session.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/platform.h"
@@ -15,6 +16,10 @@ void AttachSysopTerminal() {
   auto attach = std::move(platform().attachSysopTerminal);
   platform().attachSysopTerminal = nullptr;
   attach();
+}
+
+void AttachSysopTerminalUnlessFossil() {
+  if (session.comPort == 0 || session.useFossil != 1) AttachSysopTerminal();
 }
 
 void Delay(int milliseconds) {
