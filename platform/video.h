@@ -32,6 +32,14 @@ struct VideoMemory {
     cells[Offset(row, column)] = ch;
     cells[Offset(row, column) + 1] = attr;
   }
+  // Text written straight into one row from `column`, each character in `attr`; what would
+  // fall outside the row is left out.
+  void PutText(int row, int column, const std::string& text, uint8_t attr) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      int at = column + static_cast<int>(i);
+      if (at >= 1 && at <= kColumns) Put(row, at, static_cast<uint8_t>(text[i]), attr);
+    }
+  }
   // The characters of one row, trailing blanks kept.
   std::string RowText(int row) const {
     std::string text;

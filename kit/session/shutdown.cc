@@ -33,15 +33,11 @@ std::string LogStamp() {
 
 void ShowWaitingRow(int errorCode) {
   VideoMemory& video = platform().video;
-  for (int column = 1; column <= VideoMemory::kColumns; ++column) {
-    video.Put(VideoMemory::kRows, column, ' ', kWaitingAttr);
-  }
-  std::string text = "Waiting for file access # " + std::to_string(session.retryCount) + " (" +
-                     std::to_string(errorCode) + ")";
-  for (size_t i = 0; i < text.size(); ++i) {
-    video.Put(VideoMemory::kRows, static_cast<int>(i) + 1, static_cast<uint8_t>(text[i]),
-              kWaitingAttr);
-  }
+  video.PutText(VideoMemory::kRows, 1, std::string(VideoMemory::kColumns, ' '), kWaitingAttr);
+  video.PutText(VideoMemory::kRows, 1,
+                "Waiting for file access # " + std::to_string(session.retryCount) + " (" +
+                    std::to_string(errorCode) + ")",
+                kWaitingAttr);
 }
 
 [[noreturn]] void EndWhileClosingDown(int errorCode) {

@@ -22,11 +22,7 @@ std::string Block(const char* label, int32_t value, size_t width) {
 }
 
 void DrawRow(const std::string& text, int column) {
-  VideoMemory& video = platform().video;
-  for (size_t i = 0; i < text.size() && column + static_cast<int>(i) <= VideoMemory::kColumns;
-       ++i) {
-    video.Put(kStatusRow, column + static_cast<int>(i), static_cast<uint8_t>(text[i]), kStatusAttr);
-  }
+  platform().video.PutText(kStatusRow, column, text, kStatusAttr);
 }
 
 void StatisticsRow() {
