@@ -1,8 +1,13 @@
+#include <unistd.h>
+
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "game/entry.h"
 #include "kit/session/door_session.h"
 #include "kit/session/run_door.h"
+#include "kit/session/startup_check.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -14,11 +19,82 @@
 #include "platform/stdio_fossil.h"
 #include "platform/sysop_terminal.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: gorswald /CP<module directory> /N<node> [/HS<digit>] [/DB] [/M]\n"
+    "       gorswald --check /CP<module directory> /N<node>\n"
+    "       gorswald --help | --version\n";
+
+void PrintHelp() {
+  std::cout << kUsage
+            << "Gorsewald, a hunting module for LORD. LORD starts it for a caller with the\n"
+               "line gorsinst put into 3RDPARTY.DAT; the caller's character is read from\n"
+               "LORD's PLAYER.DAT and written back at the end.\n"
+               "  /CP<dir>  the module's directory, which holds VORNIK.DAT\n"
+               "  /N<node>  the caller's node: LORD's INFO.<node> and NODE<node>.DAT\n"
+               "  /HS<d>    flow control of a direct serial port (1 XON/XOFF, 2 RTS/CTS)\n"
+               "  /DB       the player's statistics on the sysop's status row\n"
+               "  /M        the local cursor through the colour adapter\n"
+               "  --check   go through what start-up reads, as the user the board runs doors\n"
+               "            as, change nothing, and say what is wrong; exit 0 when all is well\n"
+               "Fatal ends are logged to VORNIK.ERR. See gorswald(6).\n";
+}
+
+// The words of a command tail.
+std::string Tail(const std::vector<std::string>& words) {
+  std::string tail;
+  for (const std::string& word : words) tail += (tail.empty() ? "" : " ") + word;
+  return tail;
+}
+
+bool HoldsPath(const std::string& tail) { return UpperCase(tail).find("/CP") != std::string::npos; }
+
+// A tail from LORD always holds /CP; without one, an option is the sysop's. -1 when the
+// arguments are the door's.
+int AnswerOption(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg.empty() || arg[0] != '-') continue;
+    if (arg == "--help" || arg == "-h") {
+      PrintHelp();
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << "gorswald " GORS_VERSION "\n";
+      return 0;
+    }
+    std::cerr << "gorswald: unknown option " << arg << "\n" << kUsage;
+    return 2;
+  }
+  return -1;
+}
+
+int Check(const std::vector<std::string>& words) {
+  const std::string tail = Tail(words);
+  if (!HoldsPath(tail)) {
+    std::cerr << "gorswald: --check needs /CP<module directory> /N<node>\n" << kUsage;
+    return 2;
+  }
+  PosixFileSystem posix;
+  ReadOnlyFileSystem files(posix);
+  SerialKit serial;
+  Platform& p = platform();
+  p.files = &files;
+  p.serial = &serial;
+  return CheckStartup(tail, std::cout);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--check") {
+    return Check(std::vector<std::string>(args.begin() + 1, args.end()));
+  }
   // DOS hands a program its command tail; the shell has split it into words.
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) session.commandTail += ' ';
-    session.commandTail += argv[i];
+  session.commandTail = Tail(args);
+  if (!HoldsPath(session.commandTail)) {
+    if (int code = AnswerOption(args); code >= 0) return code;
   }
 
   PosixFileSystem files;
@@ -51,5 +127,7 @@ int main(int argc, char** argv) {
 
   int code = RunDoor(GameEntry);
   terminal.Detach();
+  // Started by hand with nothing to go on: after the fatal end, how it is started.
+  if (args.empty() && isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) std::cerr << kUsage;
   return code;
 }

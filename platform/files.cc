@@ -250,3 +250,10 @@ int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
 int PosixFileSystem::ChangeDir(const std::string& path) {
   return chdir(TranslatePath(path).c_str()) == 0 ? 0 : Fail();
 }
+
+int ReadOnlyFileSystem::Open(const std::string& path, OpenMode mode, FileHandle* file) {
+  if (mode == OpenMode::kTextWrite || mode == OpenMode::kTextAppend) {
+    return dos_error::kPermissionDenied;
+  }
+  return inner_.Open(path, OpenMode::kTextRead, file);
+}

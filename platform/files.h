@@ -79,3 +79,32 @@ class PosixFileSystem : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int ChangeDir(const std::string& path) override;
 };
+
+// Another file system seen without changing anything: files open for reading only (records
+// too, and nothing is created), and every write, removal and rename is refused with 70.
+class ReadOnlyFileSystem : public FileSystem {
+ public:
+  explicit ReadOnlyFileSystem(FileSystem& inner) : inner_(inner) {}
+  bool IsRegularFile(const std::string& path) override { return inner_.IsRegularFile(path); }
+  int Open(const std::string& path, OpenMode mode, FileHandle* file) override;
+  int ReadLine(FileHandle file, std::string* line) override { return inner_.ReadLine(file, line); }
+  int Write(FileHandle, const std::string&) override { return dos_error::kPermissionDenied; }
+  int ReadAt(FileHandle file, int64_t offset, size_t size, std::string* bytes) override {
+    return inner_.ReadAt(file, offset, size, bytes);
+  }
+  int WriteAt(FileHandle, int64_t, const std::string&) override {
+    return dos_error::kPermissionDenied;
+  }
+  int Size(FileHandle file, int64_t* size) override { return inner_.Size(file, size); }
+  int Sync(FileHandle) override { return 0; }
+  int Close(FileHandle file) override { return inner_.Close(file); }
+  void CloseAll() override { inner_.CloseAll(); }
+  int Remove(const std::string&) override { return dos_error::kPermissionDenied; }
+  int Rename(const std::string&, const std::string&) override {
+    return dos_error::kPermissionDenied;
+  }
+  int ChangeDir(const std::string&) override { return dos_error::kPermissionDenied; }
+
+ private:
+  FileSystem& inner_;
+};

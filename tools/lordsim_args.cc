@@ -70,7 +70,7 @@ std::optional<LordsimRequest> ParseLordsimArgs(const std::vector<std::string>& a
   else if (command == "listen")
     request.kind = LordsimRequest::Kind::kListen;
   else {
-    *error = "unknown command " + command;
+    *error = (command[0] == '-' ? "unknown option " : "unknown command ") + command;
     return std::nullopt;
   }
   if (!ParseVisit(args, &request, error)) return std::nullopt;
@@ -85,6 +85,7 @@ std::string LordsimUsage() {
          "       lordsim listen <lordDir> <node> <player#> [--port N] [--once]\n"
          "                      [--time MINUTES] [--ascii]\n"
          "         serve telnet callers on 127.0.0.1 port N (0: any free port)\n"
+         "       lordsim --help | --version\n"
          "  player# counts PLAYER.DAT's records from 1; the caller has 45 minutes unless\n"
          "  --time says otherwise; --ascii: the caller's terminal is plain text\n";
 }

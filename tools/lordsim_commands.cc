@@ -86,6 +86,14 @@ int RunLordsim(const LordsimRequest& request, const std::string& programDir, std
 
 int LordsimMain(const std::vector<std::string>& args, const std::string& programDir,
                 std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << LordsimUsage();
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    out << "lordsim " GORS_VERSION "\n";
+    return 0;
+  }
   std::string error;
   std::optional<LordsimRequest> request = ParseLordsimArgs(args, &error);
   if (!request) {

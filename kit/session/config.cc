@@ -14,19 +14,37 @@ std::string ApplyDirectoryRule(const std::string& field) {
   return FixedText(UpperCase(TrimLeft(trimmed)) + "\\", kDirWidth);
 }
 
-void ReadConfig(const std::string& configPath) {
+std::string DirectoryField(const std::string& line) {
+  return ApplyDirectoryRule(FixedText(line, kDirWidth));
+}
+
+ConfigLines ReadConfigLines(const std::string& configPath) {
   if (FileExists(configPath) != 1) {
     FatalExit("Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...", 0);
   }
   session.configFile = OpenShared(configPath, OpenMode::kTextRead);
-  session.lordDir = ApplyDirectoryRule(FixedText(ReadTextLine(session.configFile), kDirWidth));
-  session.igmDir = ApplyDirectoryRule(FixedText(ReadTextLine(session.configFile), kDirWidth));
-  session.bbsName = FixedText(ReadTextLine(session.configFile), 30);
-  session.sysopFirstName = FixedText(ReadTextLine(session.configFile), 15);
-  session.sysopLastName = FixedText(ReadTextLine(session.configFile), 15);
+  ConfigLines lines;
+  for (std::string& line : lines) line = ReadTextLine(session.configFile);
+  return lines;
+}
+
+void ApplyConfigLines(const ConfigLines& lines) {
+  session.lordDir = DirectoryField(lines[0]);
+  session.igmDir = DirectoryField(lines[1]);
+  session.bbsName = FixedText(lines[2], 30);
+  session.sysopFirstName = FixedText(lines[3], 15);
+  session.sysopLastName = FixedText(lines[4], 15);
+}
+
+void CheckPlayerFileInLordDir() {
   if (FileExists(TrimRight(session.lordDir) + "PLAYER.DAT") != 1) {
     FatalExit("Invalid configuration file!!!, Terminating...", 0);
   }
+}
+
+void ReadConfig(const std::string& configPath) {
+  ApplyConfigLines(ReadConfigLines(configPath));
+  CheckPlayerFileInLordDir();
   session.configLoaded = 1;
 }
 

@@ -208,3 +208,7 @@ void SavePlayer() {
   RecordFileOp(RecordOp::kWrite, TrimRight(session.playerFilePath), session.playerNumber,
                kKeyPartSize, kDataPartSize, key, data);
 }
+
+bool DropNameMatchesPlayer() {
+  return UpperCase(TrimRight(session.dropName)) == UpperCase(TrimRight(player.playerName));
+}

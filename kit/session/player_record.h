@@ -86,3 +86,6 @@ void RecordFileOp(RecordOp op, const std::string& path, int16_t recordNumber, in
 
 void LoadPlayer();
 void SavePlayer();
+
+// The drop file's name and the record's, trimmed and upper-cased, are the same.
+bool DropNameMatchesPlayer();

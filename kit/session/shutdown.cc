@@ -20,6 +20,8 @@ namespace {
 
 // From the trap's entry until it resumes, a second failure is not trapped again.
 bool trapBusy = false;
+// The configuration check walks start-up without ending anything (SetDryRun).
+bool dryRun = false;
 
 constexpr uint8_t kWaitingAttr = 0x70;  // black on white
 
@@ -54,17 +56,11 @@ void ShowWaitingRow(int errorCode) {
   EndProgram();
 }
 
-// VORNIK.ERR: in the module's directory when the marker file is there, else the current one.
-std::string LogPath() {
-  std::string marker = TrimRight(session.igmDir) + "VORNIK1.DAT";
-  return FileExists(marker) == 1 ? TrimRight(session.igmDir) + "VORNIK.ERR" : "VORNIK.ERR";
-}
-
 // When the end writes the player back, a log that cannot be written must not stop that:
 // the line is given up. Every other end writes it through the error trap, which waits out
 // a refusal.
 void AppendToLog(const std::string& line, int16_t writeBack) {
-  const std::string path = LogPath();
+  const std::string path = ErrorLogPath();
   if (writeBack == 1) {
     FileSystem& files = *platform().files;
     FileHandle log = -1;
@@ -81,7 +77,15 @@ void AppendToLog(const std::string& line, int16_t writeBack) {
 
 }  // namespace
 
+std::string ErrorLogPath() {
+  std::string marker = TrimRight(session.igmDir) + "VORNIK1.DAT";
+  return FileExists(marker) == 1 ? TrimRight(session.igmDir) + "VORNIK.ERR" : "VORNIK.ERR";
+}
+
+void SetDryRun(bool on) { dryRun = on; }
+
 void ErrorTrap(int errorCode) {
+  if (dryRun) throw DryRunStop{"", errorCode};
   if (trapBusy) EndWhileClosingDown(errorCode);
   trapBusy = true;
   const bool busyFile = errorCode == dos_error::kFileNotFound ||
@@ -104,6 +108,7 @@ void ErrorTrap(int errorCode) {
 bool ErrorTrapBusy() { return trapBusy; }
 
 void FatalExit(const std::string& message, int16_t writeBack) {
+  if (dryRun) throw DryRunStop{message, 0};
   AppendToLog(LogStamp() + message + "\r\n", writeBack);
   AttachSysopTerminalUnlessFossil();
   console.localAttr = 7;

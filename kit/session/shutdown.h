@@ -19,3 +19,16 @@ bool ErrorTrapBusy();
 [[noreturn]] void CarrierLost();
 
 void RestoreLordDir();
+
+// VORNIK.ERR: in the module's directory when the marker file VORNIK1.DAT is there, else the
+// current one.
+std::string ErrorLogPath();
+
+// Where a dry run stopped: FatalExit's message, or the error code that reached the trap.
+struct DryRunStop {
+  std::string message;
+  int errorCode = 0;
+};
+// In a dry run (the configuration check) FatalExit and ErrorTrap log, show, wait and end
+// nothing: they throw DryRunStop.
+void SetDryRun(bool on);

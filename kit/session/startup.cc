@@ -94,7 +94,7 @@ void DoorStartup() {
   ReadNodeFile();
   session.playerFilePath = FixedText(TrimRight(session.lordDir) + "PLAYER.DAT", 43);
   LoadPlayer();
-  if (UpperCase(TrimRight(session.dropName)) != UpperCase(TrimRight(player.playerName))) {
+  if (!DropNameMatchesPlayer()) {
     FatalExit("Lord PLAYER.DAT Corrupt!!!, Terminating...", 0);
   }
   session.callerName = player.callerName;

@@ -1,0 +1,451 @@
+#include "kit/session/startup_check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+
+#include "kit/session/command_line.h"
+#include "kit/session/config.h"
+#include "kit/session/door_session.h"
+#include "kit/session/drop_files.h"
+#include "kit/session/player_record.h"
+#include "kit/session/shutdown.h"
+#include "platform/file_access.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/serial_kit.h"
+
+namespace {
+
+class Report {
+ public:
+  explicit Report(std::ostream& out) : out_(out) {}
+  void Ok(const std::string& item, const std::string& found) {
+    out_ << item << ": OK, " << found << "\n";
+  }
+  void Problem(const std::string& item, const std::string& what, const std::string& fix) {
+    ++problems_;
+    out_ << item << ": " << what << ". Fix: " << fix << "\n";
+  }
+  void NotChecked(const std::string& item, const std::string& because) {
+    out_ << item << ": not checked, " << because << "\n";
+  }
+  int problems() const { return problems_; }
+
+ private:
+  std::ostream& out_;
+  int problems_ = 0;
+};
+
+// Runs one of start-up's own steps; where it would have stopped, or nothing.
+std::optional<DryRunStop> Try(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const DryRunStop& stop) {
+    return stop;
+  }
+  return std::nullopt;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The file's problem in the system's words; "not found" when the system sees nothing wrong
+// but start-up does (a hidden name, say).
+std::string FileProblem(const std::string& dosPath, Access want) {
+  const std::string linux = TranslatePath(dosPath);
+  std::string problem = AccessProblem(linux, want);
+  return problem.empty() ? linux + ": not found as an ordinary file" : problem;
+}
+
+// What a stop that names no file of its own means.
+std::string StopProblem(const DryRunStop& stop, const std::string& dosPath) {
+  if (stop.errorCode == dos_error::kInputPastEnd) return TranslatePath(dosPath) + " ends too soon";
+  std::string problem = AccessProblem(TranslatePath(dosPath), Access::kRead);
+  if (!problem.empty()) return problem;
+  return TranslatePath(dosPath) + ": error #" + std::to_string(stop.errorCode);
+}
+
+bool SameDirectory(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// A directory field that lost its backslash at the 31st character was cut.
+bool Cut(const std::string& field) {
+  std::string trimmed = TrimRight(field);
+  return trimmed.empty() || trimmed.back() != '\\';
+}
+
+std::string CutProblem(const std::string& line, const std::string& field) {
+  return Quoted(TrimRight(line)) + " is " + std::to_string(TrimRight(line).size()) +
+         " characters; the module keeps 31 with the final backslash and reads " +
+         Quoted(TrimRight(field));
+}
+
+std::string ShortLinkFix(const std::string& line, const std::string& name) {
+  return "reach the directory through a short link (ln -s " + TranslatePath(TrimRight(line)) +
+         " /" + name + ") and give that (C:\\" + UpperCase(name) + ") to gorsinst";
+}
+
+int64_t RecordsIn(const std::string& path) {
+  FileSystem& files = *platform().files;
+  FileHandle file = -1;
+  if (files.Open(path, OpenMode::kTextRead, &file) != 0) return -1;
+  int64_t size = 0;
+  int error = files.Size(file, &size);
+  files.Close(file);
+  return error == 0 ? RecordCount(size, kRecordSize) : -1;
+}
+
+class StartupCheck {
+ public:
+  explicit StartupCheck(std::ostream& out) : report_(out) {}
+
+  int Run(const std::string& commandTail) {
+    const CommandTail tail = ParseCommandTail(commandTail);
+    configOk_ = CommandLine(tail) && ModuleDir(tail.moduleDir) && ConfigFile(tail.moduleDir);
+    if (configOk_) {
+      LordDirLine();
+      ModuleDirLine(tail.moduleDir);
+      Names();
+      DropFile();
+      NodeFile();
+      PlayerFile();
+      PlayerRecordItem();
+      WriteBack();
+      LineToCaller();
+    }
+    ErrorLog(tail.moduleDir);
+    return report_.problems() == 0 ? 0 : 1;
+  }
+
+  int problems() const { return report_.problems(); }
+
+ private:
+  std::string node() const { return std::to_string(session.nodeNumber); }
+  std::string info() const { return "INFO." + node(); }
+  std::string user() const { return UserName(); }
+
+  bool CommandLine(const CommandTail& tail) {
+    const std::string item = "Command line";
+    const std::string fix = "give the module's directory and the node as LORD's line does: " +
+                            std::string("/CPC:\\BBS\\GORSWALD /N1");
+    if (!tail.hasPath) {
+      report_.Problem(item, "no /CP with the module's directory", fix);
+      return false;
+    }
+    if (!tail.pathCut) {
+      report_.Problem(item, "no blank and /N<node> behind the directory after /CP", fix);
+      return false;
+    }
+    session.nodeNumber = tail.nodeNumber;
+    if (tail.nodeNumber <= 0) {
+      report_.Problem(item, "no node number after /N", fix);
+      return false;
+    }
+    report_.Ok(item, "module directory " + tail.moduleDir + ", node " + node());
+    return true;
+  }
+
+  bool ModuleDir(const std::string& dir) {
+    const std::string item = "Module's directory (/CP)";
+    const std::string linux = TranslatePath(dir);
+    if (std::string problem = AccessProblem(linux, Access::kEnter); !problem.empty()) {
+      report_.Problem(item, problem,
+                      "give the directory gorsinst ran in, which holds VORNIK.DAT, after /CP");
+      return false;
+    }
+    report_.Ok(item, linux);
+    return true;
+  }
+
+  bool ConfigFile(const std::string& dir) {
+    const std::string item = "VORNIK.DAT";
+    const std::string path = dir + "\\VORNIK.DAT";
+    ConfigLines lines;
+    if (auto stop = Try([&] { lines = ReadConfigLines(path); })) {
+      if (stop->errorCode == dos_error::kInputPastEnd) {
+        report_.Problem(item, TranslatePath(path) + " has fewer than five lines",
+                        "run gorsinst again in the module's directory: the five lines are "
+                        "LORD's directory, the module's directory, the board's name and the "
+                        "sysop's first and last name");
+      } else {
+        report_.Problem(
+            item,
+            stop->message.empty() ? StopProblem(*stop, path) : FileProblem(path, Access::kRead),
+            "run gorsinst in the module's directory (it writes VORNIK.DAT there), "
+            "or name that directory after /CP");
+      }
+      return false;
+    }
+    lines_ = lines;
+    ApplyConfigLines(lines);
+    report_.Ok(item, TranslatePath(path));
+    return true;
+  }
+
+  void LordDirLine() {
+    const std::string item = "LORD's directory (VORNIK.DAT line 1)";
+    if (Cut(session.lordDir)) {
+      report_.Problem(item, CutProblem(lines_[0], session.lordDir),
+                      ShortLinkFix(lines_[0], "lord"));
+      return;
+    }
+    const std::string linux = TranslatePath(TrimRight(session.lordDir));
+    if (std::string problem = AccessProblem(linux, Access::kEnter); !problem.empty()) {
+      report_.Problem(item, problem,
+                      "put LORD's directory, where PLAYER.DAT and INFO.<node> are, on line 1");
+      return;
+    }
+    lordDirOk_ = true;
+    report_.Ok(item, TrimRight(session.lordDir) + " is " + linux);
+  }
+
+  void ModuleDirLine(const std::string& moduleDir) {
+    const std::string item = "Module's directory (VORNIK.DAT line 2)";
+    if (Cut(session.igmDir)) {
+      report_.Problem(item,
+                      CutProblem(lines_[1], session.igmDir) +
+                          ", so VORNIK.ERR's marker VORNIK1.DAT is never found there",
+                      ShortLinkFix(lines_[1], "gorswald"));
+      return;
+    }
+    const std::string linux = TranslatePath(TrimRight(session.igmDir));
+    if (std::string problem = AccessProblem(linux, Access::kEnter); !problem.empty()) {
+      report_.Problem(item, problem, "put the module's directory on line 2");
+      return;
+    }
+    std::string found = TrimRight(session.igmDir) + " is " + linux;
+    if (!SameDirectory(linux, TranslatePath(moduleDir))) {
+      found += " (not the /CP directory; only VORNIK.ERR's place depends on it)";
+    }
+    report_.Ok(item, found);
+  }
+
+  void Names() {
+    const std::string item = "Board and sysop names (VORNIK.DAT lines 3-5)";
+    std::string found = Quoted(TrimRight(session.bbsName)) + ", " +
+                        Quoted(TrimRight(session.sysopFirstName)) + " " +
+                        Quoted(TrimRight(session.sysopLastName));
+    if (lines_[2].size() > 30 || lines_[3].size() > 15 || lines_[4].size() > 15) {
+      found += " (cut at 30, 15 and 15 characters)";
+    }
+    report_.Ok(item, found);
+  }
+
+  void DropFile() {
+    const std::string item = info();
+    if (!lordDirOk_) return report_.NotChecked(item, "LORD's directory is not usable");
+    const std::string path = TrimRight(session.lordDir) + info();
+    if (auto stop = Try(ReadDropFile)) {
+      if (!stop->message.empty()) {
+        report_.Problem(item, FileProblem(path, Access::kRead),
+                        "LORD writes " + info() + " for the caller on node " + node() +
+                            " before it starts the module: check /N and line 1 of VORNIK.DAT");
+      } else if (stop->errorCode == dos_error::kInputPastEnd) {
+        report_.Problem(item, TranslatePath(path) + " has fewer than 14 lines",
+                        "let LORD write it again: LORD's drop file has 14 lines");
+      } else if (stop->errorCode == dos_error::kOverflow) {
+        report_.Problem(
+            item,
+            TranslatePath(path) + ": a number on line 1, 5, 9, 10 or 11 does not fit its field",
+            "let LORD write it again");
+      } else {
+        report_.Problem(item, StopProblem(*stop, path), "let user " + user() + " read it");
+      }
+      return;
+    }
+    dropOk_ = true;
+    report_.Ok(item, TranslatePath(path) + ": player record " +
+                         std::to_string(session.playerNumber) + " (" + TrimRight(session.dropName) +
+                         "), " + std::to_string(session.timeLeft) + " minutes, " +
+                         (session.ansiMode == 1 ? "ANSI" : "plain text"));
+  }
+
+  void NodeFile() {
+    const std::string item = "NODE" + node() + ".DAT";
+    if (!lordDirOk_) return report_.NotChecked(item, "LORD's directory is not usable");
+    const std::string path = TrimRight(session.lordDir) + item;
+    if (auto stop = Try(ReadNodeFile)) {
+      report_.Problem(
+          item, stop->message.empty() ? StopProblem(*stop, path) : FileProblem(path, Access::kRead),
+          "LORD keeps a NODE<node>.DAT for each node in its directory; copy one "
+          "from another node (only its PORT line is read)");
+      return;
+    }
+    report_.Ok(item, TranslatePath(path) + ": PORT " + std::to_string(session.portStatus));
+  }
+
+  void PlayerFile() {
+    const std::string item = "PLAYER.DAT";
+    if (!lordDirOk_) return report_.NotChecked(item, "LORD's directory is not usable");
+    session.playerFilePath = FixedText(TrimRight(session.lordDir) + "PLAYER.DAT", 43);
+    const std::string path = TrimRight(session.playerFilePath);
+    const std::string linux = TranslatePath(path);
+    if (Try(CheckPlayerFileInLordDir)) {
+      report_.Problem(item, FileProblem(path, Access::kRead),
+                      "line 1 of VORNIK.DAT must name LORD's directory, which holds PLAYER.DAT");
+      return;
+    }
+    const std::string fix = "let user " + user() +
+                            " read and write it, as LORD needs too (for example a group "
+                            "of the board's users and chmod 0660)";
+    if (std::string problem = AccessProblem(linux, Access::kRead); !problem.empty()) {
+      report_.Problem(item, problem, fix);
+      return;
+    }
+    playerReadable_ = true;
+    if (std::string problem = AccessProblem(linux, Access::kReadWrite); !problem.empty()) {
+      report_.Problem(item, problem + ": the caller's record is written back at the end", fix);
+      return;
+    }
+    report_.Ok(item, linux + ", " + std::to_string(RecordsIn(linux)) +
+                         " records, readable and writable by user " + user());
+  }
+
+  void PlayerRecordItem() {
+    const std::string item = "Player record";
+    if (!dropOk_) return report_.NotChecked(item, info() + " is not usable");
+    if (!playerReadable_) return report_.NotChecked(item, "PLAYER.DAT is not readable");
+    const std::string number = std::to_string(session.playerNumber);
+    const std::string path = TrimRight(session.playerFilePath);
+    const std::string fix = "let LORD write " + info() + " again for a player in PLAYER.DAT";
+    if (auto stop = Try(LoadPlayer)) {
+      if (stop->errorCode == dos_error::kIllegalFunction) {
+        report_.Problem(item,
+                        "record " + number + " is past the end: " + TranslatePath(path) +
+                            " holds " + std::to_string(RecordsIn(TranslatePath(path))) +
+                            " records (line 1 of " + info() + " says " +
+                            std::to_string(session.playerNumber - 1) + ", counted from 0)",
+                        fix);
+      } else if (stop->errorCode == dos_error::kBadRecordNumber) {
+        report_.Problem(item, "record number " + number + " is not 1 or more", fix);
+      } else {
+        report_.Problem(item, StopProblem(*stop, path), "let user " + user() + " read it");
+      }
+      return;
+    }
+    if (!DropNameMatchesPlayer()) {
+      report_.Problem(item,
+                      "record " + number + " is " + Quoted(TrimRight(player.playerName)) +
+                          ", but " + info() + " names " + Quoted(TrimRight(session.dropName)) +
+                          " (start-up would stop with \"Lord PLAYER.DAT Corrupt!!!\")",
+                      fix);
+      return;
+    }
+    report_.Ok(item, "record " + number + " is " + TrimRight(player.playerName) + ", as " + info() +
+                         " says");
+  }
+
+  void WriteBack() {
+    const std::string item = "Writing " + info() + " back";
+    if (!lordDirOk_) return report_.NotChecked(item, "LORD's directory is not usable");
+    const std::string linux = TranslatePath(TrimRight(session.lordDir));
+    if (std::string problem = AccessProblem(linux, Access::kCreateFiles); !problem.empty()) {
+      report_.Problem(item,
+                      problem + ": the time left goes back through INFO$$$$." + node() +
+                          ", made in LORD's directory",
+                      "let user " + user() + " create files in LORD's directory");
+      return;
+    }
+    report_.Ok(item, "user " + user() + " may create files in " + linux);
+  }
+
+  void LineToCaller() {
+    const std::string item = "Caller's line";
+    if (!dropOk_) return report_.NotChecked(item, info() + " is not usable");
+    const std::string port = std::to_string(session.comPort);
+    if (session.comPort == 0) {
+      return report_.Ok(item, "local session: the caller plays on the terminal gorswald runs in");
+    }
+    if (session.useFossil == 1) {
+      return report_.Ok(item, "FOSSIL on port " + port +
+                                  ": the caller is on gorswald's standard input and output, "
+                                  "handed down by the BBS");
+    }
+    const std::string device =
+        platform().serial != nullptr ? platform().serial->DevicePath(session.comPort) : "";
+    if (device.empty()) {
+      report_.Problem(item, "port " + port + " is no serial port",
+                      "LORD's line 9 of " + info() + " gives 1 to 4, or FOSSIL on line 12");
+      return;
+    }
+    if (std::string problem = AccessProblem(device, Access::kReadWrite); !problem.empty()) {
+      report_.Problem(item, problem, "let user " + user() + " use the port (group dialout)");
+      return;
+    }
+    report_.Ok(item, "direct serial port " + port + " is " + device);
+  }
+
+  // Start-up failures are logged in the current directory (or under the marker), later ones
+  // in the module's directory, which start-up makes current.
+  void ErrorLog(const std::string& moduleDir) {
+    const std::string item = "VORNIK.ERR";
+    const std::string log = ErrorLogPath();
+    if (log != "VORNIK.ERR") {
+      if (std::string problem = LogProblem(TranslatePath(log)); !problem.empty()) {
+        report_.Problem(item, problem,
+                        "let user " + user() + " write it, or its directory when it is missing");
+        return;
+      }
+      return report_.Ok(
+          item, "VORNIK1.DAT is in the module's directory: the log is " + TranslatePath(log));
+    }
+    char here[4096];
+    const std::string cwd = getcwd(here, sizeof here) != nullptr ? here : ".";
+    std::string found =
+        "start-up failures go to VORNIK.ERR in the directory LORD starts the "
+        "module in (here: " +
+        cwd + "/VORNIK.ERR)";
+    const std::string fix = "let user " + user() +
+                            " write there, or put a VORNIK1.DAT into the module's directory "
+                            "(line 2 of VORNIK.DAT), which then holds the log";
+    if (std::string problem = LogProblem(cwd + "/VORNIK.ERR"); !problem.empty()) {
+      report_.Problem(item, problem + ": " + found, fix);
+      return;
+    }
+    if (configOk_) {
+      const std::string later = TranslatePath(moduleDir) + "/VORNIK.ERR";
+      if (std::string problem = LogProblem(later); !problem.empty()) {
+        report_.Problem(item, problem + ": failures after start-up are logged there", fix);
+        return;
+      }
+      found += ", later ones to " + later;
+    }
+    report_.Ok(item, found);
+  }
+
+  static std::string LogProblem(const std::string& linuxPath) {
+    if (access(linuxPath.c_str(), F_OK) == 0) return AccessProblem(linuxPath, Access::kWrite);
+    size_t slash = linuxPath.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : linuxPath.substr(0, slash);
+    if (dir.empty()) dir = "/";
+    return AccessProblem(dir, Access::kCreateFiles);
+  }
+
+  Report report_;
+  ConfigLines lines_;
+  bool configOk_ = false;
+  bool lordDirOk_ = false;
+  bool dropOk_ = false;
+  bool playerReadable_ = false;
+};
+
+}  // namespace
+
+int CheckStartup(const std::string& commandTail, std::ostream& out) {
+  SetDryRun(true);
+  StartupCheck check(out);
+  int code = check.Run(commandTail);
+  SetDryRun(false);
+  if (code == 0) {
+    out << "All is well: the module can start on node " << session.nodeNumber << ".\n";
+  } else {
+    out << check.problems() << (check.problems() == 1 ? " problem" : " problems") << " found.\n";
+  }
+  return code;
+}
