@@ -1,6 +1,7 @@
 #include "tests/support/programs.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,16 +18,19 @@ void OpenPipe(int ends[2]) {
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 }
 
-// Starts argv[0] (searched on PATH) in workDir, writing its output and errors to `output`
-// and reading `input` unless that is -1.
+// Starts argv[0] (searched on PATH) in workDir, writing its output to `output` and its
+// errors to `errors` (or `output` when -1), reading `input` unless that is -1, as the user
+// and group given unless -1.
 pid_t Launch(const std::vector<std::string>& argv, int input, int output,
-             const std::string& workDir) {
+             const std::string& workDir, int errors = -1, int uid = -1, int gid = -1) {
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child > 0) return child;
   if (input >= 0) dup2(input, STDIN_FILENO);
   dup2(output, STDOUT_FILENO);
-  dup2(output, STDERR_FILENO);
+  dup2(errors >= 0 ? errors : output, STDERR_FILENO);
+  if (gid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(gid)) != 0)) _exit(126);
+  if (uid >= 0 && setuid(static_cast<uid_t>(uid)) != 0) _exit(126);
   std::vector<char*> args;
   for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
   args.push_back(nullptr);
@@ -62,6 +66,49 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& i
     run.output.append(buffer, static_cast<size_t>(got));
   }
   close(out[0]);
+  run.status = ExitStatus(child);
+  return run;
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& argv, const RunOptions& options) {
+  if (!options.splitErrors && options.uid < 0 && options.gid < 0) {
+    return RunProgram(argv, options.input, options.workDir);
+  }
+  int in[2];
+  int out[2];
+  int err[2];
+  OpenPipe(in);
+  OpenPipe(out);
+  OpenPipe(err);
+  const pid_t child = Launch(argv, in[0], out[1], options.workDir,
+                             options.splitErrors ? err[1] : -1, options.uid, options.gid);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  (void)!write(in[1], options.input.data(), options.input.size());
+  close(in[1]);
+  ProgramRun run;
+  pollfd ends[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* into[2] = {&run.output, &run.errors};
+  for (int open = 2; open > 0;) {
+    if (poll(ends, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (ends[i].fd < 0 || ends[i].revents == 0) continue;
+      char buffer[4096];
+      ssize_t got = read(ends[i].fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        close(ends[i].fd);
+        ends[i].fd = -1;
+        --open;
+      } else {
+        into[i]->append(buffer, static_cast<size_t>(got));
+      }
+    }
+  }
   run.status = ExitStatus(child);
   return run;
 }

@@ -9,7 +9,18 @@
 struct ProgramRun {
   int status = -1;  // the exit code, or -1 when it did not exit normally
   std::string output;
+  std::string errors;  // standard error, when asked for apart (RunOptions::splitErrors)
 };
+
+// How a program is run, beyond its arguments.
+struct RunOptions {
+  std::string input;
+  std::string workDir = ".";
+  bool splitErrors = false;  // standard error into ProgramRun::errors, not into output
+  int uid = -1;              // as root: run as this user and group (-1: as we are)
+  int gid = -1;
+};
+ProgramRun RunProgram(const std::vector<std::string>& argv, const RunOptions& options);
 
 // Runs argv[0] (searched on PATH) in workDir with `input` on its standard input and waits
 // for it. No shell is involved.

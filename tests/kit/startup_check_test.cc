@@ -1,0 +1,198 @@
+// gorswald --check, the real program, on sample set-ups with one thing wrong each.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "kit/session/door_session.h"
+#include "platform/file_access.h"
+#include "tests/support/programs.h"
+#include "tests/support/temp_dir.h"
+#include "tools/sample_lord.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file and directory under root with its size, time and bytes.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> seen;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    struct stat st {};
+    lstat(entry.path().c_str(), &st);
+    std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                        std::to_string(st.st_mtim.tv_sec) + "." +
+                        std::to_string(st.st_mtim.tv_nsec);
+    if (entry.is_regular_file()) state += " " + ReadFileBytes(entry.path());
+    seen[entry.path()] = state;
+  }
+  return seen;
+}
+
+// A directory of exactly `length` characters under root, made.
+std::string DirOfLength(const std::string& root, const std::string& name, size_t length) {
+  std::string dir = root + "/" + name;
+  dir += std::string(length - dir.size(), 'X');
+  fs::create_directories(dir);
+  return dir;
+}
+
+struct CheckSetup {
+  TempDir temp;
+  SampleLord lord;
+  std::string moduleDir;  // what /CP names
+  RunOptions run;
+  CheckSetup() : lord(MakeSampleLord(temp.path())), moduleDir(lord.igmDir) {
+    run.workDir = lord.lordDir;  // LORD starts doors in its own directory
+  }
+};
+
+struct CheckCase {
+  std::string name;
+  std::function<void(CheckSetup&)> spoil;
+  int status;
+  // A line of the report, built from the set-up once it is spoilt.
+  std::function<std::string(const CheckSetup&)> line;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupCheckTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(StartupCheckTest, SaysWhatIsWrongAndChangesNothing) {
+  CheckSetup setup;
+  GetParam().spoil(setup);
+  const auto before = Snapshot(setup.temp.path());
+  ProgramRun run =
+      RunProgram({GORSWALD_BINARY, "--check", "/CP" + setup.moduleDir, "/N1"}, setup.run);
+  EXPECT_EQ(run.status, GetParam().status) << run.output;
+  const std::string line = GetParam().line(setup);
+  EXPECT_NE(run.output.find("\n" + line), std::string::npos) << "wanted: " << line << "\ngot:\n"
+                                                             << run.output;
+  EXPECT_EQ(Snapshot(setup.temp.path()), before) << "the check changed a file";
+  EXPECT_FALSE(PathExists(setup.lord.lordDir + "/VORNIK.ERR"));
+  EXPECT_FALSE(PathExists(setup.moduleDir + "/VORNIK.ERR"));
+}
+
+// PLAYER.DAT that the user running the check may not read: as root, run the check as
+// nobody, since root reads any file.
+void LockPlayerFile(CheckSetup& setup) {
+  const std::string path = setup.lord.lordDir + "/PLAYER.DAT";
+  if (geteuid() != 0) {
+    chmod(path.c_str(), 0);
+    return;
+  }
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  chmod(setup.temp.path().c_str(), 0755);
+  chmod(path.c_str(), 0600);
+  setup.run.uid = static_cast<int>(nobody->pw_uid);
+  setup.run.gid = static_cast<int>(nobody->pw_gid);
+}
+
+std::string LockedPlayerLine(const CheckSetup& setup) {
+  const bool root = geteuid() == 0;
+  return "PLAYER.DAT: " + setup.lord.lordDir + "/PLAYER.DAT: Permission denied for user " +
+         (root ? std::string("nobody") : UserName()) + " (owner " + UserName() + ", mode " +
+         (root ? "0600" : "0000") + ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetUps, StartupCheckTest,
+    ::testing::Values(
+        CheckCase{"GoodSetUp", [](CheckSetup&) {}, 0,
+                  [](const CheckSetup& s) {
+                    return "Player record: OK, record 1 is " +
+                           TrimRight(s.lord.players[0].playerName) + ", as INFO.1 says";
+                  }},
+        CheckCase{"GoodSetUpEndsAllIsWell", [](CheckSetup&) {}, 0,
+                  [](const CheckSetup&) {
+                    return std::string("All is well: the module can start on node 1.");
+                  }},
+        CheckCase{"FortyCharacterModuleDirectory",
+                  [](CheckSetup& s) {
+                    s.moduleDir = DirOfLength(s.temp.path(), "GORSEWALD", 40);
+                    WriteConfig(s.moduleDir, s.lord.lordDir, s.moduleDir);
+                  },
+                  1,
+                  [](const CheckSetup& s) {
+                    const std::string field = UpperCase(s.moduleDir + "\\").substr(0, 31);
+                    return "Module's directory (VORNIK.DAT line 2): \"" + s.moduleDir +
+                           "\" is 40 characters; the module keeps 31 with the final "
+                           "backslash and reads \"" +
+                           field + "\", so VORNIK.ERR's marker VORNIK1.DAT is never found there";
+                  }},
+        CheckCase{"FortyCharacterLordDirectory",
+                  [](CheckSetup& s) {
+                    std::string lordDir = DirOfLength(s.temp.path(), "LORDLORD", 40);
+                    fs::copy(s.lord.lordDir, lordDir);
+                    WriteConfig(s.lord.igmDir, lordDir, s.lord.igmDir);
+                  },
+                  1,
+                  [](const CheckSetup& s) {
+                    return std::string("LORD's directory (VORNIK.DAT line 1): \"") + s.temp.path() +
+                           "/LORDLORD";
+                  }},
+        CheckCase{"UnreadablePlayerFile", LockPlayerFile, 1, LockedPlayerLine},
+        CheckCase{"MissingDropFile", [](CheckSetup& s) { fs::remove(s.lord.lordDir + "/INFO.1"); },
+                  1,
+                  [](const CheckSetup& s) {
+                    return "INFO.1: " + s.lord.lordDir + "/INFO.1: No such file or directory";
+                  }},
+        CheckCase{"PlayerNumberPastTheEnd",
+                  [](CheckSetup& s) {
+                    InfoFile info;
+                    info.recordIndex = 3;
+                    info.name = "Nobody";
+                    WriteInfoFile(s.lord.lordDir, 1, info);
+                  },
+                  1,
+                  [](const CheckSetup& s) {
+                    return "Player record: record 4 is past the end: " + s.lord.lordDir +
+                           "/PLAYER.DAT holds 3 records (line 1 of INFO.1 says 3, counted "
+                           "from 0)";
+                  }},
+        CheckCase{"OtherNameInTheDropFile",
+                  [](CheckSetup& s) {
+                    InfoFile info;
+                    info.name = "Somebody Else";
+                    WriteInfoFile(s.lord.lordDir, 1, info);
+                  },
+                  1,
+                  [](const CheckSetup& s) {
+                    return "Player record: record 1 is \"" +
+                           TrimRight(s.lord.players[0].playerName) +
+                           "\", but INFO.1 names \"Somebody Else\"";
+                  }},
+        CheckCase{"MissingNodeFile",
+                  [](CheckSetup& s) { fs::remove(s.lord.lordDir + "/NODE1.DAT"); }, 1,
+                  [](const CheckSetup& s) {
+                    return "NODE1.DAT: " + s.lord.lordDir + "/NODE1.DAT: No such file or directory";
+                  }},
+        CheckCase{"MissingConfigFile",
+                  [](CheckSetup& s) { fs::remove(s.lord.igmDir + "/VORNIK.DAT"); }, 1,
+                  [](const CheckSetup& s) {
+                    return "VORNIK.DAT: " + s.lord.igmDir +
+                           "/VORNIK.DAT: No such file or directory";
+                  }},
+        CheckCase{"ShortConfigFile",
+                  [](CheckSetup& s) {
+                    WriteTextFile(s.lord.igmDir + "/VORNIK.DAT", s.lord.lordDir + "\r\n");
+                  },
+                  1,
+                  [](const CheckSetup& s) {
+                    return "VORNIK.DAT: " + s.lord.igmDir + "/VORNIK.DAT has fewer than five lines";
+                  }},
+        CheckCase{"ShortDropFile",
+                  [](CheckSetup& s) { WriteTextFile(s.lord.lordDir + "/INFO.1", "0\r\n3\r\n"); }, 1,
+                  [](const CheckSetup& s) {
+                    return "INFO.1: " + s.lord.lordDir + "/INFO.1 has fewer than 14 lines";
+                  }}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+
+}  // namespace
