@@ -8,6 +8,10 @@ bool Holds(const std::string& text, const char* name) {
   return text.find(name) != std::string::npos;
 }
 
+bool IsDigitAt(const std::string& text, size_t at) {
+  return at < text.size() && text[at] >= '0' && text[at] <= '9';
+}
+
 // The number of up to `width` digits from `at`; reading stops at anything else.
 int16_t DigitsAt(const std::string& text, size_t at, size_t width) {
   int16_t value = 0;
@@ -46,7 +50,11 @@ CommandTail ParseCommandTail(const std::string& raw) {
   const std::string& t = switches;
   tail.forceColorCrtc = Holds(t, "/M") ? 1 : 0;
   tail.debugMode = Holds(t, "/DB") ? 1 : 0;
-  if (size_t at = t.find("/N"); at != std::string::npos) tail.nodeNumber = DigitsAt(t, at + 2, 2);
+  if (size_t at = t.find("/N"); at != std::string::npos) {
+    tail.nodeNumber = DigitsAt(t, at + 2, 2);
+    tail.nodeGiven = IsDigitAt(t, at + 2);
+    tail.nodeCut = tail.nodeGiven && IsDigitAt(t, at + 3) && IsDigitAt(t, at + 4);
+  }
   if (size_t at = t.find("/HS"); at != std::string::npos) tail.handshake = DigitsAt(t, at + 3, 1);
   return tail;
 }

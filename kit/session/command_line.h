@@ -10,6 +10,8 @@ struct CommandTail {
   bool pathCut = false;        // a "/N" after it leaves a directory to cut out
   std::string moduleDir;       // after "/CP", up to the character in front of "/N"
   int16_t nodeNumber = 0;      // "/N" and up to two digits
+  bool nodeGiven = false;      // a digit follows "/N"
+  bool nodeCut = false;        // and more than two: a third is not read
   int16_t handshake = 0;       // "/HS" and one digit
   int16_t debugMode = 0;       // "/DB"
   int16_t forceColorCrtc = 0;  // "/M"

@@ -143,8 +143,13 @@ class StartupCheck {
       return false;
     }
     session.nodeNumber = tail.nodeNumber;
-    if (tail.nodeNumber <= 0) {
+    if (!tail.nodeGiven) {
       report_.Problem(item, "no node number after /N", fix);
+      return false;
+    }
+    if (tail.nodeCut) {
+      report_.Problem(item, "the module reads two digits of the node: this is node " + node(),
+                      "use nodes 0 to 99");
       return false;
     }
     report_.Ok(item, "module directory " + tail.moduleDir + ", node " + node());

@@ -58,6 +58,7 @@ struct CheckCase {
   int status;
   // A line of the report, built from the set-up once it is spoilt.
   std::function<std::string(const CheckSetup&)> line;
+  std::string nodeSwitch = "/N1";
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
@@ -68,12 +69,13 @@ TEST_P(StartupCheckTest, SaysWhatIsWrongAndChangesNothing) {
   CheckSetup setup;
   GetParam().spoil(setup);
   const auto before = Snapshot(setup.temp.path());
-  ProgramRun run =
-      RunProgram({GORSWALD_BINARY, "--check", "/CP" + setup.moduleDir, "/N1"}, setup.run);
+  ProgramRun run = RunProgram(
+      {GORSWALD_BINARY, "--check", "/CP" + setup.moduleDir, GetParam().nodeSwitch}, setup.run);
   EXPECT_EQ(run.status, GetParam().status) << run.output;
   const std::string line = GetParam().line(setup);
-  EXPECT_NE(run.output.find("\n" + line), std::string::npos) << "wanted: " << line << "\ngot:\n"
-                                                             << run.output;
+  EXPECT_NE(("\n" + run.output).find("\n" + line), std::string::npos)
+      << "wanted: " << line << "\ngot:\n"
+      << run.output;
   EXPECT_EQ(Snapshot(setup.temp.path()), before) << "the check changed a file";
   EXPECT_FALSE(PathExists(setup.lord.lordDir + "/VORNIK.ERR"));
   EXPECT_FALSE(PathExists(setup.moduleDir + "/VORNIK.ERR"));
@@ -192,7 +194,17 @@ INSTANTIATE_TEST_SUITE_P(
                   [](CheckSetup& s) { WriteTextFile(s.lord.lordDir + "/INFO.1", "0\r\n3\r\n"); }, 1,
                   [](const CheckSetup& s) {
                     return "INFO.1: " + s.lord.lordDir + "/INFO.1 has fewer than 14 lines";
-                  }}),
+                  }},
+        CheckCase{"ThreeDigitNode", [](CheckSetup&) {}, 1,
+                  [](const CheckSetup&) {
+                    return std::string(
+                        "Command line: the module reads two digits of the node: this is node 10");
+                  },
+                  "/N100"},
+        CheckCase{
+            "NoNodeNumber", [](CheckSetup&) {}, 1,
+            [](const CheckSetup&) { return std::string("Command line: no node number after /N"); },
+            "/N"}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -31,18 +31,33 @@ void DoorOverSocket::TearDown() {
   std::filesystem::remove_all(root);
 }
 
+bool ReachMainMenu(SocketCaller& caller, std::string* why, double seconds) {
+  bool reached = caller.ReadUntil(kEsc + "[6n", seconds);
+  if (reached) caller.Send(kEsc + "[24;1R");
+  reached =
+      reached && caller.ReadUntil("Choice", seconds) && caller.ReadUntil(kEsc + "[21;29H", seconds);
+  if (!reached) *why = "no main menu: " + caller.received;
+  return reached;
+}
+
+bool PressKey(SocketCaller& caller, const std::string& key, const std::string& awaited,
+              std::string* why, double seconds) {
+  usleep(150000);
+  caller.received.clear();
+  caller.Send(key);
+  if (caller.ReadUntil(awaited, seconds)) return true;
+  *why = "after " + key + ": " + caller.received;
+  return false;
+}
+
 void DoorOverSocket::ReachMainMenu() {
-  ASSERT_TRUE(caller->ReadUntil(kEsc + "[6n")) << caller->received;
-  caller->Send(kEsc + "[24;1R");
-  ASSERT_TRUE(caller->ReadUntil("Choice")) << caller->received;
-  ASSERT_TRUE(caller->ReadUntil(kEsc + "[21;29H")) << caller->received;
+  std::string why;
+  ASSERT_TRUE(::ReachMainMenu(*caller, &why)) << why;
 }
 
 void DoorOverSocket::Press(const std::string& key, const std::string& awaited) {
-  usleep(150000);
-  caller->received.clear();
-  caller->Send(key);
-  ASSERT_TRUE(caller->ReadUntil(awaited)) << "after " << key << ": " << caller->received;
+  std::string why;
+  ASSERT_TRUE(PressKey(*caller, key, awaited, &why)) << why;
 }
 
 std::string DoorOverSocket::ErrorLog() const { return ReadTextFile(lord.igmDir + "/VORNIK.ERR"); }

@@ -9,6 +9,15 @@
 #include "tests/support/socket_caller.h"
 #include "tools/sample_lord.h"
 
+// The steps of a visit over a socket, for one caller or many at once: false, with what
+// arrived, when the awaited text does not come within `seconds`.
+// ANSI detection answered, then the whole main menu.
+bool ReachMainMenu(SocketCaller& caller, std::string* why, double seconds = 10);
+// A key once the screen before it is complete (the door drops keys typed ahead of its
+// prompt), then the text that key must bring.
+bool PressKey(SocketCaller& caller, const std::string& key, const std::string& awaited,
+              std::string* why, double seconds = 10);
+
 // The real program in a FOSSIL session on a socket, the way a Linux BBS hands a caller
 // down, on a sample LORD set-up of its own.
 class DoorOverSocket : public ::testing::Test {
