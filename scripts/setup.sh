@@ -1,21 +1,36 @@
-# Shared by ./play and ./test: install what is missing on Debian 12, then build.
+# Shared by ./play and ./test: installs what is missing on Debian 12 and builds.
+#   install_missing PACKAGE...   apt-get install those of them not installed yet
+#   build_targets [TARGET...]    configure and build into build/ (every target when none)
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$top/build"
 
-packages=(build-essential cmake pkg-config libncurses-dev libtelnet-dev libgtest-dev
-          libgmock-dev tmux telnet)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
+# What building and playing need, and what the tests need besides.
+play_packages=(build-essential cmake pkg-config libncurses-dev libtelnet-dev)
+test_packages=(libgtest-dev libgmock-dev tmux telnet mandoc)
+
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
   echo "Installing: ${missing[*]}"
-  sudo_cmd=()
+  local sudo_cmd=()
   [ "$(id -u)" = 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
-fi
+}
 
-build="$top/build"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# The build's output goes to build/build.log, and is shown only when the build fails.
+build_targets() {
+  mkdir -p "$build"
+  local log="$build/build.log" targets=()
+  (($#)) && targets=(--target "$@")
+  if ! { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+    cmake --build "$build" -j"$(nproc)" "${targets[@]}"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "The build failed; its output is above and in $log" >&2
+    exit 1
+  fi
+}

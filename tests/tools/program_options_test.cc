@@ -113,4 +113,22 @@ TEST(DoorOptionsTest, NoArgumentsOnATerminalEndAsAlwaysThenShowTheUsage) {
             std::string::npos);
 }
 
+// ./play says what is wrong with its arguments before it installs or builds anything.
+TEST(PlayScriptTest, WrongArgumentsStopBeforeTheBuild) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"telnet", "abc"}, std::vector<std::string>{"telnet", "70000"},
+        std::vector<std::string>{"telnet", "23", "more"}, std::vector<std::string>{"dosbox"},
+        std::vector<std::string>{"local", "1"}}) {
+    std::vector<std::string> argv = {SOURCE_DIR "/play"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunOptions options;
+    options.splitErrors = true;
+    ProgramRun run = RunProgram(argv, options);
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(run.errors.find("usage: ./play"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("Installing"), std::string::npos) << run.errors;
+  }
+}
+
 }  // namespace
