@@ -117,7 +117,7 @@ TEST(DoorOptionsTest, NoArgumentsOnATerminalEndAsAlwaysThenShowTheUsage) {
 TEST(PlayScriptTest, WrongArgumentsStopBeforeTheBuild) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"telnet", "abc"}, std::vector<std::string>{"telnet", "70000"},
-        std::vector<std::string>{"telnet", "23", "more"}, std::vector<std::string>{"dosbox"},
+        std::vector<std::string>{"telnet", "23", "more"}, std::vector<std::string>{"hunt"},
         std::vector<std::string>{"local", "1"}}) {
     std::vector<std::string> argv = {SOURCE_DIR "/play"};
     argv.insert(argv.end(), args.begin(), args.end());
