@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -8,6 +9,7 @@
 #include "kit/session/door_session.h"
 #include "kit/session/run_door.h"
 #include "kit/session/startup_check.h"
+#include "kit/session/sysop_notes.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -84,6 +86,22 @@ int Check(const std::vector<std::string>& words) {
   return CheckStartup(tail, std::cout);
 }
 
+// Standard error is the sysop's when the door used this terminal as the sysop's, or when it
+// is another file than the standard streams, which may be the caller's line, and no socket.
+bool ErrorsReachTheSysop(bool sysopTerminal) {
+  if (sysopTerminal) return true;
+  struct stat errors {};
+  if (fstat(STDERR_FILENO, &errors) != 0 || S_ISSOCK(errors.st_mode)) return false;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    struct stat stream {};
+    if (fstat(fd, &stream) == 0 && stream.st_dev == errors.st_dev &&
+        stream.st_ino == errors.st_ino) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,9 +134,11 @@ int main(int argc, char** argv) {
   p.inputWait = &inputWait;
   p.fossil = &fossil;
   p.serial = &serial;
+  bool sysopTerminal = false;
   if (SysopTerminal::Usable()) {
-    p.attachSysopTerminal = [&terminal, &p] {
+    p.attachSysopTerminal = [&terminal, &p, &sysopTerminal] {
       if (!terminal.Attach()) return;
+      sysopTerminal = true;
       p.keyboard = &terminal;
       p.display = &terminal;
       p.speaker = &terminal;
@@ -127,6 +147,13 @@ int main(int argc, char** argv) {
 
   int code = RunDoor(GameEntry);
   terminal.Detach();
+  if (!SysopNotes().empty() && ErrorsReachTheSysop(sysopTerminal)) {
+    for (const std::string& note : SysopNotes()) std::cerr << "gorswald: " << note << "\n";
+    if (HoldsPath(session.commandTail)) {
+      std::cerr << "gorswald: gorswald --check " << session.commandTail
+                << " goes through the set-up\n";
+    }
+  }
   // Started by hand with nothing to go on: after the fatal end, how it is started.
   if (args.empty() && isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) std::cerr << kUsage;
   return code;

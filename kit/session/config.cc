@@ -3,6 +3,7 @@
 #include "kit/session/door_session.h"
 #include "kit/session/shared_files.h"
 #include "kit/session/shutdown.h"
+#include "kit/session/sysop_notes.h"
 
 namespace {
 constexpr size_t kDirWidth = 31;
@@ -20,6 +21,7 @@ std::string DirectoryField(const std::string& line) {
 
 ConfigLines ReadConfigLines(const std::string& configPath) {
   if (FileExists(configPath) != 1) {
+    NoteFileProblem("VORNIK.DAT, named by /CP, was looked for at ", configPath);
     FatalExit("Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...", 0);
   }
   session.configFile = OpenShared(configPath, OpenMode::kTextRead);
@@ -38,6 +40,11 @@ void ApplyConfigLines(const ConfigLines& lines) {
 
 void CheckPlayerFileInLordDir() {
   if (FileExists(TrimRight(session.lordDir) + "PLAYER.DAT") != 1) {
+    const std::string dir = TrimRight(session.lordDir);
+    const bool cut = dir.empty() || dir.back() != '\\';
+    NoteForSysop("LORD's directory from line 1 of VORNIK.DAT reads \"" + dir + "\"" +
+                 (cut ? " (cut at 31 characters: keep it shorter, through a short link)" : ""));
+    NoteFileProblem("PLAYER.DAT was looked for at ", dir + "PLAYER.DAT");
     FatalExit("Invalid configuration file!!!, Terminating...", 0);
   }
 }

@@ -7,6 +7,7 @@
 #include "kit/session/number_text.h"
 #include "kit/session/shared_files.h"
 #include "kit/session/shutdown.h"
+#include "kit/session/sysop_notes.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
@@ -47,7 +48,10 @@ std::string NodeText() { return std::to_string(session.nodeNumber); }
 FileHandle OpenDropFile() {
   session.infoPath = FixedText(TrimRight(session.lordDir) + "INFO." + NodeText(), 43);
   std::string path = TrimRight(session.infoPath);
-  if (FileExists(path) != 1) FatalExit(path + " NOT FOUND!!!, Terminating...", 0);
+  if (FileExists(path) != 1) {
+    NoteFileProblem("", path);
+    FatalExit(path + " NOT FOUND!!!, Terminating...", 0);
+  }
   return OpenShared(path, OpenMode::kTextRead);
 }
 
@@ -94,7 +98,10 @@ void ReadDropFile() {
 
 void ReadNodeFile() {
   std::string path = TrimRight(session.lordDir) + "NODE" + NodeText() + ".DAT";
-  if (FileExists(path) != 1) FatalExit(path + " NOT FOUND!!!, Terminating...", 0);
+  if (FileExists(path) != 1) {
+    NoteFileProblem("", path);
+    FatalExit(path + " NOT FOUND!!!, Terminating...", 0);
+  }
   FileHandle file = OpenShared(path, OpenMode::kTextRead);
   std::string line;
   while (ReadTextLineUntilEnd(file, &line)) {

@@ -1,16 +1,20 @@
 #include "kit/session/shutdown.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "kit/session/door_session.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/player_record.h"
 #include "kit/session/shared_files.h"
+#include "kit/session/sysop_notes.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/screen_output.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/clock.h"
+#include "platform/file_access.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
@@ -22,6 +26,31 @@ namespace {
 bool trapBusy = false;
 // The configuration check walks start-up without ending anything (SetDryRun).
 bool dryRun = false;
+// The log FatalExit is writing to, until the line is in.
+std::string logPending;
+
+// Where the log is, and what keeps this user from writing it there.
+std::string LogProblem(const std::string& linux) {
+  if (access(linux.c_str(), F_OK) == 0) return AccessProblem(linux, Access::kWrite);
+  size_t slash = linux.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : linux.substr(0, slash);
+  return AccessProblem(dir.empty() ? "/" : dir, Access::kCreateFiles);
+}
+
+std::string Absolute(const std::string& linux) {
+  if (!linux.empty() && linux[0] == '/') return linux;
+  char here[4096];
+  return getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + linux : linux;
+}
+
+void NoteUnwrittenLog() {
+  if (logPending.empty()) return;
+  const std::string linux = Absolute(TranslatePath(logPending));
+  std::string problem = LogProblem(linux);
+  NoteForSysop("VORNIK.ERR could not be written at " + linux +
+               (problem.empty() ? "" : " (" + problem + ")"));
+  logPending.clear();
+}
 
 constexpr uint8_t kWaitingAttr = 0x70;  // black on white
 
@@ -43,6 +72,7 @@ void ShowWaitingRow(int errorCode) {
 }
 
 [[noreturn]] void EndWhileClosingDown(int errorCode) {
+  NoteUnwrittenLog();
   SetLocalWindow(-1, 1, 1, 80, 25);
   console.localAttr = 7;
   LocalClear();
@@ -64,7 +94,10 @@ void AppendToLog(const std::string& line, int16_t writeBack) {
   if (writeBack == 1) {
     FileSystem& files = *platform().files;
     FileHandle log = -1;
-    if (files.Open(path, OpenMode::kTextAppend, &log) != 0) return;
+    if (files.Open(path, OpenMode::kTextAppend, &log) != 0) {
+      NoteUnwrittenLog();
+      return;
+    }
     session.retryCount = 0;  // as after any opening that succeeds
     files.Write(log, line);
     files.Close(log);
@@ -109,7 +142,13 @@ bool ErrorTrapBusy() { return trapBusy; }
 
 void FatalExit(const std::string& message, int16_t writeBack) {
   if (dryRun) throw DryRunStop{message, 0};
+  NoteForSysop(message);
+  logPending = ErrorLogPath();
   AppendToLog(LogStamp() + message + "\r\n", writeBack);
+  if (!logPending.empty()) {
+    NoteForSysop("logged in " + Absolute(TranslatePath(logPending)));
+    logPending.clear();
+  }
   AttachSysopTerminalUnlessFossil();
   console.localAttr = 7;
   LocalClear();

@@ -6,6 +6,7 @@
 #include "kit/session/drop_files.h"
 #include "kit/session/player_record.h"
 #include "kit/session/shutdown.h"
+#include "kit/session/sysop_notes.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/screen_output.h"
@@ -112,4 +113,5 @@ void DoorStartup() {
   SelectDrive(moduleDir.substr(0, 1));
   int error = platform().files->ChangeDir(moduleDir);
   if (error != 0) ErrorTrap(error);
+  StartupFinished();
 }

@@ -207,4 +207,55 @@ INSTANTIATE_TEST_SUITE_P(
             "/N"}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
+// A start-up that fails says more on standard error, when that is not the caller's line:
+// where the file was looked for and where the log went, or why it could not be written.
+TEST(StartupNotesTest, MissingConfigSaysWhereItLookedAndWhereTheLogWent) {
+  TempDir work;
+  RunOptions options;
+  options.workDir = work.path();
+  options.splitErrors = true;
+  ProgramRun run = RunProgram({GORSWALD_BINARY, "/CP" + work.path() + "/NONE", "/N1"}, options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.errors.find("gorswald: VORNIK.DAT, named by /CP, was looked for at " + work.path() +
+                            "/NONE: No such file or directory\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("gorswald: logged in " + work.path() + "/VORNIK.ERR\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(ReadFileBytes(work.path() + "/VORNIK.ERR").find("Configfile NOT FOUND"),
+            std::string::npos);
+}
+
+TEST(StartupNotesTest, AnUnwritableLogIsNamedWithTheMessageItShouldHaveHeld) {
+  TempDir work;
+  RunOptions options;
+  options.workDir = work.path() + "/ro";
+  options.splitErrors = true;
+  fs::create_directories(options.workDir);
+  chmod(work.path().c_str(), 0755);
+  chmod(options.workDir.c_str(), 0555);
+  std::string user = UserName();
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    options.uid = static_cast<int>(nobody->pw_uid);
+    options.gid = static_cast<int>(nobody->pw_gid);
+    user = "nobody";
+  }
+  ProgramRun run = RunProgram({GORSWALD_BINARY, "/CP" + work.path() + "/NONE", "/N1"}, options);
+  chmod(options.workDir.c_str(), 0755);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.errors.find("gorswald: Configfile NOT FOUND or INVALID CommandLine "
+                            "Parameter!!!, Terminating...\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("gorswald: VORNIK.ERR could not be written at " + options.workDir +
+                            "/VORNIK.ERR (" + options.workDir +
+                            ": Permission denied to create files for user " + user),
+            std::string::npos)
+      << run.errors;
+  EXPECT_FALSE(PathExists(options.workDir + "/VORNIK.ERR"));
+}
+
 }  // namespace
