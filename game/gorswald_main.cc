@@ -13,11 +13,13 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/hang_up.h"
 #include "platform/input_wait.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/serial_kit.h"
 #include "platform/speaker.h"
+#include "platform/standard_streams.h"
 #include "platform/stdio_fossil.h"
 #include "platform/sysop_terminal.h"
 
@@ -105,6 +107,11 @@ bool ErrorsReachTheSysop(bool sysopTerminal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed standard stream must not be taken for the
+  // caller's connection, and a hang-up at any moment ends the session as a lost carrier.
+  const StandardStreams streams = MakeStandardStreamsSafe();
+  InstallHangUpSignals();
+
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "--check") {
     return Check(std::vector<std::string>(args.begin() + 1, args.end()));
@@ -121,7 +128,8 @@ int main(int argc, char** argv) {
   NoSpeaker noSpeaker;
   NoDisplay noDisplay;
   PollInputWait inputWait;
-  StdioFossil fossil;
+  // A stream that was closed is no connection: the driver then gives no signature.
+  StdioFossil fossil(streams.input ? 0 : -1, streams.output ? 1 : -1);
   SerialKit serial;
   SysopTerminal terminal;
 

@@ -90,7 +90,9 @@ std::string TranslatePath(const std::string& path) {
 namespace {
 
 struct OpenFile {
-  std::string buffer;  // read ahead, not yet handed out as lines
+  std::string buffer;  // read ahead; from `start` on not yet handed out as lines
+  size_t start = 0;
+  size_t scanned = 0;  // no line end lies between start and here
   bool atEnd = false;
 };
 
@@ -124,10 +126,10 @@ int PosixFileSystem::Open(const std::string& path, OpenMode mode, FileHandle* fi
       flags |= O_RDONLY;
       break;
     case OpenMode::kTextWrite:
-      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
       break;
     case OpenMode::kTextAppend:
-      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
       break;
   }
   int fd = open(TranslatePath(path).c_str(), flags, 0666);
@@ -142,30 +144,39 @@ int PosixFileSystem::Open(const std::string& path, OpenMode mode, FileHandle* fi
   return 0;
 }
 
+// Each byte is looked at once, however long the line, and no more than one line and one
+// chunk are held.
 int PosixFileSystem::ReadLine(FileHandle file, std::string* line) {
   auto found = OpenFiles().find(file);
   if (found == OpenFiles().end()) return dos_error::kBadFileName;
   OpenFile& open = found->second;
+  std::string& buffer = open.buffer;
   for (;;) {
-    size_t end = open.buffer.find_first_of("\r\n");
-    // A CR at the end of what was read may be the first half of CR LF: read on.
-    bool complete = end != std::string::npos &&
-                    (open.buffer[end] == '\n' || end + 1 < open.buffer.size() || open.atEnd);
-    if (complete) {
-      *line = open.buffer.substr(0, end);
-      size_t skip =
-          (open.buffer[end] == '\r' && end + 1 < open.buffer.size() && open.buffer[end + 1] == '\n')
-              ? 2
-              : 1;
-      open.buffer.erase(0, end + skip);
-      return 0;
+    size_t end = buffer.find_first_of("\r\n", open.scanned);
+    if (end != std::string::npos) {
+      // A CR at the end of what was read may be the first half of CR LF: read on.
+      if (buffer[end] == '\n' || end + 1 < buffer.size() || open.atEnd) {
+        if (end - open.start > kLongestLine) return dos_error::kLineBufferOverflow;
+        *line = buffer.substr(open.start, end - open.start);
+        bool crlf = buffer[end] == '\r' && end + 1 < buffer.size() && buffer[end + 1] == '\n';
+        open.start = open.scanned = end + (crlf ? 2 : 1);
+        return 0;
+      }
+      open.scanned = end;
+    } else {
+      open.scanned = buffer.size();
     }
+    if (open.scanned - open.start > kLongestLine) return dos_error::kLineBufferOverflow;
     if (open.atEnd) {
-      if (open.buffer.empty()) return dos_error::kInputPastEnd;
-      *line = open.buffer;
-      open.buffer.clear();
+      if (open.start == buffer.size()) return dos_error::kInputPastEnd;
+      *line = buffer.substr(open.start);
+      open.start = open.scanned = buffer.size();
       return 0;
     }
+    // Only the line being read is kept in front of the next chunk.
+    buffer.erase(0, open.start);
+    open.scanned -= open.start;
+    open.start = 0;
     char chunk[4096];
     ssize_t got = read(file, chunk, sizeof chunk);
     if (got < 0) {
@@ -173,7 +184,7 @@ int PosixFileSystem::ReadLine(FileHandle file, std::string* line) {
       return Fail();
     }
     if (got == 0) open.atEnd = true;
-    open.buffer.append(chunk, static_cast<size_t>(got));
+    buffer.append(chunk, static_cast<size_t>(got));
   }
 }
 
@@ -185,6 +196,9 @@ int PosixFileSystem::Write(FileHandle file, const std::string& bytes) {
       if (errno == EINTR) continue;
       return Fail();
     }
+    // A short write is carried on from where it stopped; one that writes nothing at all
+    // would never finish.
+    if (wrote == 0) return dos_error::kDeviceIo;
     done += static_cast<size_t>(wrote);
   }
   return 0;
@@ -215,6 +229,7 @@ int PosixFileSystem::WriteAt(FileHandle file, int64_t offset, const std::string&
       if (errno == EINTR) continue;
       return Fail();
     }
+    if (wrote == 0) return dos_error::kDeviceIo;
     done += static_cast<size_t>(wrote);
   }
   return 0;
@@ -256,4 +271,43 @@ int ReadOnlyFileSystem::Open(const std::string& path, OpenMode mode, FileHandle*
     return dos_error::kPermissionDenied;
   }
   return inner_.Open(path, OpenMode::kTextRead, file);
+}
+
+int PosixFileSystem::CreateLike(const std::string& path, FileHandle like, FileHandle* file) {
+  const std::string real = TranslatePath(path);
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(real.c_str(), flags, 0600);
+  if (fd < 0 && errno == EEXIST) {
+    // Left by an end that could not tidy up, or put there by someone else: unlink takes
+    // away the name (a link itself, not what it points to), and the file is made anew.
+    if (unlink(real.c_str()) != 0 && errno != ENOENT) return Fail();
+    fd = open(real.c_str(), flags, 0600);
+  }
+  if (fd < 0) return Fail();
+  struct stat original {};
+  if (fstat(like, &original) == 0) {
+    // The owner first: a change of owner clears the set-id bits that the mode then sets.
+    if (fchown(fd, original.st_uid, original.st_gid) != 0) {
+      // Only the superuser may give a file away; the file stays the program's own.
+    }
+    if (fchmod(fd, original.st_mode & 07777) != 0) {
+      // A file system without modes (FAT) has the same ones for every file anyway.
+    }
+  }
+  OpenFiles()[fd] = OpenFile{};
+  *file = fd;
+  return 0;
+}
+
+int PosixFileSystem::SyncDirectory(const std::string& path) {
+  const std::string real = TranslatePath(path);
+  size_t slash = real.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : real.substr(0, slash);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail();
+  int error = fsync(fd) == 0 ? 0 : Fail();
+  close(fd);
+  return error;
 }

@@ -9,6 +9,7 @@ constexpr int kIllegalFunction = 5;
 constexpr int kOverflow = 6;
 constexpr int kOutOfMemory = 7;
 constexpr int kSubscriptOutOfRange = 9;
+constexpr int kLineBufferOverflow = 23;
 constexpr int kBadFileName = 52;
 constexpr int kFileNotFound = 53;
 constexpr int kDeviceIo = 57;
@@ -33,11 +34,15 @@ std::string TranslatePath(const std::string& path);
 enum class OpenMode {
   kRecords = 1,     // fixed records, read and write, created when missing
   kTextRead = 3,    // text, read from the start
-  kTextWrite = 4,   // text, created or emptied
-  kTextAppend = 5,  // text, appended at the end, created when missing
+  kTextWrite = 4,   // text, created or emptied; never through a symbolic link
+  kTextAppend = 5,  // text, appended at the end, created when missing; never through a link
 };
 
 using FileHandle = int;
+
+// The longest text line the kit reads: LORD's and the module's files are written by
+// programs whose strings hold at most 255 characters.
+constexpr size_t kLongestLine = 255;
 
 // The file services the kit uses. Every operation answers 0 or a DOS error number.
 class FileSystem {
@@ -46,7 +51,8 @@ class FileSystem {
   // A regular, non-hidden file of that name exists. Opens nothing.
   virtual bool IsRegularFile(const std::string& path) = 0;
   virtual int Open(const std::string& path, OpenMode mode, FileHandle* file) = 0;
-  // One line without its end (CR LF, LF or CR); 62 when nothing is left.
+  // One line without its end (CR LF, LF or CR); 62 when nothing is left, 23 when the line
+  // is longer than kLongestLine (it is not read further).
   virtual int ReadLine(FileHandle file, std::string* line) = 0;
   virtual int Write(FileHandle file, const std::string& bytes) = 0;
   // Fewer bytes than asked for when the file ends first.
@@ -59,6 +65,12 @@ class FileSystem {
   virtual int Remove(const std::string& path) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual int ChangeDir(const std::string& path) = 0;
+  // Creates path for writing text as a file of its own: never through a symbolic link and
+  // never into a file that is already there (one left of that name is removed first), with
+  // the permissions of the open file `like`.
+  virtual int CreateLike(const std::string& path, FileHandle like, FileHandle* file) = 0;
+  // Makes the directory that holds path keep what was renamed or created in it.
+  virtual int SyncDirectory(const std::string& path) = 0;
 };
 
 // The machine's own files, through POSIX calls and TranslatePath.
@@ -78,6 +90,8 @@ class PosixFileSystem : public FileSystem {
   int Remove(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   int ChangeDir(const std::string& path) override;
+  int CreateLike(const std::string& path, FileHandle like, FileHandle* file) override;
+  int SyncDirectory(const std::string& path) override;
 };
 
 // Another file system seen without changing anything: files open for reading only (records
@@ -104,6 +118,10 @@ class ReadOnlyFileSystem : public FileSystem {
     return dos_error::kPermissionDenied;
   }
   int ChangeDir(const std::string&) override { return dos_error::kPermissionDenied; }
+  int CreateLike(const std::string&, FileHandle, FileHandle*) override {
+    return dos_error::kPermissionDenied;
+  }
+  int SyncDirectory(const std::string&) override { return 0; }
 
  private:
   FileSystem& inner_;

@@ -4,12 +4,14 @@
 
 #include <initializer_list>
 
+#include "platform/hang_up.h"
+
 void PollInputWait::Wait(int keyboardFd, int linkFd, int timeoutMilliseconds) {
-  pollfd fds[2];
+  pollfd fds[3];
   nfds_t count = 0;
-  for (int fd : {keyboardFd, linkFd}) {
+  // A hang-up signal wakes the wait even when it came just before poll() started.
+  for (int fd : {keyboardFd, linkFd, HangUpWaitFd()}) {
     if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
   }
-  // A signal (a hang-up) interrupts the wait early; the caller looks again either way.
   poll(fds, count, timeoutMilliseconds);
 }

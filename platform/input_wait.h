@@ -1,7 +1,7 @@
 #pragma once
 
-// Blocks until one of the descriptors (-1 = none) is readable, a signal arrives, or the time
-// runs out. Tests replace it with a script that releases input one step per wait.
+// Blocks until one of the descriptors (-1 = none) is readable, a hang-up signal arrives, or
+// the time runs out. Tests replace it with a script that releases input one step per wait.
 class InputWait {
  public:
   virtual ~InputWait() = default;

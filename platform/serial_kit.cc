@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/fossil_driver.h"
+#include "platform/hang_up.h"
 #include "platform/platform.h"
 
 namespace {
@@ -154,7 +155,8 @@ struct SerialKit::State {
 };
 
 bool SerialKit::State::DirectCarrier() {
-  if (hungUp) return false;
+  // A hang-up signal drops the line as the modem would.
+  if (hungUp || HangUpSignalled()) return false;
   if (modemLines) {
     int lines = 0;
     if (ioctl(fd, TIOCMGET, &lines) == 0) return (lines & TIOCM_CD) != 0;

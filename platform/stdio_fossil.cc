@@ -15,24 +15,9 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/hang_up.h"
+
 namespace {
-
-volatile sig_atomic_t hangUpSignal = 0;
-volatile sig_atomic_t wakeWriteFd = -1;
-
-// Only notes the hang-up; the door acts on it after the operation in progress.
-void OnHangUp(int) {
-  hangUpSignal = 1;
-  int fd = wakeWriteFd;
-  if (fd >= 0) {
-    int saved = errno;
-    char byte = 1;
-    if (write(fd, &byte, 1) < 0) {
-      // A full wake pipe is already readable.
-    }
-    errno = saved;
-  }
-}
 
 constexpr size_t kOutputLimit = 4096;
 constexpr uint16_t kTransmitterReady = 0x2000;  // AH bit 5: room in the output buffer
@@ -125,11 +110,9 @@ struct StdioFossil::State {
   int wakeRead = -1;
   int wakeWrite = -1;
   int epollFd = -1;
-  struct sigaction formerHup {};
-  struct sigaction formerTerm {};
   struct sigaction formerPipe {};
 
-  bool Carrier() const { return active && !lost && !hangUpSignal; }
+  bool Carrier() const { return active && !lost && !HangUpSignalled(); }
   uint16_t StatusBits() const;
   uint16_t Initialize();
   void Deinitialize();
@@ -166,7 +149,6 @@ uint16_t StdioFossil::State::Initialize() {
   lost = false;
   lastWasCr = false;
   framing = Framing::kData;
-  hangUpSignal = 0;
   kind = IsSocket(in) ? Kind::kSocket : isatty(in) ? Kind::kTerminal : Kind::kPipes;
   StartWaking();
   StartSignals();
@@ -189,7 +171,7 @@ void StdioFossil::State::StartWaking() {
   if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
     wakeRead = ends[0];
     wakeWrite = ends[1];
-    wakeWriteFd = wakeWrite;
+    SetHangUpAlsoWakes(wakeWrite);
   }
   epollFd = epoll_create1(EPOLL_CLOEXEC);
   if (epollFd < 0) return;
@@ -205,13 +187,8 @@ void StdioFossil::State::StartWaking() {
   }
 }
 
+// The hang-up signals are the program's own (platform/hang_up.h), caught from its start.
 void StdioFossil::State::StartSignals() {
-  struct sigaction hangUp {};
-  hangUp.sa_handler = OnHangUp;
-  sigemptyset(&hangUp.sa_mask);
-  // No SA_RESTART: a write blocked on a stalled caller ends with EINTR.
-  sigaction(SIGHUP, &hangUp, &formerHup);
-  sigaction(SIGTERM, &hangUp, &formerTerm);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -232,10 +209,8 @@ void StdioFossil::State::Deinitialize() {
   Flush();
   if (rawTerminal) tcsetattr(in, TCSANOW, &formerTerminal);
   rawTerminal = false;
-  sigaction(SIGHUP, &formerHup, nullptr);
-  sigaction(SIGTERM, &formerTerm, nullptr);
   sigaction(SIGPIPE, &formerPipe, nullptr);
-  wakeWriteFd = -1;
+  SetHangUpAlsoWakes(-1);
   for (int* fd : {&epollFd, &wakeRead, &wakeWrite}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;

@@ -8,7 +8,7 @@
 // The FOSSIL driver of a native door: the caller's connection that the BBS hands down as
 // the process's standard streams. A socket speaks telnet; a terminal is put in raw mode
 // from 04h to 05h; pipes carry the bytes as they are. The carrier is present while the
-// connection is open: end of input, a hang-up (also SIGHUP or SIGTERM, noted from 04h on)
+// connection is open: end of input, a hang-up (also a hang-up signal, platform/hang_up.h)
 // or a broken pipe drops it. Output gathers in a buffer that 08h (and 02h, 05h, 06h or a
 // full buffer) writes out. The port number is not looked at: there is one connection.
 class StdioFossil : public FossilDriver {

@@ -39,6 +39,7 @@ struct DoorSession {
   int32_t lockedRate = 0;
   int16_t useFossil = 0;
   int16_t portStatus = 0;
+  int16_t playerLoaded = 0;  // 1 once the caller's record is loaded and its name matched
 
   // Output.
   int16_t curFore = 3;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "kit/session/door_session.h"
 #include "kit/session/number_text.h"
@@ -44,23 +45,88 @@ bool Contains(const std::string& line, const std::string& word) {
 
 std::string NodeText() { return std::to_string(session.nodeNumber); }
 
-// Steps shared by reading and rewriting: the existence check and the opening.
-FileHandle OpenDropFile() {
+// The existence check that reading and rewriting share; the drop file's path.
+std::string CheckDropFile() {
   session.infoPath = FixedText(TrimRight(session.lordDir) + "INFO." + NodeText(), 43);
   std::string path = TrimRight(session.infoPath);
   if (FileExists(path) != 1) {
     NoteFileProblem("", path);
     FatalExit(path + " NOT FOUND!!!, Terminating...", 0);
   }
-  return OpenShared(path, OpenMode::kTextRead);
+  return path;
+}
+
+// No field of the drop file can use a line longer than LORD ever writes.
+[[noreturn]] void CorruptDropFile() {
+  FatalExit(TrimRight(session.infoPath) + " Corrupt!!!, Terminating...", 0);
+}
+
+// The temporary file of a rewrite under way: whatever ends the program removes it.
+std::string pendingTemp;
+
+// One try at the rewrite, each step straight to the file system. A step that fails goes
+// to the error trap; when the trap lets the run go on, the try is given up (INFO.<node> as
+// it was, the temporary file removed) and false tells the caller to start afresh.
+bool TryRewrite(const std::string& infoPath, const std::string& tempPath) {
+  FileSystem& files = *platform().files;
+  FileHandle original = -1;
+  FileHandle temp = -1;
+  auto tidyUp = [&] {
+    if (original >= 0) files.Close(original);
+    if (temp >= 0) files.Close(temp);
+    RemoveDropFileTemp();
+  };
+  auto failed = [&](int error) {
+    ErrorTrap(error);
+    tidyUp();
+    return false;
+  };
+  if (int error = files.Open(infoPath, OpenMode::kTextRead, &original); error != 0) {
+    original = -1;
+    return failed(error);
+  }
+  if (int error = files.CreateLike(tempPath, original, &temp); error != 0) {
+    temp = -1;
+    return failed(error);
+  }
+  pendingTemp = tempPath;
+  for (int number = 1; number <= kDropLines; ++number) {
+    std::string line;
+    int error = files.ReadLine(original, &line);
+    if (error == dos_error::kLineBufferOverflow) {
+      tidyUp();
+      CorruptDropFile();
+    }
+    if (error != 0) return failed(error);
+    if (number == 4) line = session.fairyFlag == 1 ? "FAIRY YES" : "FAIRY NO";
+    if (number == 5) line = std::to_string(session.timeLeft);
+    error = files.Write(temp, line + "\r\n");
+    if (error != 0) return failed(error);
+  }
+  if (int error = files.Sync(temp); error != 0) return failed(error);
+  // A handle is let go even when its close reports a failure.
+  int error = files.Close(std::exchange(temp, -1));
+  if (error != 0) return failed(error);
+  error = files.Close(std::exchange(original, -1));
+  if (error != 0) return failed(error);
+  // Renaming over the old file replaces it in one step: INFO.<node> never goes missing.
+  error = files.Rename(tempPath, infoPath);
+  if (error != 0) return failed(error);
+  pendingTemp.clear();
+  return true;
 }
 
 }  // namespace
 
 void ReadDropFile() {
-  FileHandle file = OpenDropFile();
+  FileHandle file = OpenShared(CheckDropFile(), OpenMode::kTextRead);
   for (int number = 1; number <= kDropLines; ++number) {
-    std::string line = ReadTextLine(file);
+    std::string line;
+    RetryWhileTrapAsks([&] {
+      int error = platform().files->ReadLine(file, &line);
+      if (error == dos_error::kLineBufferOverflow) CorruptDropFile();
+      return error;
+    });
     switch (number) {
       case 1:
         session.playerNumber = RecordNumber(line);
@@ -112,21 +178,23 @@ void ReadNodeFile() {
   CloseFile(file);
 }
 
+// The rewrite is one operation to the error trap: a refused step is waited out and the
+// rewrite made again from the start, until the trap gives up and ends the run.
 void UpdateDropFile() {
-  FileHandle original = OpenDropFile();
-  std::string tempPath = TrimRight(session.lordDir) + "INFO$$$$." + NodeText();
-  FileHandle temp = OpenShared(tempPath, OpenMode::kTextWrite);
-  for (int number = 1; number <= kDropLines; ++number) {
-    std::string line = ReadTextLine(original);
-    if (number == 4) line = session.fairyFlag == 1 ? "FAIRY YES" : "FAIRY NO";
-    if (number == 5) line = std::to_string(session.timeLeft);
-    WriteText(temp, line + "\r\n");
-  }
-  int error = platform().files->Sync(temp);
-  if (error != 0) ErrorTrap(error);
-  CloseFile(original);
-  CloseFile(temp);
-  // Renaming over the old file replaces it in one step: INFO.<node> never goes missing.
-  error = platform().files->Rename(tempPath, TrimRight(session.infoPath));
-  if (error != 0) ErrorTrap(error);
+  const std::string infoPath = CheckDropFile();
+  const std::string tempPath = TrimRight(session.lordDir) + "INFO$$$$." + NodeText();
+  do {
+    session.retryFlag = 0;
+    if (TryRewrite(infoPath, tempPath)) {
+      int error = platform().files->SyncDirectory(infoPath);
+      if (error != 0) ErrorTrap(error);
+      return;
+    }
+  } while (session.retryFlag == 1);
+}
+
+void RemoveDropFileTemp() {
+  if (pendingTemp.empty()) return;
+  platform().files->Remove(pendingTemp);
+  pendingTemp.clear();
 }

@@ -155,35 +155,36 @@ int64_t RecordCount(int64_t fileSize, int recordSize) {
 void RecordFileOp(RecordOp op, const std::string& path, int16_t recordNumber, int keySize,
                   int dataSize, std::string& keyPart, std::string& dataPart) {
   const int recordSize = keySize + dataSize;
+  FileSystem& files = *platform().files;
   FileHandle file = OpenShared(path, OpenMode::kRecords, recordSize);
   int64_t size = 0;
-  int error = platform().files->Size(file, &size);
-  if (error != 0) ErrorTrap(error);
+  RetryWhileTrapAsks([&] { return files.Size(file, &size); });
   const int64_t records = RecordCount(size, recordSize);
+  const int64_t offset = int64_t{recordNumber - 1} * recordSize;
   if (recordNumber <= 0) {
     ErrorTrap(dos_error::kBadRecordNumber);
   } else if (op == RecordOp::kRead) {
     keyPart.clear();
     dataPart.clear();
-    if (recordNumber <= records) {
-      std::string bytes;
-      error = platform().files->ReadAt(file, int64_t{recordNumber - 1} * recordSize,
-                                       static_cast<size_t>(recordSize), &bytes);
-      if (error != 0) {
-        ErrorTrap(error);
-      } else {
-        // A short last record reads its missing bytes as zeros.
-        bytes.resize(static_cast<size_t>(recordSize), '\0');
-        keyPart = bytes.substr(0, static_cast<size_t>(keySize));
-        dataPart = bytes.substr(static_cast<size_t>(keySize));
-      }
+    std::string bytes;
+    if (recordNumber <= records && RetryWhileTrapAsks([&] {
+          return files.ReadAt(file, offset, static_cast<size_t>(recordSize), &bytes);
+        })) {
+      // A short last record reads its missing bytes as zeros.
+      bytes.resize(static_cast<size_t>(recordSize), '\0');
+      keyPart = bytes.substr(0, static_cast<size_t>(keySize));
+      dataPart = bytes.substr(static_cast<size_t>(keySize));
     }
   } else {
-    std::string bytes = FixedText(keyPart, static_cast<size_t>(keySize)) +
-                        FixedText(dataPart, static_cast<size_t>(dataSize));
-    error = platform().files->WriteAt(file, int64_t{recordNumber - 1} * recordSize, bytes);
-    if (error == 0) error = platform().files->Sync(file);
-    if (error != 0) ErrorTrap(error);
+    const std::string bytes = FixedText(keyPart, static_cast<size_t>(keySize)) +
+                              FixedText(dataPart, static_cast<size_t>(dataSize));
+    // The whole record is written again after a refusal, so one that stopped part-way is
+    // never left half old, half new; a save that cannot be made at all ends through the
+    // trap, with its code in VORNIK.ERR.
+    RetryWhileTrapAsks([&] {
+      int error = files.WriteAt(file, offset, bytes);
+      return error != 0 ? error : files.Sync(file);
+    });
   }
   CloseFile(file);
 }

@@ -23,18 +23,31 @@ FileHandle OpenShared(const std::string& path, OpenMode mode, int) {
   return -1;
 }
 
+bool RetryWhileTrapAsks(const std::function<int()>& operation) {
+  do {
+    session.retryFlag = 0;
+    int error = operation();
+    if (error == 0) return true;
+    ErrorTrap(error);
+  } while (session.retryFlag == 1);
+  return false;
+}
+
+// A line that could not be read is taken as empty, as when the trap goes on behind it.
 std::string ReadTextLine(FileHandle file) {
   std::string line;
-  int error = platform().files->ReadLine(file, &line);
-  if (error != 0) ErrorTrap(error);
+  if (!RetryWhileTrapAsks([&] { return platform().files->ReadLine(file, &line); })) line.clear();
   return line;
 }
 
 bool ReadTextLineUntilEnd(FileHandle file, std::string* line) {
-  int error = platform().files->ReadLine(file, line);
-  if (error == dos_error::kInputPastEnd) return false;
-  if (error != 0) ErrorTrap(error);
-  return true;
+  bool atEnd = false;
+  RetryWhileTrapAsks([&] {
+    int error = platform().files->ReadLine(file, line);
+    atEnd = error == dos_error::kInputPastEnd;
+    return atEnd ? 0 : error;
+  });
+  return !atEnd;
 }
 
 void WriteText(FileHandle file, const std::string& text) {

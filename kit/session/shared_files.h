@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/files.h"
@@ -10,7 +11,12 @@ int16_t FileExists(const std::string& path);
 // Opens a file with sharing allowed, waiting out refusals as the error trap decides.
 FileHandle OpenShared(const std::string& path, OpenMode mode, int recordLength = 0);
 
-// File operations that take a refusal to the error trap and go on behind it.
+// Runs one file operation (answering 0 or a DOS error number) again while the error trap
+// asks, as OpenShared does for an opening; true once it succeeded.
+bool RetryWhileTrapAsks(const std::function<int()>& operation);
+
+// File operations that take a failure to the error trap. A read is tried again while the
+// trap waits a refusal out; a write or a close goes on behind it.
 std::string ReadTextLine(FileHandle file);
 // Like ReadTextLine, but the end of the file answers false instead of failing.
 bool ReadTextLineUntilEnd(FileHandle file, std::string* line);

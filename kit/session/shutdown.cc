@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
+#include "platform/hang_up.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
 #include "platform/speaker.h"
@@ -51,6 +52,8 @@ void NoteUnwrittenLog() {
                (problem.empty() ? "" : " (" + problem + ")"));
   logPending.clear();
 }
+// From the first step of an end on: a hang-up signal then changes nothing.
+bool ending = false;
 
 constexpr uint8_t kWaitingAttr = 0x70;  // black on white
 
@@ -82,7 +85,9 @@ void ShowWaitingRow(int errorCode) {
   AttachSysopTerminalUnlessFossil();
   // Long enough to be read before the sysop's terminal is given back.
   Delay(1000);
+  RemoveDropFileTemp();
   trapBusy = false;
+  ending = false;
   EndProgram();
 }
 
@@ -136,12 +141,15 @@ void ErrorTrap(int errorCode) {
   session.retryFlag = 1;
   ShowWaitingRow(errorCode);
   trapBusy = false;
+  // A hang-up that came during the wait is not kept waiting for the next key.
+  ActOnHangUpSignal();
 }
 
 bool ErrorTrapBusy() { return trapBusy; }
 
 void FatalExit(const std::string& message, int16_t writeBack) {
   if (dryRun) throw DryRunStop{message, 0};
+  ending = true;
   NoteForSysop(message);
   logPending = ErrorLogPath();
   AppendToLog(LogStamp() + message + "\r\n", writeBack);
@@ -159,12 +167,14 @@ void FatalExit(const std::string& message, int16_t writeBack) {
 }
 
 void DoorShutdown(int16_t writeBack) {
+  ending = true;
   if (writeBack == 1) {
     SavePlayer();
     UpdateDropFile();
   }
   if (session.configLoaded == 1) RestoreLordDir();
   platform().files->CloseAll();
+  RemoveDropFileTemp();
   session.configFile = -1;
   if (session.localMode == 0) CloseComm();
   SetLocalWindow(-1, 1, 1, 80, 25);
@@ -172,10 +182,19 @@ void DoorShutdown(int16_t writeBack) {
   LocalClear();
   RefreshLocalScreen();
   trapBusy = false;
+  ending = false;
   EndProgram();
 }
 
 void CarrierLost() { FatalExit("Carrier Lost!!, Terminating...", 1); }
+
+// Before the caller's record is loaded and matched there is nothing to save, and nothing of
+// the caller's is written; after, the end is the one a lost carrier makes.
+void ActOnHangUpSignal() {
+  if (!HangUpSignalled() || ending || trapBusy) return;
+  if (session.playerLoaded == 1) CarrierLost();
+  FatalExit("Carrier Lost!!, Terminating...", 0);
+}
 
 void RestoreLordDir() {
   SelectDrive(session.lordDir.substr(0, 1));

@@ -32,3 +32,7 @@ struct DryRunStop {
 // In a dry run (the configuration check) FatalExit and ErrorTrap log, show, wait and end
 // nothing: they throw DryRunStop.
 void SetDryRun(bool on);
+
+// Ends the run as a lost carrier does when a hang-up signal (SIGHUP, SIGTERM, SIGINT) has
+// arrived, unless an end is already under way. Called where the door waits.
+void ActOnHangUpSignal();

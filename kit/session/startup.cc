@@ -99,6 +99,7 @@ void DoorStartup() {
     FatalExit("Lord PLAYER.DAT Corrupt!!!, Terminating...", 0);
   }
   session.callerName = player.callerName;
+  session.playerLoaded = 1;
 
   if (session.comPort == 0) {
     session.localMode = 1;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "kit/session/door_session.h"
+#include "kit/session/shutdown.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/platform.h"
@@ -25,4 +26,5 @@ void AttachSysopTerminalUnlessFossil() {
 void Delay(int milliseconds) {
   RefreshLocalScreen();
   platform().clock->Sleep(milliseconds);
+  ActOnHangUpSignal();
 }

@@ -80,6 +80,7 @@ void ReadKey(std::string& key) {
   DrainModem();
   int16_t waitStartTimeLeft = session.timeLeft;
   for (;;) {
+    ActOnHangUpSignal();
     StatusLine();
     UpdateTimeLeft();
     if (session.timeLeft < 3) TimeCheck(1);

@@ -222,22 +222,69 @@ TEST_P(FileReadLineTest, SplitsAtEveryLineEnd) {
   EXPECT_EQ(files.ReadLine(file, &line), 62);
 }
 
-const std::string kLong(4095, 'x');  // puts the next byte at the end of a 4096-byte read
+// Lines of 99 characters and then a shorter one, so that the next byte is the last of the
+// first 4096-byte read.
+const std::vector<std::string> kFill = [] {
+  std::vector<std::string> lines(40, std::string(99, 'x'));
+  lines.push_back(std::string(4095 - 40 * 101, 'w'));
+  return lines;
+}();
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+std::vector<std::string> With(std::vector<std::string> lines,
+                              const std::vector<std::string>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+// The fill without the last line's end.
+const std::string kFillBytes = Joined(kFill).substr(0, Joined(kFill).size() - 2);
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, FileReadLineTest,
-    ::testing::Values(LinesCase{"CrLf", "one\r\ntwo\r\n", {"one", "two"}},
-                      LinesCase{"Lf", "one\ntwo\n", {"one", "two"}},
-                      LinesCase{"Cr", "one\rtwo\r", {"one", "two"}},
-                      LinesCase{"NoFinalLineEnd", "one\r\ntwo", {"one", "two"}},
-                      LinesCase{"EmptyLinesKept", "\r\n\r\nthree\r\n", {"", "", "three"}},
-                      LinesCase{"BlanksKept", "  a  \r\n", {"  a  "}}, LinesCase{"Empty", "", {}},
-                      LinesCase{"CrLfAcrossTheBufferEdge", kLong + "\r\nnext\r\n", {kLong, "next"}},
-                      LinesCase{"CrAloneAtTheBufferEdge", kLong + "\rnext", {kLong, "next"}},
-                      LinesCase{"CrAtTheBufferEdgeEndsTheFile", kLong + "\r", {kLong}},
-                      LinesCase{"LongLineOverManyReads",
-                                std::string(10000, 'y') + "\r\nz",
-                                {std::string(10000, 'y'), "z"}}),
+    ::testing::Values(
+        LinesCase{"CrLf", "one\r\ntwo\r\n", {"one", "two"}},
+        LinesCase{"Lf", "one\ntwo\n", {"one", "two"}},
+        LinesCase{"Cr", "one\rtwo\r", {"one", "two"}},
+        LinesCase{"NoFinalLineEnd", "one\r\ntwo", {"one", "two"}},
+        LinesCase{"EmptyLinesKept", "\r\n\r\nthree\r\n", {"", "", "three"}},
+        LinesCase{"BlanksKept", "  a  \r\n", {"  a  "}}, LinesCase{"Empty", "", {}},
+        LinesCase{"CrLfAcrossTheBufferEdge", kFillBytes + "\r\nnext\r\n", With(kFill, {"next"})},
+        LinesCase{"CrAloneAtTheBufferEdge", kFillBytes + "\rnext", With(kFill, {"next"})},
+        LinesCase{"CrAtTheBufferEdgeEndsTheFile", kFillBytes + "\r", kFill},
+        LinesCase{"LongestLineOverTwoReads",
+                  std::string(4000, '\n') + std::string(255, 'y') + "\r\nz",
+                  With(std::vector<std::string>(4000), {std::string(255, 'y'), "z"})},
+        LinesCase{"ManyLinesOverManyReads", Joined(std::vector<std::string>(5000, "ab")),
+                  std::vector<std::string>(5000, "ab")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A line longer than any of LORD's is not read on: the file is damaged.
+struct LongLineCase {
+  const char* name;
+  std::string bytes;
+  size_t linesBefore;
+};
+
+class FileLongLineTest : public DosFilesTest, public ::testing::WithParamInterface<LongLineCase> {};
+
+TEST_P(FileLongLineTest, IsALineBufferOverflow) {
+  WriteTextFile(root + "/lines.txt", GetParam().bytes);
+  FileHandle file = -1;
+  ASSERT_EQ(files.Open(root + "/lines.txt", OpenMode::kTextRead, &file), 0);
+  std::string line;
+  for (size_t i = 0; i < GetParam().linesBefore; ++i) ASSERT_EQ(files.ReadLine(file, &line), 0);
+  EXPECT_EQ(files.ReadLine(file, &line), dos_error::kLineBufferOverflow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FileLongLineTest,
+    ::testing::Values(LongLineCase{"OneOver", std::string(256, 'y') + "\r\n", 0},
+                      LongLineCase{"OneOverWithoutLineEnd", std::string(256, 'y'), 0},
+                      LongLineCase{"AfterShortLines", "a\r\nb\r\n" + std::string(300, 'y'), 2},
+                      LongLineCase{"EightMegabytes", std::string(8 << 20, 'y') + "\r\n", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -38,7 +38,17 @@ class RecordingFiles : public FailingFileSystem {
     renames.emplace_back(from, to);
     return FailingFileSystem::Rename(from, to);
   }
+  int CreateLike(const std::string& path, FileHandle like, FileHandle* file) override {
+    creates.push_back(path);
+    return FailingFileSystem::CreateLike(path, like, file);
+  }
+  int SyncDirectory(const std::string& path) override {
+    dirSyncs.push_back(path);
+    return FailingFileSystem::SyncDirectory(path);
+  }
   std::vector<std::pair<std::string, OpenMode>> opens;
+  std::vector<std::string> creates;
+  std::vector<std::string> dirSyncs;
   std::vector<std::string> removes;
   std::vector<std::pair<std::string, std::string>> renames;
   int writesAt = 0;
@@ -184,22 +194,22 @@ TEST_F(DropFileTest, NodeThreeWritesThroughItsOwnTemporaryFileRenamedOverTheOld)
   EXPECT_EQ(recorder.opens[0].first, UpperCase(lord.igmDir) + "\\VORNIK.DAT");
   EXPECT_EQ(recorder.opens[1].first, dos + "INFO.3");
   EXPECT_EQ(recorder.opens[2].first, dos + "NODE3.DAT");
-  // Last come the player's save, INFO.3 and the temporary file.
+  // Last come the player's save, then INFO.3 read into a temporary file made anew.
   const size_t n = recorder.opens.size();
-  EXPECT_EQ(recorder.opens[n - 3].first, dos + "PLAYER.DAT");
-  EXPECT_EQ(recorder.opens[n - 2].first, dos + "INFO.3");
-  EXPECT_EQ(recorder.opens[n - 1].first, dos + "INFO$$$$.3");
-  EXPECT_EQ(recorder.opens[n - 1].second, OpenMode::kTextWrite);
-  // INFO.3 is replaced in one step and never goes missing.
+  EXPECT_EQ(recorder.opens[n - 2].first, dos + "PLAYER.DAT");
+  EXPECT_EQ(recorder.opens[n - 1].first, dos + "INFO.3");
+  EXPECT_EQ(recorder.creates, std::vector<std::string>{dos + "INFO$$$$.3"});
+  // INFO.3 is replaced in one step and never goes missing, and the directory keeps that.
   EXPECT_TRUE(recorder.removes.empty());
   ASSERT_EQ(recorder.renames.size(), 1u);
   EXPECT_EQ(recorder.renames[0], std::pair(dos + "INFO$$$$.3", dos + "INFO.3"));
+  EXPECT_EQ(recorder.dirSyncs, std::vector<std::string>{dos + "INFO.3"});
   EXPECT_EQ(ReadLines(lord.lordDir + "/INFO.3"), SampleLines());
   EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.3"));
   EXPECT_EQ(Info(1), infoOne);
 }
 
-TEST_F(DropFileTest, DropFileShortAtExitIsLeftAloneButThePlayerIsSaved) {
+TEST_F(DropFileTest, DropFileShortAtExitIsLeftAloneWithNoTemporaryFileButThePlayerIsSaved) {
   const std::string shortInfo = "0\r\n3\r\nSYSOP\r\nFAIRY NO\r\n45\r\nBob\r\n";
   Check([&] {
     WriteTextFile(lord.lordDir + "/INFO.1", shortInfo);
@@ -210,7 +220,7 @@ TEST_F(DropFileTest, DropFileShortAtExitIsLeftAloneButThePlayerIsSaved) {
   EXPECT_EQ(SavedPlayer().gold, 4242);
   EXPECT_EQ(recorder.writesAt, 1);  // the FatalExit behind it saves nothing again
   EXPECT_EQ(Info(), shortInfo);
-  EXPECT_TRUE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
+  EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
   EXPECT_TRUE(recorder.renames.empty());
   EXPECT_NE(ErrorLog().find("Program error #62, Terminating...\r\n"), std::string::npos);
   EXPECT_TRUE(fs::equivalent(fs::current_path(), lord.lordDir));
@@ -227,6 +237,104 @@ TEST_F(DropFileTest, DropFileGoneAtExitStopsWithItsMessage) {
   EXPECT_NE(ErrorLog().find(DosLordDir() + "INFO.1 NOT FOUND!!!, Terminating...\r\n"),
             std::string::npos);
   EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
+}
+
+// What is planted at the temporary file's name before the rewrite.
+struct PlantCase {
+  const char* name;
+  void (*plant)(const std::string& temp, const std::string& target);
+};
+
+class DropTempPlantTest : public DropFileTest, public ::testing::WithParamInterface<PlantCase> {};
+
+TEST_P(DropTempPlantTest, NeitherFollowedNorReused) {
+  WriteInfo(SampleLines());
+  const std::string target = root + "/sysop-file";
+  WriteTextFile(target, "the sysop's own\r\n");
+  fs::permissions(target, fs::perms(0640));
+  const std::string temp = lord.lordDir + "/INFO$$$$.1";
+  GetParam().plant(temp, target);
+  ASSERT_FALSE(RunProgram([] {
+    ReadDropFile();
+    session.timeLeft = 30;
+    UpdateDropFile();
+  }));
+  EXPECT_EQ(ReadTextFile(target), "the sysop's own\r\n");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+  EXPECT_FALSE(fs::is_symlink(lord.lordDir + "/INFO.1"));
+  EXPECT_EQ(ReadLines(lord.lordDir + "/INFO.1").at(4), "30");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+  EXPECT_EQ(ErrorLog(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, DropTempPlantTest,
+    ::testing::Values(PlantCase{"SymbolicLink",
+                                [](const std::string& temp, const std::string& target) {
+                                  fs::create_symlink(target, temp);
+                                }},
+                      PlantCase{"DanglingLink",
+                                [](const std::string& temp, const std::string& target) {
+                                  fs::create_symlink(target + ".new", temp);
+                                }},
+                      PlantCase{"HardLink",
+                                [](const std::string& temp, const std::string& target) {
+                                  fs::create_hard_link(target, temp);
+                                }},
+                      PlantCase{"LeftOver",
+                                [](const std::string& temp, const std::string&) {
+                                  WriteTextFile(temp, "half a drop file\r\n");
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DropFileTest, RewriteKeepsThePermissionsOfTheDropFile) {
+  for (fs::perms mode : {fs::perms(0444), fs::perms(0600), fs::perms(0664)}) {
+    WriteInfo(SampleLines());
+    fs::permissions(lord.lordDir + "/INFO.1", mode);
+    ASSERT_FALSE(RunProgram([] {
+      ReadDropFile();
+      UpdateDropFile();
+    }));
+    EXPECT_EQ(fs::status(lord.lordDir + "/INFO.1").permissions(), mode);
+    fs::permissions(lord.lordDir + "/INFO.1", fs::perms(0644));
+  }
+}
+
+TEST_F(DropFileTest, LogThatIsASymbolicLinkIsNotFollowed) {
+  const std::string target = root + "/sysop-file";
+  WriteTextFile(target, "keep\n");
+  fs::create_symlink(target, lord.lordDir + "/VORNIK.ERR");
+  fs::remove(lord.lordDir + "/INFO.1");
+  ASSERT_TRUE(RunDoor());
+  EXPECT_EQ(ReadTextFile(target), "keep\n");
+}
+
+// A line longer than any LORD writes: the drop file is damaged, at the start and at exit.
+TEST_F(DropFileTest, OverlongLineAtStartIsACorruptDropFile) {
+  std::vector<std::string> lines = SampleLines();
+  lines[6] = std::string(8 << 20, 'L');
+  WriteInfo(lines);
+  const std::string players = ReadTextFile(lord.lordDir + "/PLAYER.DAT");
+  ASSERT_TRUE(RunDoor());
+  EXPECT_NE(ErrorLog().find(DosLordDir() + "INFO.1 Corrupt!!!, Terminating...\r\n"),
+            std::string::npos)
+      << ErrorLog();
+  EXPECT_EQ(ReadTextFile(lord.lordDir + "/PLAYER.DAT"), players);
+}
+
+TEST_F(DropFileTest, OverlongLineAtExitLeavesTheDropFileAsItWas) {
+  std::vector<std::string> lines = SampleLines();
+  lines[12] = std::string(300, 'L');
+  Check([&] {
+    WriteInfo(lines);
+    player.gold = 4242;
+  });
+  Keys("qY");
+  ASSERT_TRUE(RunDoor());
+  EXPECT_EQ(SavedPlayer().gold, 4242);
+  EXPECT_EQ(ReadLines(lord.lordDir + "/INFO.1"), lines);
+  EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
+  EXPECT_NE(ErrorLog().find("INFO.1 Corrupt!!!, Terminating...\r\n"), std::string::npos);
 }
 
 struct NodeCase {

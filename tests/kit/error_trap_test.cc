@@ -1,5 +1,5 @@
-// The error trap: refused openings waited out and tried again, refused reads and writes
-// skipped, everything else fatal, and a failure while the trap is busy.
+// The error trap: refused openings, reads, record writes and drop-file rewrites waited out
+// and made again, everything else fatal, and a failure while the trap is busy.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -243,32 +243,53 @@ TEST_F(ErrorTrapTest, CountStartsAgainAfterEachSuccessfulOpening) {
   EXPECT_EQ(info[4].row25, Waiting(4, 70));
 }
 
-TEST_F(ErrorTrapTest, RefusedReadIsSkippedAndTheRunGoesOn) {
-  // The refused read is not repeated; the next read takes the line it would have read.
+TEST_F(ErrorTrapTest, RefusedReadIsWaitedOutAndMadeAgain) {
+  // Skipped, the refused read would lose the node file's only PORT line.
+  WriteTextFile(lord.lordDir + "/NODE1.DAT", "PORT 5\r\nNODE 1\r\n");
   trap.Fail(Op::kReadLine, "NODE1.DAT", 70);
   Keys("qY");
   ASSERT_TRUE(RunDoor());
   EXPECT_EQ(ErrorLog(), "");
-  EXPECT_EQ(session.portStatus, 4);
+  EXPECT_EQ(session.portStatus, 5);
   EXPECT_EQ(trap.Of("NODE1.DAT").size(), 1u);
   EXPECT_EQ(trap.Of("PLAYER.DAT").at(0).row25, Waiting(1, 70));
 }
 
-TEST_F(ErrorTrapTest, RefusedWriteOfThePlayerIsNotRepeated) {
+TEST_F(ErrorTrapTest, RefusedWriteOfThePlayerIsMadeAgainWhole) {
   ASSERT_TRUE(VisitAndQuit([&] { trap.Fail(Op::kWriteAt, "PLAYER.DAT", 70); }));
-  EXPECT_EQ(trap.writesAt, 1);
-  EXPECT_EQ(LordFile("PLAYER.DAT"), players);
+  EXPECT_EQ(trap.writesAt, 2);
+  EXPECT_EQ(SavedPlayer().gold, 4242);
   EXPECT_EQ(ErrorLog(), "");
-  // The run went on behind it: the drop file was still rewritten.
   EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
   EXPECT_EQ(trap.Of("INFO.1").back().row25, Waiting(1, 70));
 }
 
-TEST_F(ErrorTrapTest, RefusedRenameOfTheDropFileIsNotRepeated) {
+TEST_F(ErrorTrapTest, WriteOfThePlayerStoppedPartWayIsMadeAgainWhole) {
+  ASSERT_TRUE(VisitAndQuit([&] { trap.FailPartly(Op::kWriteAt, "PLAYER.DAT", 70); }));
+  EXPECT_EQ(trap.writesAt, 2);
+  std::string expected = players;
+  std::string key, data;
+  ASSERT_EQ(EncodePlayer(player, &key, &data), 0);
+  expected.replace(0, kRecordSize, key + data);
+  EXPECT_EQ(LordFile("PLAYER.DAT"), expected);
+  EXPECT_EQ(ErrorLog(), "");
+}
+
+// A save that is refused to the end is never lost without a word.
+TEST_F(ErrorTrapTest, SaveRefusedToTheEndIsLoggedWithItsCode) {
+  ASSERT_TRUE(VisitAndQuit([&] { trap.Fail(Op::kWriteAt, "PLAYER.DAT", 70, 100); }));
+  EXPECT_EQ(trap.writesAt, 7);
+  EXPECT_EQ(Logged(), "File access error #70\r\n");
+  ExpectNothingWrittenBack();
+  EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
+}
+
+TEST_F(ErrorTrapTest, RefusedRenameOfTheDropFileIsWaitedOutAndTheRewriteMadeAgain) {
   ASSERT_TRUE(VisitAndQuit([&] { trap.Fail(Op::kRename, "INFO$$$$.1", 70); }));
   EXPECT_EQ(SavedPlayer().gold, 4242);
-  EXPECT_EQ(LordFile("INFO.1"), info);
-  EXPECT_TRUE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
+  EXPECT_EQ(trap.Of("INFO.1").size(), 3u);  // read at start, then two tries at the rewrite
+  EXPECT_EQ(LordFile("INFO.1"), info);      // the same minutes and fairy line
+  EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
   EXPECT_EQ(ErrorLog(), "");
 }
 

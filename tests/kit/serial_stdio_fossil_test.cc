@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/fossil_driver.h"
+#include "platform/hang_up.h"
 #include "platform/stdio_fossil.h"
 
 namespace {
@@ -218,23 +219,41 @@ TEST_F(StdioFossilSocketTest, DroppingDtrShutsTheSocketDown) {
   EXPECT_FALSE(driver->Carrier());
 }
 
+// The program catches the hang-up signals from its start (platform/hang_up.h); the driver
+// takes one for the carrier gone.
 class StdioFossilSignalTest : public StdioFossilSocketTest,
-                              public ::testing::WithParamInterface<int> {};
+                              public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    for (int signal : {SIGHUP, SIGTERM, SIGINT}) sigaction(signal, nullptr, &former_[signal]);
+    InstallHangUpSignals();
+    StdioFossilSocketTest::SetUp();
+  }
+  void TearDown() override {
+    StdioFossilSocketTest::TearDown();
+    for (int signal : {SIGHUP, SIGTERM, SIGINT}) sigaction(signal, &former_[signal], nullptr);
+    ClearHangUp();
+  }
+
+ private:
+  struct sigaction former_[32]{};
+};
 
 TEST_P(StdioFossilSignalTest, AHangUpSignalIsCarrierLoss) {
   ASSERT_EQ(raise(GetParam()), 0);
+  EXPECT_TRUE(HangUpSignalled());
   EXPECT_FALSE(driver->Carrier());
   EXPECT_TRUE(Readable(driver->WaitFd()));
+  EXPECT_TRUE(Readable(HangUpWaitFd()));
   driver->Call(fossil::kDeinitialize);
-  struct sigaction now {};
-  sigaction(GetParam(), nullptr, &now);
-  EXPECT_EQ(now.sa_handler, SIG_DFL);
-  // A new session starts with the carrier present again.
+  // A signal that came before the driver was opened counts as well.
   EXPECT_EQ(driver->Call(fossil::kInitialize), fossil::kSignature);
-  EXPECT_TRUE(driver->Carrier());
+  EXPECT_FALSE(driver->Carrier());
+  EXPECT_TRUE(Readable(driver->WaitFd()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StdioFossilSignalTest, ::testing::Values(SIGHUP, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(Signals, StdioFossilSignalTest,
+                         ::testing::Values(SIGHUP, SIGTERM, SIGINT));
 
 TEST(StdioFossil, AnswersNoSignatureWhenAStreamIsClosed) {
   int ends[2];

@@ -57,58 +57,101 @@ std::string ScriptedKeyboard::TakeKey() {
 }
 
 void FailingFileSystem::Fail(Op op, const std::string& pathPart, int code, int times) {
-  rules_.push_back({op, pathPart, code, times});
+  rules_.push_back({op, pathPart, code, times, false});
 }
 
-int FailingFileSystem::Check(Op op, const std::string& path) {
+void FailingFileSystem::FailPartly(Op op, const std::string& pathPart, int code, int times) {
+  rules_.push_back({op, pathPart, code, times, true});
+}
+
+void FailingFileSystem::FailNth(int index, int code, bool partly) {
+  failIndex_ = index;
+  nth_ = {code, partly};
+}
+
+const char* FailingFileSystem::OpName(Op op) {
+  static constexpr const char* kNames[] = {"open",  "readline", "write",  "readat", "writeat",
+                                           "size",  "sync",     "close",  "remove", "rename",
+                                           "chdir", "create",   "syncdir"};
+  return kNames[static_cast<int>(op)];
+}
+
+FailingFileSystem::Fault FailingFileSystem::Check(Op op, const std::string& path) {
+  const int index = static_cast<int>(operations_.size());
+  operations_.push_back(std::string(OpName(op)) + " " + path);
+  if (index == failIndex_) return nth_;
   for (Rule& rule : rules_) {
     if (rule.op == op && rule.times > 0 && path.find(rule.pathPart) != std::string::npos) {
       --rule.times;
-      return rule.code;
+      return {rule.code, rule.partly};
     }
-  }
-  return 0;
-}
-
-namespace {
-std::string PathOf(const std::vector<std::pair<FileHandle, std::string>>& open, FileHandle f) {
-  for (const auto& [handle, path] : open) {
-    if (handle == f) return path;
   }
   return {};
 }
-}  // namespace
+
+std::string FailingFileSystem::PathOf(FileHandle file) const {
+  for (const auto& [handle, path] : openPaths_) {
+    if (handle == file) return path;
+  }
+  return {};
+}
 
 int FailingFileSystem::Open(const std::string& path, OpenMode mode, FileHandle* file) {
-  if (int code = Check(Op::kOpen, path)) return code;
+  if (Fault fault = Check(Op::kOpen, path); fault.code != 0) return fault.code;
   int error = PosixFileSystem::Open(path, mode, file);
   if (error == 0) openPaths_.emplace_back(*file, path);
   return error;
 }
 
+int FailingFileSystem::CreateLike(const std::string& path, FileHandle like, FileHandle* file) {
+  if (Fault fault = Check(Op::kCreateLike, path); fault.code != 0) return fault.code;
+  int error = PosixFileSystem::CreateLike(path, like, file);
+  if (error == 0) openPaths_.emplace_back(*file, path);
+  return error;
+}
+
 int FailingFileSystem::ReadLine(FileHandle file, std::string* line) {
-  if (int code = Check(Op::kReadLine, PathOf(openPaths_, file))) return code;
+  if (Fault fault = Check(Op::kReadLine, PathOf(file)); fault.code != 0) return fault.code;
   return PosixFileSystem::ReadLine(file, line);
 }
 
 int FailingFileSystem::Write(FileHandle file, const std::string& bytes) {
-  if (int code = Check(Op::kWrite, PathOf(openPaths_, file))) return code;
+  if (Fault fault = Check(Op::kWrite, PathOf(file)); fault.code != 0) {
+    if (fault.partly) PosixFileSystem::Write(file, bytes.substr(0, bytes.size() / 2));
+    return fault.code;
+  }
   return PosixFileSystem::Write(file, bytes);
 }
 
 int FailingFileSystem::ReadAt(FileHandle file, int64_t offset, size_t size, std::string* bytes) {
-  if (int code = Check(Op::kReadAt, PathOf(openPaths_, file))) return code;
+  if (Fault fault = Check(Op::kReadAt, PathOf(file)); fault.code != 0) return fault.code;
   return PosixFileSystem::ReadAt(file, offset, size, bytes);
 }
 
 int FailingFileSystem::WriteAt(FileHandle file, int64_t offset, const std::string& bytes) {
-  if (int code = Check(Op::kWriteAt, PathOf(openPaths_, file))) return code;
+  if (Fault fault = Check(Op::kWriteAt, PathOf(file)); fault.code != 0) {
+    if (fault.partly) PosixFileSystem::WriteAt(file, offset, bytes.substr(0, bytes.size() / 2));
+    return fault.code;
+  }
   return PosixFileSystem::WriteAt(file, offset, bytes);
 }
 
+int FailingFileSystem::Size(FileHandle file, int64_t* size) {
+  if (Fault fault = Check(Op::kSize, PathOf(file)); fault.code != 0) return fault.code;
+  return PosixFileSystem::Size(file, size);
+}
+
+int FailingFileSystem::Sync(FileHandle file) {
+  if (Fault fault = Check(Op::kSync, PathOf(file)); fault.code != 0) return fault.code;
+  return PosixFileSystem::Sync(file);
+}
+
+// A close that fails still lets the handle go, as close(2) does.
 int FailingFileSystem::Close(FileHandle file) {
+  Fault fault = Check(Op::kClose, PathOf(file));
   std::erase_if(openPaths_, [file](const auto& open) { return open.first == file; });
-  return PosixFileSystem::Close(file);
+  int error = PosixFileSystem::Close(file);
+  return fault.code != 0 ? fault.code : error;
 }
 
 void FailingFileSystem::CloseAll() {
@@ -117,18 +160,23 @@ void FailingFileSystem::CloseAll() {
 }
 
 int FailingFileSystem::Remove(const std::string& path) {
-  if (int code = Check(Op::kRemove, path)) return code;
+  if (Fault fault = Check(Op::kRemove, path); fault.code != 0) return fault.code;
   return PosixFileSystem::Remove(path);
 }
 
 int FailingFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (int code = Check(Op::kRename, from)) return code;
+  if (Fault fault = Check(Op::kRename, from); fault.code != 0) return fault.code;
   return PosixFileSystem::Rename(from, to);
 }
 
 int FailingFileSystem::ChangeDir(const std::string& path) {
-  if (int code = Check(Op::kChangeDir, path)) return code;
+  if (Fault fault = Check(Op::kChangeDir, path); fault.code != 0) return fault.code;
   return PosixFileSystem::ChangeDir(path);
+}
+
+int FailingFileSystem::SyncDirectory(const std::string& path) {
+  if (Fault fault = Check(Op::kSyncDirectory, path); fault.code != 0) return fault.code;
+  return PosixFileSystem::SyncDirectory(path);
 }
 
 void ScriptedWait::Wait(int, int, int timeoutMilliseconds) {

@@ -43,23 +43,49 @@ class RecordingSpeaker : public Speaker {
   std::vector<std::pair<int, double>> tones;
 };
 
-// The machine's files, with chosen operations failing with a chosen DOS error.
+// The machine's own files, with chosen operations failing with a chosen DOS error.
 class FailingFileSystem : public PosixFileSystem {
  public:
-  enum class Op { kOpen, kReadLine, kWrite, kReadAt, kWriteAt, kRemove, kRename, kChangeDir };
+  enum class Op {
+    kOpen,
+    kReadLine,
+    kWrite,
+    kReadAt,
+    kWriteAt,
+    kSize,
+    kSync,
+    kClose,
+    kRemove,
+    kRename,
+    kChangeDir,
+    kCreateLike,
+    kSyncDirectory,
+  };
   // The next `times` operations of that kind on a path containing `pathPart` fail with code.
   void Fail(Op op, const std::string& pathPart, int code, int times = 1);
+  // The same for a write that stops part-way: the first half of its bytes are written.
+  void FailPartly(Op op, const std::string& pathPart, int code, int times = 1);
+  // The operation numbered `index` (counting every operation from 0) fails with code; a
+  // write, `partly` so, after writing half of its bytes.
+  void FailNth(int index, int code, bool partly = false);
+  // Every operation so far, as "<op> <path>", failed ones too.
+  const std::vector<std::string>& operations() const { return operations_; }
+  static const char* OpName(Op op);
 
   int Open(const std::string& path, OpenMode mode, FileHandle* file) override;
   int ReadLine(FileHandle file, std::string* line) override;
   int Write(FileHandle file, const std::string& bytes) override;
   int ReadAt(FileHandle file, int64_t offset, size_t size, std::string* bytes) override;
   int WriteAt(FileHandle file, int64_t offset, const std::string& bytes) override;
+  int Size(FileHandle file, int64_t* size) override;
+  int Sync(FileHandle file) override;
   int Close(FileHandle file) override;
   void CloseAll() override;
   int Remove(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   int ChangeDir(const std::string& path) override;
+  int CreateLike(const std::string& path, FileHandle like, FileHandle* file) override;
+  int SyncDirectory(const std::string& path) override;
 
  private:
   struct Rule {
@@ -67,10 +93,19 @@ class FailingFileSystem : public PosixFileSystem {
     std::string pathPart;
     int code;
     int times;
+    bool partly;
   };
-  int Check(Op op, const std::string& path);
+  struct Fault {
+    int code = 0;
+    bool partly = false;
+  };
+  Fault Check(Op op, const std::string& path);
+  std::string PathOf(FileHandle file) const;
   std::vector<Rule> rules_;
   std::vector<std::pair<FileHandle, std::string>> openPaths_;
+  std::vector<std::string> operations_;
+  int failIndex_ = -1;
+  Fault nth_;
 };
 
 // What a test script does at one key wait of the door.

@@ -13,6 +13,7 @@
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/screen_output.h"
 #include "kit/terminal/serial_link.h"
+#include "platform/hang_up.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
 
@@ -33,6 +34,7 @@ void SessionTest::SetUp() {
   console = LocalConsole{};
   ResetAnsiColor();
   ResetSerialLink();
+  ClearHangUp();
   ResetGameState();
   ScriptRandom({});
 
