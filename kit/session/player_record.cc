@@ -178,12 +178,16 @@ void RecordFileOp(RecordOp op, const std::string& path, int16_t recordNumber, in
   } else {
     const std::string bytes = FixedText(keyPart, static_cast<size_t>(keySize)) +
                               FixedText(dataPart, static_cast<size_t>(dataSize));
-    // The whole record is written again after a refusal, so one that stopped part-way is
-    // never left half old, half new; a save that cannot be made at all ends through the
-    // trap, with its code in VORNIK.ERR.
-    RetryWhileTrapAsks([&] {
+    auto writeRecord = [&] {
       int error = files.WriteAt(file, offset, bytes);
       return error != 0 ? error : files.Sync(file);
+    };
+    // A write that failed is made again at once, whole, so one that stopped part-way is not
+    // left half old, half new; a refusal is waited out and the write made again; a save
+    // that cannot be made at all ends through the trap, with its code in VORNIK.ERR.
+    RetryWhileTrapAsks([&] {
+      int error = writeRecord();
+      return error != 0 ? writeRecord() : 0;
     });
   }
   CloseFile(file);

@@ -91,25 +91,39 @@ void ShowWaitingRow(int errorCode) {
   EndProgram();
 }
 
+// A line cut off part-way is ended, when the file still takes that, so that the lines
+// other nodes append after it stay whole. 0 or the write's DOS error number.
+int WriteLogLine(FileHandle log, const std::string& line) {
+  FileSystem& files = *platform().files;
+  int64_t before = -1;
+  files.Size(log, &before);
+  int error = files.Write(log, line);
+  int64_t after = -1;
+  if (error != 0 && before >= 0 && files.Size(log, &after) == 0 && after > before) {
+    files.Write(log, "\r\n");
+  }
+  return error;
+}
+
 // When the end writes the player back, a log that cannot be written must not stop that:
 // the line is given up. Every other end writes it through the error trap, which waits out
 // a refusal.
 void AppendToLog(const std::string& line, int16_t writeBack) {
   const std::string path = ErrorLogPath();
+  FileSystem& files = *platform().files;
   if (writeBack == 1) {
-    FileSystem& files = *platform().files;
     FileHandle log = -1;
     if (files.Open(path, OpenMode::kTextAppend, &log) != 0) {
       NoteUnwrittenLog();
       return;
     }
     session.retryCount = 0;  // as after any opening that succeeds
-    files.Write(log, line);
+    WriteLogLine(log, line);
     files.Close(log);
     return;
   }
   FileHandle log = OpenShared(path, OpenMode::kTextAppend);
-  WriteText(log, line);
+  if (int error = WriteLogLine(log, line); error != 0) ErrorTrap(error);
   CloseFile(log);
 }
 

@@ -256,8 +256,9 @@ TEST_F(ErrorTrapTest, RefusedReadIsWaitedOutAndMadeAgain) {
 }
 
 TEST_F(ErrorTrapTest, RefusedWriteOfThePlayerIsMadeAgainWhole) {
-  ASSERT_TRUE(VisitAndQuit([&] { trap.Fail(Op::kWriteAt, "PLAYER.DAT", 70); }));
-  EXPECT_EQ(trap.writesAt, 2);
+  // Refused, and refused again when made again at once: the trap waits, then it is made.
+  ASSERT_TRUE(VisitAndQuit([&] { trap.Fail(Op::kWriteAt, "PLAYER.DAT", 70, 2); }));
+  EXPECT_EQ(trap.writesAt, 3);
   EXPECT_EQ(SavedPlayer().gold, 4242);
   EXPECT_EQ(ErrorLog(), "");
   EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
@@ -278,7 +279,7 @@ TEST_F(ErrorTrapTest, WriteOfThePlayerStoppedPartWayIsMadeAgainWhole) {
 // A save that is refused to the end is never lost without a word.
 TEST_F(ErrorTrapTest, SaveRefusedToTheEndIsLoggedWithItsCode) {
   ASSERT_TRUE(VisitAndQuit([&] { trap.Fail(Op::kWriteAt, "PLAYER.DAT", 70, 100); }));
-  EXPECT_EQ(trap.writesAt, 7);
+  EXPECT_EQ(trap.writesAt, 14);  // seven tries, each made again at once
   EXPECT_EQ(Logged(), "File access error #70\r\n");
   ExpectNothingWrittenBack();
   EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.1"));

@@ -159,7 +159,7 @@ TEST_F(SerialStartTest, TheHandlerDoesNotRunAgainDuringItsOwnShutdown) {
   UseFossilCaller();
   HangUp();
   // Saving fails: the error trap's notice to the caller meets the dead line again.
-  files.Fail(FailingFileSystem::Op::kWriteAt, "PLAYER.DAT", 57);
+  files.Fail(FailingFileSystem::Op::kWriteAt, "PLAYER.DAT", 57, 2);
   EXPECT_TRUE(RunDoor());
   EXPECT_EQ(LogLines("Carrier Lost!!, Terminating...\r\n"), 1u);
   EXPECT_EQ(LogLines("Program error #57, Terminating...\r\n"), 1u);
