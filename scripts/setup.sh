@@ -7,7 +7,8 @@ build="$top/build"
 
 # What building and playing need, and what the tests need besides.
 play_packages=(build-essential cmake pkg-config libncurses-dev libtelnet-dev)
-test_packages=(libgtest-dev libgmock-dev tmux telnet mandoc)
+test_packages=(libgtest-dev libgmock-dev tmux telnet mandoc clang
+               libclang-rt-14-dev)
 
 install_missing() {
   local missing=() p

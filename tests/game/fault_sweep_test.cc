@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -102,19 +101,28 @@ class FaultSweep : public SessionTest, public ::testing::WithParamInterface<Swee
   std::string info_;
 };
 
+// A line of VORNIK.ERR: mm-dd-yyyy-hh:mm:ss and a message.
+bool WellFormed(const std::string& line) {
+  static const std::string kStamp = "99-99-9999-99:99:99";
+  if (line.size() <= kStamp.size()) return false;
+  for (size_t i = 0; i < kStamp.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (kStamp[i] == '9' ? !digit : line[i] != kStamp[i]) return false;
+  }
+  return line.find_first_of("\r\n") == std::string::npos;
+}
+
 // The messages of the log, each line checked for its date and time.
 std::vector<std::string> Messages(const std::string& log) {
-  static const std::regex kLine("(\\d\\d-\\d\\d-\\d{4}-\\d\\d:\\d\\d:\\d\\d)([^\r\n]+)");
   std::vector<std::string> messages;
   size_t at = 0;
   while (at < log.size()) {
     size_t end = log.find("\r\n", at);
     EXPECT_NE(end, std::string::npos) << "a log line without its end: " << log.substr(at);
     if (end == std::string::npos) break;
-    std::smatch match;
     std::string line = log.substr(at, end - at);
-    EXPECT_TRUE(std::regex_match(line, match, kLine)) << "a malformed log line: " << line;
-    if (!match.empty()) messages.push_back(match[2]);
+    EXPECT_TRUE(WellFormed(line)) << "a malformed log line: " << line;
+    if (WellFormed(line)) messages.push_back(line.substr(19));
     at = end + 2;
   }
   return messages;

@@ -1,0 +1,44 @@
+// An INFO.<node> as LORD, a sysop's editor or a damaged disk may leave it, read at start-up
+// and rewritten at exit.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kit/session/door_session.h"
+#include "kit/session/drop_files.h"
+#include "tests/fuzz/fuzz_platform.h"
+
+namespace {
+
+char directory[] = "/tmp/gsfuzzXXXXXX";
+
+void RemoveDirectory() { std::filesystem::remove_all(directory); }
+
+// Made once, with the marker that puts VORNIK.ERR there too, removed at the end.
+std::string Directory() {
+  static const bool made = [] {
+    if (mkdtemp(directory) == nullptr) std::abort();
+    std::ofstream(std::string(directory) + "/VORNIK1.DAT");
+    std::atexit(RemoveDirectory);
+    return true;
+  }();
+  return made ? directory : "";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  StartFuzzSession();
+  const std::string path = Directory() + "/INFO.1";
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  session.lordDir = FixedText(Directory() + "/", 31);
+  session.igmDir = session.lordDir;
+  session.nodeNumber = 1;
+  RunToEnd([] {
+    ReadDropFile();
+    UpdateDropFile();
+  });
+  return 0;
+}

@@ -1,0 +1,68 @@
+#include "tests/fuzz/fuzz_platform.h"
+
+#include "kit/session/door_session.h"
+#include "kit/session/player_record.h"
+#include "kit/terminal/local_console.h"
+#include "kit/terminal/screen_output.h"
+#include "kit/terminal/serial_link.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/input_wait.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/program_end.h"
+#include "platform/speaker.h"
+
+namespace {
+
+class StillClock : public Clock {
+ public:
+  LocalTime Now() override { return {2026, 12, 22, 12, 0, 0, 0}; }
+  void Sleep(int) override {}
+};
+
+class NoWait : public InputWait {
+ public:
+  void Wait(int, int, int) override {}
+};
+
+}  // namespace
+
+void StartFuzzSession() {
+  static PosixFileSystem files;
+  static StillClock clock;
+  static NoKeyboard keyboard;
+  static NoSpeaker speaker;
+  static NoDisplay display;
+  static NoWait wait;
+  files.CloseAll();
+  session = DoorSession{};
+  session.crlf = "\r\n";
+  player = PlayerRecord{};
+  console = LocalConsole{};
+  ResetAnsiColor();
+  ResetSerialLink();
+  Platform& p = platform();
+  p.video = VideoMemory{};
+  p.files = &files;
+  p.clock = &clock;
+  p.keyboard = &keyboard;
+  p.speaker = &speaker;
+  p.display = &display;
+  p.inputWait = &wait;
+  p.fossil = nullptr;
+  p.serial = nullptr;
+  p.attachSysopTerminal = nullptr;
+}
+
+std::string Bytes(const uint8_t* data, size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+void RunToEnd(void (*body)()) {
+  try {
+    body();
+  } catch (const ProgramEnd&) {
+  }
+}

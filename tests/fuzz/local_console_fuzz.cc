@@ -1,0 +1,23 @@
+// Bytes the local console's ANSI emulator renders into video memory.
+#include <string>
+
+#include "kit/session/door_session.h"
+#include "kit/terminal/local_console.h"
+#include "platform/platform.h"
+#include "tests/fuzz/fuzz_platform.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  StartFuzzSession();
+  InitLocalConsole();
+  // The first byte chooses a text window to start in.
+  const int16_t top = static_cast<int16_t>(1 + data[0] % 25);
+  const int16_t left = static_cast<int16_t>(1 + (data[0] >> 3) % 80);
+  SetLocalWindow(-1, left, top, 80, 25);
+  LocalEcho(Bytes(data + 1, size - 1));
+  PlaceLocalCursor();
+  // The cursor never leaves the screen.
+  if (session.cursorRow < 1 || session.cursorRow > 25) __builtin_trap();
+  if (session.cursorCol < 1 || session.cursorCol > 80) __builtin_trap();
+  return 0;
+}
