@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <utility>
 
@@ -138,6 +139,7 @@ struct SerialKit::State {
   int interruptLine = 0;
   bool modemLines = true;  // a pty has none
   bool hungUp = false;
+  int stallLimitMs = SerialKit::kStallLimitMs;
   std::deque<uint8_t> received;
 
   uint16_t Fossil(uint8_t function, uint8_t argument = 0) {
@@ -185,15 +187,24 @@ void SerialKit::State::DirectFill() {
   }
 }
 
-// Writes the whole text, waiting for room; false when the line went away first.
+// Writes the whole text, waiting for room; false when the line went away first, or when
+// it took nothing for as long as the keyboard time-out.
 bool SerialKit::State::DirectWrite(const std::string& text) {
   size_t done = 0;
+  auto stalledSince = std::chrono::steady_clock::time_point::max();
   while (done < text.size()) {
     if (watch == kWatchCarrier && !DirectCarrier()) return false;
     ssize_t count = write(fd, text.data() + done, text.size() - done);
     if (count > 0) {
       done += count;
+      stalledSince = std::chrono::steady_clock::time_point::max();
     } else if (count < 0 && errno == EAGAIN) {
+      const auto now = std::chrono::steady_clock::now();
+      if (stalledSince > now) stalledSince = now;
+      if (now - stalledSince >= std::chrono::milliseconds(stallLimitMs)) {
+        hungUp = true;
+        return false;
+      }
       // Held by flow control or a full buffer: look at the carrier again every second.
       pollfd room = {fd, POLLOUT, 0};
       poll(&room, 1, 1000);
@@ -289,15 +300,15 @@ void SerialKit::CommSendString(const std::string& text) {
       }
       status = s.Fossil(fossil::kTransmit, static_cast<uint8_t>(c));
     }
-    if (watched && !(status & fossil::kCarrierDetect)) {
-      s.carrierLost = true;
-      return;
-    }
-    // The driver holds what it was given; have it go out now.
-    s.Fossil(fossil::kFlushOutput);
+    // The driver holds what it was given until the door waits (FlushOutput).
+    if (watched && !(status & fossil::kCarrierDetect)) s.carrierLost = true;
   } else if (s.mode == Mode::kDirect) {
     if (!s.DirectWrite(text) && s.watch == kWatchCarrier) s.carrierLost = true;
   }
+}
+
+void SerialKit::FlushOutput() {
+  if (state_->mode == Mode::kFossil) state_->Fossil(fossil::kFlushOutput);
 }
 
 int16_t SerialKit::CommCharsWaiting() {
@@ -360,6 +371,8 @@ int SerialKit::WaitFd() const {
   if (state_->mode == Mode::kDirect) return state_->fd;
   return -1;
 }
+
+void SerialKit::SetStallLimit(int milliseconds) { state_->stallLimitMs = milliseconds; }
 
 void SerialKit::SetDevicePath(int port, const std::string& path) {
   if (port >= 1 && port <= 4) state_->devices[port - 1] = path;

@@ -7,8 +7,13 @@
 // The serial-port kit's seven operations, in front of a FOSSIL driver (the connection on
 // the standard streams, through Platform::fossil) or a serial device driven directly.
 // With no port open every operation does nothing: sends nothing, receives nothing.
+// In FOSSIL mode what is sent waits in the driver until FlushOutput.
 class SerialKit {
  public:
+  // How long a direct line may take nothing before it counts as hung up: the door's
+  // keyboard time-out.
+  static constexpr int kStallLimitMs = 180000;
+
   SerialKit();
   ~SerialKit();
 
@@ -24,12 +29,15 @@ class SerialKit {
   void CommSetDTR(int16_t state);
   void CloseComm();
 
+  // Hands the caller what the driver holds; the door is about to wait.
+  void FlushOutput();
   // Whether a carrier-lost event was raised since the last call; clears it.
   bool TakeCarrierLost();
   // A descriptor that becomes readable when the caller sends something, or -1.
   int WaitFd() const;
   // The device that direct port n (1-4) opens; for tests and unusual machines.
   void SetDevicePath(int port, const std::string& path);
+  void SetStallLimit(int milliseconds);
   // The device a direct port number or I/O base address opens; empty when none.
   std::string DevicePath(int16_t port) const;
   // The interrupt line recorded by the direct open (the kernel drives the port); 0 when

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <libtelnet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <deque>
 #include <initializer_list>
@@ -90,6 +93,18 @@ bool IsSocket(int fd) {
   return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
+int64_t SteadyMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A descriptor of its own for the same pipe or terminal, that never blocks: the BBS's own
+// description of the stream keeps its flags. -1 when the stream cannot be opened again.
+int OpenNonBlocking(int fd) {
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 }  // namespace
 
 struct StdioFossil::State {
@@ -99,7 +114,14 @@ struct StdioFossil::State {
   int out;
   bool active = false;  // from 04h to 05h
   Kind kind = Kind::kPipes;
+  bool outSocket = false;
+  int outNonBlocking = -1;  // for pipes and terminals
+  int formerNoDelay = -1;   // TCP_NODELAY as the BBS had it; -1 when not a TCP socket
+  int stallLimitMs = StdioFossil::kStallLimitMs;
   bool lost = false;
+  // The connection was found to hold nothing more since the door last waited (08h), so a
+  // status needs no look at it.
+  bool inputLooked = false;
   telnet_t* telnet = nullptr;
   bool lastWasCr = false;
   Framing framing = Framing::kData;
@@ -120,13 +142,15 @@ struct StdioFossil::State {
   void StartWaking();
   void StartSignals();
   void StartTelnet();
+  void StartWriting();
   uint16_t Status();
   uint16_t Receive();
   void Transmit(uint8_t character);
   void Flush();
   void HangUp();
   void Lose();
-  void WaitFor(int fd, short events);
+  void WaitFor(int fd, short events, int timeoutMilliseconds = -1);
+  ssize_t WriteSome(const char* bytes, size_t size);
   void Pull();
   void Decode(const char* bytes, size_t size);
   static void OnTelnet(telnet_t*, telnet_event_t* event, void* self);
@@ -147,11 +171,13 @@ uint16_t StdioFossil::State::Initialize() {
   if (!IsOpen(in) || !IsOpen(out)) return 0;
   active = true;
   lost = false;
+  inputLooked = false;
   lastWasCr = false;
   framing = Framing::kData;
   kind = IsSocket(in) ? Kind::kSocket : isatty(in) ? Kind::kTerminal : Kind::kPipes;
   StartWaking();
   StartSignals();
+  StartWriting();
   if (kind == Kind::kTerminal) StartTerminal();
   if (kind == Kind::kSocket) StartTelnet();
   return fossil::kSignature;
@@ -195,6 +221,22 @@ void StdioFossil::State::StartSignals() {
   sigaction(SIGPIPE, &ignore, &formerPipe);
 }
 
+// Output never blocks the door: a caller who stops reading is waited for with a deadline.
+// A screen goes out in one piece, not held back waiting for the caller's acknowledgement.
+void StdioFossil::State::StartWriting() {
+  outSocket = IsSocket(out);
+  if (!outSocket) {
+    outNonBlocking = OpenNonBlocking(out);
+    return;
+  }
+  int noDelay = 0;
+  socklen_t size = sizeof noDelay;
+  if (getsockopt(out, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size) != 0) return;  // not TCP
+  formerNoDelay = noDelay;
+  int on = 1;
+  setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 void StdioFossil::State::StartTelnet() {
   telnet = telnet_init(kTelnetOptions, OnTelnet, 0, this);
   if (telnet == nullptr) return;
@@ -209,9 +251,11 @@ void StdioFossil::State::Deinitialize() {
   Flush();
   if (rawTerminal) tcsetattr(in, TCSANOW, &formerTerminal);
   rawTerminal = false;
+  if (formerNoDelay >= 0) setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &formerNoDelay, sizeof(int));
+  formerNoDelay = -1;
   sigaction(SIGPIPE, &formerPipe, nullptr);
   SetHangUpAlsoWakes(-1);
-  for (int* fd : {&epollFd, &wakeRead, &wakeWrite}) {
+  for (int* fd : {&epollFd, &wakeRead, &wakeWrite, &outNonBlocking}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
@@ -249,42 +293,53 @@ void StdioFossil::State::Decode(const char* bytes, size_t size) {
   }
 }
 
-// Reads what the connection has now; end of input or a read error is the caller gone.
+// Reads what the connection has now, without waiting (a socket is asked directly; other
+// streams only once a poll found them readable); end of input or a read error is the
+// caller gone.
 void StdioFossil::State::Pull() {
   char buffer[512];
-  ssize_t count = read(in, buffer, sizeof buffer);
+  ssize_t count = kind == Kind::kSocket ? recv(in, buffer, sizeof buffer, MSG_DONTWAIT)
+                                        : read(in, buffer, sizeof buffer);
   if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
     Lose();
     return;
   }
+  // Less than asked for was all there was.
+  inputLooked = count < 0 ? errno == EAGAIN : static_cast<size_t>(count) < sizeof buffer;
   if (count < 0) return;
   if (telnet == nullptr) {
     input.insert(input.end(), buffer, buffer + count);
     return;
   }
   MakeSubnegotiationsInert(buffer, static_cast<size_t>(count), framing);
+  const size_t pending = output.size();
   telnet_recv(telnet, buffer, count);
   // Answers to the client's negotiations go out at once.
-  if (!output.empty()) Flush();
+  if (output.size() > pending) Flush();
 }
 
-// Blocks until fd shows one of the events, the connection ends or a hang-up signal arrives.
-void StdioFossil::State::WaitFor(int fd, short events) {
+// Blocks until fd shows one of the events, the connection ends, a hang-up signal arrives
+// or the time runs out.
+void StdioFossil::State::WaitFor(int fd, short events, int timeoutMilliseconds) {
   pollfd fds[2] = {{fd, events, 0}, {wakeRead, POLLIN, 0}};
-  poll(fds, wakeRead >= 0 ? 2 : 1, -1);
+  poll(fds, wakeRead >= 0 ? 2 : 1, timeoutMilliseconds);
 }
 
 uint16_t StdioFossil::State::Status() {
-  if (Carrier() && input.empty()) {
+  if (Carrier() && input.empty() && !inputLooked) {
     pollfd check = {in, POLLIN, 0};
-    if (poll(&check, 1, 0) > 0) Pull();
+    if (kind == Kind::kSocket || poll(&check, 1, 0) > 0) {
+      Pull();
+    } else {
+      inputLooked = true;
+    }
   }
   return StatusBits();
 }
 
 uint16_t StdioFossil::State::Receive() {
-  Flush();
   while (Carrier() && input.empty()) {
+    Flush();  // about to wait for the caller
     WaitFor(in, POLLIN);
     if (Carrier()) Pull();
   }
@@ -305,14 +360,29 @@ void StdioFossil::State::Transmit(uint8_t character) {
   if (output.size() >= kOutputLimit) Flush();
 }
 
+ssize_t StdioFossil::State::WriteSome(const char* bytes, size_t size) {
+  if (outSocket) return send(out, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  return write(outNonBlocking >= 0 ? outNonBlocking : out, bytes, size);
+}
+
+// A caller who has taken nothing for as long as the keyboard time-out has gone.
 void StdioFossil::State::Flush() {
   size_t done = 0;
+  int64_t stalledSince = -1;
   while (done < output.size() && Carrier()) {
-    ssize_t count = write(out, output.data() + done, output.size() - done);
+    ssize_t count = WriteSome(output.data() + done, output.size() - done);
     if (count > 0) {
       done += count;
+      stalledSince = -1;
     } else if (count < 0 && errno == EAGAIN) {
-      WaitFor(out, POLLOUT);
+      const int64_t now = SteadyMilliseconds();
+      if (stalledSince < 0) stalledSince = now;
+      const int64_t left = stallLimitMs - (now - stalledSince);
+      if (left <= 0) {
+        Lose();
+      } else {
+        WaitFor(out, POLLOUT, static_cast<int>(left));
+      }
     } else if (count == 0 || errno != EINTR) {
       Lose();  // EPIPE: the caller has gone
     }
@@ -330,6 +400,8 @@ void StdioFossil::State::HangUp() {
   } else {
     if (rawTerminal) tcsetattr(in, TCSANOW, &formerTerminal);
     rawTerminal = false;
+    if (outNonBlocking >= 0) close(outNonBlocking);
+    outNonBlocking = -1;
     int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) {
       dup2(null, in);
@@ -364,7 +436,9 @@ uint16_t StdioFossil::Call(uint8_t function, uint8_t argument, uint16_t) {
       s.Flush();
       return 0;
     case fossil::kFlushOutput:
+      // The door is about to wait: what arrives from now on is looked for again.
       s.Flush();
+      s.inputLooked = false;
       return 0;
     case fossil::kSetLine:
       return s.StatusBits();  // the connection has no line speed to set
@@ -372,6 +446,8 @@ uint16_t StdioFossil::Call(uint8_t function, uint8_t argument, uint16_t) {
       return 0;
   }
 }
+
+void StdioFossil::SetStallLimit(int milliseconds) { state_->stallLimitMs = milliseconds; }
 
 int StdioFossil::WaitFd() const {
   return state_->active && state_->epollFd >= 0 ? state_->epollFd : state_->in;

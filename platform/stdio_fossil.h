@@ -10,9 +10,13 @@
 // from 04h to 05h; pipes carry the bytes as they are. The carrier is present while the
 // connection is open: end of input, a hang-up (also a hang-up signal, platform/hang_up.h)
 // or a broken pipe drops it. Output gathers in a buffer that 08h (and 02h, 05h, 06h or a
-// full buffer) writes out. The port number is not looked at: there is one connection.
+// full buffer) writes out; a caller who takes none of it for kStallLimitMs has dropped the
+// carrier too. The port number is not looked at: there is one connection.
 class StdioFossil : public FossilDriver {
  public:
+  // As long as the door's keyboard time-out.
+  static constexpr int kStallLimitMs = 180000;
+
   explicit StdioFossil(int inFd = 0, int outFd = 1);
   ~StdioFossil() override;
   StdioFossil(const StdioFossil&) = delete;
@@ -21,6 +25,8 @@ class StdioFossil : public FossilDriver {
   uint16_t Call(uint8_t function, uint8_t argument, uint16_t port) override;
   // Readable when the caller sends something or the connection ends.
   int WaitFd() const override;
+  // How long a caller may take nothing before the carrier counts as lost.
+  void SetStallLimit(int milliseconds);
 
  private:
   struct State;

@@ -190,7 +190,10 @@ void DoorShutdown(int16_t writeBack) {
   platform().files->CloseAll();
   RemoveDropFileTemp();
   session.configFile = -1;
-  if (session.localMode == 0) CloseComm();
+  if (session.localMode == 0) {
+    RestoreCallerTerminal();
+    CloseComm();
+  }
   SetLocalWindow(-1, 1, 1, 80, 25);
   console.localAttr = 7;
   LocalClear();

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 
 #include "kit/session/command_line.h"
@@ -12,6 +13,7 @@
 #include "kit/terminal/screen_output.h"
 #include "kit/terminal/serial_link.h"
 #include "kit/terminal/time_status.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/speaker.h"
@@ -41,16 +43,33 @@ void ResetLocalScreen() {
   video.cursorShown = false;
 }
 
+// Milliseconds of the day, for measuring a wait by the clock.
+int64_t MillisecondOfDay() {
+  const LocalTime now = platform().clock->Now();
+  return ((now.hour * 60LL + now.minute) * 60 + now.second) * 1000 + now.millisecond;
+}
+
+int64_t MillisecondsSince(int64_t start) {
+  constexpr int64_t kDay = 86400000;
+  return (MillisecondOfDay() - start + kDay) % kDay;  // across midnight too
+}
+
+// Each try waits up to a second for the reply, and ends as soon as it holds an ESC.
 void DetectAnsi() {
+  constexpr int kTryMs = 1000;
   CommSendString(std::string(1, kEsc) + "[6n");
   // Only whether the reply holds an ESC matters; keeping no more bounds a flooding caller.
   bool answered = false;
   for (int tries = 1;; ++tries) {
-    Delay(1000);
-    while (CommCharsWaiting() == 1) answered = CommReadChar() == kEsc || answered;
+    const int64_t start = MillisecondOfDay();
+    for (;;) {
+      while (CommCharsWaiting() == 1) answered = CommReadChar() == kEsc || answered;
+      const int64_t left = kTryMs - MillisecondsSince(start);
+      if (answered || left <= 0) break;
+      WaitForCaller(static_cast<int>(left));
+    }
     if (answered) {
-      CommSendString(std::string(1, kEsc) + "[1;24r");
-      CommSendString(std::string(1, kEsc) + "[?6h");
+      SetCallerScrollRegion();
       return;
     }
     if (tries == 3) {

@@ -4,9 +4,12 @@
 
 #include "kit/session/door_session.h"
 #include "kit/session/shutdown.h"
+#include "kit/terminal/serial_link.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/input_wait.h"
 #include "platform/platform.h"
+#include "platform/serial_kit.h"
 
 void RefreshLocalScreen() {
   if (platform().display != nullptr) platform().display->Present(platform().video);
@@ -25,6 +28,16 @@ void AttachSysopTerminalUnlessFossil() {
 
 void Delay(int milliseconds) {
   RefreshLocalScreen();
+  FlushLink();
   platform().clock->Sleep(milliseconds);
+  ActOnHangUpSignal();
+}
+
+void WaitForCaller(int milliseconds) {
+  RefreshLocalScreen();
+  FlushLink();
+  const int linkFd = platform().serial != nullptr ? platform().serial->WaitFd() : -1;
+  // The sysop's keys are not looked at here: one pressed would only end every wait early.
+  platform().inputWait->Wait(-1, linkFd, milliseconds);
   ActOnHangUpSignal();
 }

@@ -12,3 +12,7 @@ void AttachSysopTerminalUnlessFossil();
 
 // A pause of the door's: the local screen is brought up to date first.
 void Delay(int milliseconds);
+
+// Waits at most `milliseconds` for the caller to send something; returns early when they
+// do (or a signal arrives). The local screen is brought up to date first.
+void WaitForCaller(int milliseconds);

@@ -28,6 +28,7 @@ constexpr int kF4 = 62;
 void WaitForInput() {
   StatusLine();
   RefreshLocalScreen();
+  FlushLink();
   int linkFd = platform().serial != nullptr ? platform().serial->WaitFd() : -1;
   int timeout = MillisecondsToNextMinute(platform().clock->Now());
   platform().inputWait->Wait(platform().keyboard->WaitFd(), linkFd, timeout);

@@ -13,6 +13,8 @@ constexpr int kAnsiDigit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // What AnsiColor last put into a sequence.
 int16_t sentBlink = 0;
 int16_t sentBack = 0;
+bool scrollRegionSet = false;
+bool colourSent = false;
 
 // To write a text: the local console first, then the caller.
 void Write(const std::string& text) {
@@ -50,6 +52,23 @@ int BacktickColor(char code) {
 void ResetAnsiColor() {
   sentBlink = 0;
   sentBack = 0;
+  scrollRegionSet = false;
+  colourSent = false;
+}
+
+void SetCallerScrollRegion() {
+  CommSendString(std::string(1, kEsc) + "[1;24r");
+  CommSendString(std::string(1, kEsc) + "[?6h");
+  scrollRegionSet = true;
+}
+
+void RestoreCallerTerminal() {
+  std::string reset;
+  if (scrollRegionSet) reset += std::string(1, kEsc) + "[r" + kEsc + "[?6l";
+  if (colourSent) reset += std::string(1, kEsc) + "[0m";
+  scrollRegionSet = false;
+  colourSent = false;
+  if (!reset.empty()) CommSendParting(reset);
 }
 
 void ClearScreen() {
@@ -78,6 +97,7 @@ void SetColor(int16_t fore, int16_t back, int16_t blink) {
 }
 
 std::string AnsiColor(int16_t fore, int16_t back, int16_t blink) {
+  colourSent = true;  // every colour the caller is sent is made here
   std::string sequence = std::string(1, kEsc) + "[";
   if (blink != sentBlink) {
     sequence += blink == 1 ? "0;5;" : "0;";

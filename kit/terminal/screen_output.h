@@ -13,5 +13,12 @@ void SetColor(int16_t fore, int16_t back, int16_t blink);
 std::string AnsiColor(int16_t fore, int16_t back, int16_t blink);
 void ConvertBacktickCodes(std::string& text);
 
-// Forgets the blink and background AnsiColor last sent (a new run).
+// Start-up's scrolling region (rows 1 to 24) and origin mode on the caller's terminal.
+void SetCallerScrollRegion();
+// Undoes on the caller's terminal what the door set there: the scrolling region and
+// origin mode, and the colour; each only when it was set.
+void RestoreCallerTerminal();
+
+// Forgets the blink and background AnsiColor last sent and what the caller's terminal was
+// set to (a new run).
 void ResetAnsiColor();

@@ -83,6 +83,17 @@ void CommSetDTR(int16_t state) {
   if (Serial() != nullptr) Serial()->CommSetDTR(state);
 }
 
+void CommSendParting(const std::string& text) {
+  carrierHandlerArmed = false;
+  if (Serial() != nullptr) Serial()->CommSendString(text);
+}
+
+void FlushLink() {
+  if (Serial() == nullptr) return;
+  Serial()->FlushOutput();
+  AfterOperation();
+}
+
 void CloseComm() {
   // The shutdown closes the port; a lost carrier no longer ends anything.
   carrierHandlerArmed = false;

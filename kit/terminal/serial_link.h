@@ -16,6 +16,12 @@ int16_t CommReadChar();
 void CommSetDTR(int16_t state);
 // Closes the port; from then on a lost carrier runs no handler.
 void CloseComm();
+// The session's last text, just before the port is closed: a caller already gone has
+// nothing left to end, so the carrier-lost handler is disarmed first.
+void CommSendParting(const std::string& text);
+// Hands the caller what the link holds. The door calls it whenever it is about to wait
+// (for a key, the caller's answer or a pause), so a screen leaves in one piece.
+void FlushLink();
 
 // Forgets an armed carrier-lost handler (a new run).
 void ResetSerialLink();

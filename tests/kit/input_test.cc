@@ -247,8 +247,9 @@ TEST_F(InputTest, F3ReturnsToLordAfterTwoSecondsWithThePlayerSaved) {
   EXPECT_EQ(clock.slept - sleptBefore, 2000);
   const std::string message = "The SysOp is Returning you to LORD!!\r\n";
   const std::string sent = fossil.sent;
-  ASSERT_GE(sent.size(), message.size());
-  EXPECT_EQ(sent.substr(sent.size() - message.size()), message);
+  ASSERT_GE(sent.size(), message.size() + kTerminalReset.size());
+  EXPECT_EQ(sent.substr(sent.size() - message.size() - kTerminalReset.size()),
+            message + kTerminalReset);
   EXPECT_NE(sent.find("\x1b[2J\x1b[H\x1b[1;37m" + message), std::string::npos);
   EXPECT_EQ(SavedPlayer().gold, 4321);
   EXPECT_EQ(InfoTimeLeft(), "45");

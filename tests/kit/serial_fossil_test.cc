@@ -119,13 +119,20 @@ TEST_F(SerialFossilTest, NoDriverAnswerStoresTheAnswerAndGoesNoFurther) {
   EXPECT_EQ(kit.WaitFd(), -1);
 }
 
-TEST_F(SerialFossilTest, SendsEachCharacterThenFlushes) {
+TEST_F(SerialFossilTest, SendsEachCharacterAndFlushesOnlyWhenTheDoorWaits) {
   Open(0);
   driver.calls.clear();
   kit.CommSendString(std::string("a\xff", 2));
-  EXPECT_EQ(driver.sent, std::string("a\xff", 2));
-  std::vector<Call> expected = {
-      {fossil::kTransmit, 'a', 1}, {fossil::kTransmit, 0xFF, 1}, {fossil::kFlushOutput, 0, 1}};
+  kit.CommSendString("b");
+  EXPECT_EQ(driver.sent, std::string("a\xff"
+                                     "b",
+                                     3));
+  EXPECT_EQ(driver.CountCalls(fossil::kFlushOutput), 0u);
+  kit.FlushOutput();
+  std::vector<Call> expected = {{fossil::kTransmit, 'a', 1},
+                                {fossil::kTransmit, 0xFF, 1},
+                                {fossil::kTransmit, 'b', 1},
+                                {fossil::kFlushOutput, 0, 1}};
   EXPECT_EQ(driver.calls, expected);
   EXPECT_FALSE(kit.TakeCarrierLost());
 }
@@ -134,8 +141,13 @@ TEST_F(SerialFossilTest, WatchedSendAsksForTheCarrierOnceThenTrustsEachTransmit)
   OpenWatched();
   driver.calls.clear();
   kit.CommSendString("ab");
-  EXPECT_EQ(driver.Functions(), (std::vector<uint8_t>{fossil::kStatus, fossil::kTransmit,
-                                                      fossil::kTransmit, fossil::kFlushOutput}));
+  EXPECT_EQ(driver.Functions(),
+            (std::vector<uint8_t>{fossil::kStatus, fossil::kTransmit, fossil::kTransmit}));
+}
+
+TEST_F(SerialFossilTest, NothingOpenFlushesNothing) {
+  kit.FlushOutput();
+  EXPECT_TRUE(driver.calls.empty());
 }
 
 TEST_F(SerialFossilTest, CarrierAlreadyLostSendsNothing) {

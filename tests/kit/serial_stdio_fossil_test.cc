@@ -2,12 +2,15 @@
 // pty and real pipes stand for the connection the BBS hands down.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <memory>
@@ -76,8 +79,16 @@ class Driver {
   uint16_t Call(uint8_t function, uint8_t argument = 0) {
     return fossil_.Call(function, argument, 0);
   }
-  bool Carrier() { return (Call(fossil::kStatus) & fossil::kCarrierDetect) != 0; }
-  bool Waiting() { return (Call(fossil::kStatus) & fossil::kReceiveReady) != 0; }
+  // As the door looks after a wait: it flushes (08h) before every wait, and only then does
+  // the driver look at the connection again once it found nothing there.
+  bool Carrier() {
+    Call(fossil::kFlushOutput);
+    return (Call(fossil::kStatus) & fossil::kCarrierDetect) != 0;
+  }
+  bool Waiting() {
+    Call(fossil::kFlushOutput);
+    return (Call(fossil::kStatus) & fossil::kReceiveReady) != 0;
+  }
   void Send(const std::string& text) {
     for (char c : text) Call(fossil::kTransmit, static_cast<uint8_t>(c));
     Call(fossil::kFlushOutput);
@@ -89,10 +100,23 @@ class Driver {
     return text;
   }
   int WaitFd() const { return fossil_.WaitFd(); }
+  void SetStallLimit(int milliseconds) { fossil_.SetStallLimit(milliseconds); }
 
  private:
   StdioFossil fossil_;
 };
+
+// Sends far more than the connection holds to a caller who reads none of it: the driver
+// gives up after its stall limit instead of blocking the door for ever.
+void ExpectStalledCallerLost(Driver& driver) {
+  driver.SetStallLimit(200);
+  const auto start = std::chrono::steady_clock::now();
+  for (int sent = 0; sent < (8 << 20) && driver.Carrier(); sent += 4096) {
+    for (int i = 0; i < 4096; ++i) driver.Call(fossil::kTransmit, 'x');
+  }
+  EXPECT_FALSE(driver.Carrier());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
 
 class StdioFossilSocketTest : public ::testing::Test {
  protected:
@@ -190,6 +214,33 @@ TEST_F(StdioFossilSocketTest, AFullBufferGoesOutWithoutAFlush) {
   EXPECT_LT(arrived, big.size());
 }
 
+bool ReceiveReady(uint16_t status) { return (status & fossil::kReceiveReady) != 0; }
+
+// A redrawn screen asks for the status before every text: only the first look after a
+// wait costs a read.
+TEST_F(StdioFossilSocketTest, AStatusLooksAgainOnlyAfterTheDoorWaits) {
+  EXPECT_FALSE(ReceiveReady(driver->Call(fossil::kStatus)));
+  WriteAll(caller, "k");
+  EXPECT_FALSE(ReceiveReady(driver->Call(fossil::kStatus)));
+  driver->Call(fossil::kFlushOutput);
+  EXPECT_TRUE(ReceiveReady(driver->Call(fossil::kStatus)));
+  EXPECT_EQ(driver->Call(fossil::kReceive), 'k');
+}
+
+TEST_F(StdioFossilSocketTest, AFullReadLooksAgainWithoutAWait) {
+  const std::string flood(3000, 'f');
+  WriteAll(caller, flood);
+  std::string taken;
+  while (ReceiveReady(driver->Call(fossil::kStatus))) {
+    taken += static_cast<char>(driver->Call(fossil::kReceive));
+  }
+  EXPECT_EQ(taken, flood);
+}
+
+TEST_F(StdioFossilSocketTest, ACallerWhoStopsReadingIsCarrierLossAfterTheStallLimit) {
+  ExpectStalledCallerLost(*driver);
+}
+
 TEST_F(StdioFossilSocketTest, CarrierIsPresentWhileTheConnectionIsOpen) {
   EXPECT_TRUE(driver->Carrier());
   EXPECT_FALSE(Readable(driver->WaitFd()));
@@ -255,6 +306,42 @@ TEST_P(StdioFossilSignalTest, AHangUpSignalIsCarrierLoss) {
 INSTANTIATE_TEST_SUITE_P(Signals, StdioFossilSignalTest,
                          ::testing::Values(SIGHUP, SIGTERM, SIGINT));
 
+// A board's telnet reaches the door over TCP: a screen must not wait for the caller's
+// acknowledgement of the one before (Nagle's algorithm). The BBS gets its socket back as
+// it was.
+TEST(StdioFossilTcp, TurnsNagleOffForTheSessionOnly) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  int door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(door, 0);
+  auto noDelay = [door] {
+    int value = -1;
+    socklen_t length = sizeof value;
+    getsockopt(door, IPPROTO_TCP, TCP_NODELAY, &value, &length);
+    return value;
+  };
+  ASSERT_EQ(noDelay(), 0);
+  {
+    Driver driver(door, door);
+    ASSERT_EQ(driver.Call(fossil::kInitialize), fossil::kSignature);
+    EXPECT_NE(noDelay(), 0);
+    driver.Send("menu");
+    EXPECT_EQ(ReadExactly(client, kGreeting.size() + 4), kGreeting + "menu");
+    driver.Call(fossil::kDeinitialize);
+    EXPECT_EQ(noDelay(), 0);
+  }
+  for (int fd : {door, client, listener}) close(fd);
+}
+
 TEST(StdioFossil, AnswersNoSignatureWhenAStreamIsClosed) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
@@ -306,6 +393,12 @@ TEST_F(StdioFossilPtyTest, BytesPassUntouchedBothWays) {
   EXPECT_EQ(ReadExactly(terminal, 3), "x\n\xff");
 }
 
+TEST_F(StdioFossilPtyTest, ATerminalThatStopsReadingIsCarrierLossAfterTheStallLimit) {
+  ExpectStalledCallerLost(*driver);
+  EXPECT_TRUE(isatty(door));
+  EXPECT_EQ(fcntl(door, F_GETFL) & O_NONBLOCK, 0);  // the BBS's own description unchanged
+}
+
 TEST_F(StdioFossilPtyTest, TheTerminalHangingUpIsCarrierLoss) {
   EXPECT_TRUE(driver->Carrier());
   close(terminal);
@@ -347,6 +440,11 @@ TEST_F(StdioFossilPipesTest, BytesPassUntouched) {
   EXPECT_EQ(driver->Drain(), "\r\n\xff");
   driver->Send("\xff\r\n");
   EXPECT_EQ(ReadExactly(output[0], 3), "\xff\r\n");
+}
+
+TEST_F(StdioFossilPipesTest, APipeNobodyReadsIsCarrierLossAfterTheStallLimit) {
+  ExpectStalledCallerLost(*driver);
+  EXPECT_EQ(fcntl(output[1], F_GETFL) & O_NONBLOCK, 0);
 }
 
 TEST_F(StdioFossilPipesTest, EndOfInputIsCarrierLoss) {

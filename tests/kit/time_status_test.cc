@@ -205,7 +205,8 @@ TEST_F(TimeStatusTest, TimeExpiredIsShownToTheCallerInGreen) {
     std::string key;
     ReadKey(key);
   }));
-  const std::string tail = "\x1b[2J\x1b[H\x1b[0;32mTime expired! Terminating ...\r\n";
+  const std::string tail =
+      "\x1b[2J\x1b[H\x1b[0;32mTime expired! Terminating ...\r\n" + kTerminalReset;
   ASSERT_GE(fossil.sent.size(), tail.size());
   EXPECT_EQ(fossil.sent.substr(fossil.sent.size() - tail.size()), tail);
 }
@@ -258,7 +259,8 @@ TEST_P(KeyboardTimeOutTest, EndsAtTheThirdMinuteChange) {
   EXPECT_TRUE(EndedWith(c.endStamp + "KeyBoard TimeOut! Terminating ..."));
   EXPECT_EQ(InfoTimeLeft(), c.writtenBack);
   EXPECT_EQ(SavedPlayer().gold, 8765);
-  const std::string tail = "\x1b[2J\x1b[H\x1b[0;32mKeyBoard TimeOut! Terminating ...\r\n";
+  const std::string tail =
+      "\x1b[2J\x1b[H\x1b[0;32mKeyBoard TimeOut! Terminating ...\r\n" + kTerminalReset;
   ASSERT_GE(fossil.sent.size(), tail.size());
   EXPECT_EQ(fossil.sent.substr(fossil.sent.size() - tail.size()), tail);
 }

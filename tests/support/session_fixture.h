@@ -12,6 +12,10 @@
 #include "tests/support/fake_platform.h"
 #include "tools/sample_lord.h"
 
+// What an ANSI session whose terminal answered sends last: its scrolling region, origin
+// mode and colour undone.
+inline const std::string kTerminalReset = "\x1b[r\x1b[?6l\x1b[0m";
+
 // A sysop's function key, F1 to F10, as the keyboard gives it: 0 and the scan code.
 std::string FKey(int number);
 
