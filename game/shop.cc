@@ -39,9 +39,10 @@ constexpr ShopChoice kChoices[] = {
 void DrawSuppliesMenu() {
   ClearScreen();
   MoveCursor(3, 1);
-  WritePiped("|2|You have |10|" + BareNumber(player.gold) + " |2|gold on hand, " +
-                 TrimRight(player.playerName) + "...",
-             1);
+  const std::string name = TrimRight(player.playerName);
+  // A name in LORD's colours is followed by the line's own colour again.
+  const std::string after = name.find('`') != std::string::npos ? "|2|..." : "...";
+  WritePiped("|2|You have |10|" + BareNumber(player.gold) + " |2|gold on hand, " + name + after, 1);
   MoveCursor(6, 25);
   WriteColored(10, 0, 0, "Supplies/Aides Menu", 1);
   int16_t row = 8;

@@ -1,5 +1,6 @@
 #include "game/stats_bank.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -21,10 +22,32 @@ void StatLine(const std::string& label, const std::string& value) {
 
 std::string Trimmed(const std::string& text) { return TrimLeft(TrimRight(text)); }
 
+// Row 5 as the menu draws it, and as a deposit rewrites it.
+std::string GoldLine(int32_t gold) {
+  return "|2|You have|10| " + BareNumber(gold) + "|2| gold on hand...";
+}
+std::string RewrittenGoldLine(int32_t gold) {
+  return "|2|You have|10|" + SignedNumber(gold) + "|2| on hand...";
+}
+
+// What a piped text shows, its codes left out.
+size_t ShownLength(const std::string& piped) {
+  size_t length = 0;
+  for (size_t i = 0; i < piped.size(); ++i) {
+    if (piped[i] != '|') {
+      ++length;
+      continue;
+    }
+    i = piped.find('|', i + 1);
+    if (i == std::string::npos) break;
+  }
+  return length;
+}
+
 void DrawBankMenu() {
   ClearScreen();
   MoveCursor(5, 1);
-  WritePiped("|2|You have|10| " + BareNumber(player.gold) + "|2| gold on hand...", 1);
+  WritePiped(GoldLine(player.gold), 1);
   MoveCursor(10, 25);
   WriteColored(10, 0, 0, "Bank Menu", 0);
   MoveCursor(13, 25);
@@ -88,10 +111,14 @@ void Deposit() {
   if (!Usable(amount)) return Refuse(kNotAnAmount);
   if (amount > player.gold) return Refuse("You don't have that much gold on hand!");
   if (WouldOverflow(player.bank, amount)) return Refuse("The bank can't hold that much gold!");
+  const size_t shown = ShownLength(GoldLine(player.gold));
   AddClamped(player.gold, -amount);
   AddClamped(player.bank, amount);
   MoveCursor(5, 1);
-  WritePiped("|2|You have|10|" + SignedNumber(player.gold) + "|2| on hand...", 1);
+  // The shorter line is padded so that none of the longer one is left behind it.
+  std::string line = RewrittenGoldLine(player.gold);
+  line.append(shown - std::min(shown, ShownLength(line)), ' ');
+  WritePiped(line, 1);
   MoveCursor(22, 25);
   WriteColored(
       2, 0, 0,
@@ -105,7 +132,13 @@ void Deposit() {
 void ShowStats() {
   ClearScreen();
   MoveCursor(3, 25);
-  WriteColored(10, 0, 0, Trimmed(player.playerName) + "'s stats:", 1);
+  std::string name = Trimmed(player.playerName);
+  if (name.find('`') != std::string::npos) {
+    // A name in LORD's colours shows in them, then the line goes on in its own.
+    if (session.curFore != 10 || session.curBack != 0 || session.curBlink != 0) SetColor(10, 0, 0);
+    ConvertBacktickCodes(name);
+  }
+  WriteColored(10, 0, 0, name + "'s stats:", 1);
   MoveCursor(5, 1);
   StatLine("Hit points:  ", BareNumber(player.hitPoints));
   StatLine("Experience:  ", BareNumber(player.experience));

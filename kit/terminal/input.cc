@@ -68,17 +68,17 @@ void SysopKey(int code, int16_t& waitStartTimeLeft) {
   }
 }
 
-}  // namespace
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kDelete = 127;  // what most telnet clients send for the Backspace key
 
-void DrainModem() {
-  while (CommCharsWaiting() == 1) CommReadChar();
-}
-
-void ReadKey(std::string& key) {
+// ReadKey; within a line the keys typed ahead are the line's own and are kept.
+void WaitForKey(std::string& key, bool dropTypeAhead) {
   SetColor(session.curFore, session.curBack, 0);
   PlaceLocalCursor();
-  if (platform().keyboard->KeyWaiting()) platform().keyboard->TakeKey();
-  DrainModem();
+  if (dropTypeAhead) {
+    if (platform().keyboard->KeyWaiting()) platform().keyboard->TakeKey();
+    DrainModem();
+  }
   int16_t waitStartTimeLeft = session.timeLeft;
   for (;;) {
     ActOnHangUpSignal();
@@ -100,14 +100,22 @@ void ReadKey(std::string& key) {
       key.clear();
       return;
     }
-    if (taken.size() == 1 && c == 8) {
-      key = taken;
+    if (taken.size() == 1 && (c == kBackspace || c == kDelete)) {
+      key = std::string(1, static_cast<char>(kBackspace));
       return;
     }
     // Only the sysop's extended keys act; everything else is dropped.
     if (taken.size() == 2 && taken[0] == '\0') SysopKey(c, waitStartTimeLeft);
   }
 }
+
+}  // namespace
+
+void DrainModem() {
+  while (CommCharsWaiting() == 1) CommReadChar();
+}
+
+void ReadKey(std::string& key) { WaitForKey(key, true); }
 
 void ReadLine(const std::string& prompt, std::string& result) {
   result.clear();
@@ -116,7 +124,7 @@ void ReadLine(const std::string& prompt, std::string& result) {
   if (platform().keyboard->KeyWaiting()) platform().keyboard->TakeKey();
   WriteColored(session.curFore, session.curBack, session.curBlink, prompt, 0);
   for (;;) {
-    ReadKey(session.lastKey);
+    WaitForKey(session.lastKey, false);
     std::string echo;
     if (session.lastKey == "\b") {
       if (result.empty()) continue;

@@ -139,18 +139,26 @@ void WriteColored(int16_t fore, int16_t back, int16_t blink, const std::string& 
   Write(out);
 }
 
+// A piece of a piped text; LORD's backtick codes in it (a coloured name) show in their own
+// colours and then return to the piece's.
+void WritePipedPiece(const std::string& piece) {
+  if (piece.find('`') == std::string::npos) return Write(piece);
+  std::string converted = piece;
+  ConvertBacktickCodes(converted);
+  Write(converted);
+}
+
 void WritePiped(const std::string& text, int16_t newline) {
   const int16_t fore = session.curFore, back = session.curBack, blink = session.curBlink;
-  if (text.find('`') != std::string::npos) {
-    std::string converted = text;
-    ConvertBacktickCodes(converted);
-    Write(converted);
+  const size_t firstBar = text.find('|');
+  if (firstBar == std::string::npos && text.find('`') != std::string::npos) {
+    WritePipedPiece(text);
   } else {
-    size_t bar = text.find('|');
+    size_t bar = firstBar;
     if (bar == std::string::npos) {
       Write(text);
     } else {
-      if (bar > 0) Write(text.substr(0, bar));
+      if (bar > 0) WritePipedPiece(text.substr(0, bar));
       while (bar != std::string::npos) {
         size_t close = text.find('|', bar + 1);
         // A bar without its partner within three characters ends the text.
@@ -160,7 +168,7 @@ void WritePiped(const std::string& text, int16_t newline) {
         size_t next = text.find('|', close + 1);
         std::string piece = text.substr(
             close + 1, next == std::string::npos ? std::string::npos : next - close - 1);
-        if (!piece.empty()) Write(piece);
+        if (!piece.empty()) WritePipedPiece(piece);
         bar = next;
       }
     }

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "game/game_state.h"
+#include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
 
@@ -28,6 +29,20 @@ TEST_F(SuppliesMenuTest, DrawsGoldNameAndEveryItem) {
     int row = 8;
     for (const char* item : items) EXPECT_TRUE(PipedAt(row++, 25, item));
     EXPECT_TRUE(PipedAt(20, 25, "|2|Choice|10|:  "));
+  });
+  Key("Q");
+  QuitFromHuntingMenu();
+  Play();
+}
+
+// Players colour their names with LORD's backtick codes.
+TEST_F(SuppliesMenuTest, AColouredNameShowsInItsColourAndTheLineInItsOwn) {
+  Start([] { player.playerName = FixedText("`!Bob", 20); });
+  Keys("GH");
+  Check([this] {
+    EXPECT_TRUE(PipedAt(3, 1, "|2|You have |10|1500 |2|gold on hand, |11|Bob|2|..."));
+    EXPECT_EQ(TrimRight(Row(3)), "You have 1500 gold on hand, Bob...");
+    EXPECT_TRUE(TextAt(6, 25, "Supplies/Aides Menu", 10));
   });
   Key("Q");
   QuitFromHuntingMenu();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
 
@@ -42,6 +43,19 @@ TEST_F(StatsTest, ShowsNegativeNumbersWithTheirSignAndTrimsNames) {
     EXPECT_TRUE(TextAt(8, 1, "Gold in bank:  -5", 2));
     EXPECT_TRUE(TextAt(13, 1, "Armour:  Chain Mail", 2));
   });
+  Play();
+}
+
+TEST_F(StatsTest, AColouredNameShowsInItsColour) {
+  Start([] { player.playerName = FixedText("`!Bob", 20); });
+  Key("V");
+  Check([this] {
+    EXPECT_TRUE(TextAt(3, 25, "Bob", 11));
+    EXPECT_TRUE(TextAt(3, 28, "'s stats:", 10));
+    EXPECT_TRUE(TextAt(5, 1, "Hit points:  20", 2));
+  });
+  Key(" ");
+  QuitFromMainMenu();
   Play();
 }
 
@@ -157,12 +171,46 @@ TEST_F(BankTest, DepositingRewritesTheFirstLineWithoutTheWordGold) {
   Keys("80\r");
   Check([this] {
     EXPECT_TRUE(PipedAt(5, 1, "|2|You have|10| 120|2| on hand..."));
+    // Nothing of the longer line it replaced is left behind it.
+    EXPECT_EQ(TrimRight(Row(5)), "You have 120 on hand...");
     EXPECT_TRUE(TextAt(22, 25, "You deposited 80, leaving 120 on hand", 2));
     EXPECT_EQ(player.gold, 120);
     EXPECT_EQ(player.bank, 880);
   });
   Key(" ");
   Check([this] { EXPECT_TRUE(PipedAt(5, 1, "|2|You have|10| 120|2| gold on hand...")); });
+  Play();
+}
+
+// A line-mode telnet client or a paste sends the amount and Enter in one packet.
+TEST_F(BankTest, AnAmountArrivingInOnePacketIsDepositedWhole) {
+  UseFossilCaller();
+  OpenBank();
+  Key("D");
+  Caller("250\r");
+  Check([this] {
+    EXPECT_TRUE(TextAt(22, 25, "You deposited 250, leaving 1250 on hand", 2));
+    EXPECT_EQ(TrimRight(Row(5)), "You have 1250 on hand...");
+  });
+  Key(" ");
+  Key("Q");
+  Key("Q");
+  QuitFromHuntingMenu();
+  Play();
+  EXPECT_EQ(SavedPlayer().gold, 1250);
+  EXPECT_EQ(SavedPlayer().bank, 1050);
+}
+
+TEST_F(BankTest, DeleteMendsTheAmountAsBackspaceDoes) {
+  UseFossilCaller();
+  OpenBank();
+  Key("D");
+  for (const char* key : {"2", "5", "\x7f", "0", "\r"}) Caller(key);
+  Check([this] { EXPECT_TRUE(TextAt(22, 25, "You deposited 20, leaving 1480 on hand", 2)); });
+  Key(" ");
+  Key("Q");
+  Key("Q");
+  QuitFromHuntingMenu();
   Play();
 }
 

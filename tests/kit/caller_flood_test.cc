@@ -20,14 +20,17 @@ constexpr char kIac = '\xff';
 const std::string kPause = "nAiL a KeY to cOnTiNuE";
 const std::string kFarewell = "Have Fun!";
 
-// Bytes every menu drops without a redraw: controls other than Backspace and Enter, and
-// everything above 'z'; a 255 goes doubled, as telnet wants a data byte of 255.
+// Bytes every menu drops without a redraw: controls other than Backspace (8, or DEL as
+// most telnet clients send it) and Enter, and everything above 'z' but DEL; a 255 goes
+// doubled, as telnet wants a data byte of 255.
 std::string Ignored(int byte) {
   if (byte == 255) return "\xff\xff"s;
   return std::string(1, static_cast<char>(byte));
 }
 
-bool IgnoredByte(int byte) { return byte != 8 && byte != 13 && (byte < 32 || byte > 122); }
+bool IgnoredByte(int byte) {
+  return byte != 8 && byte != 13 && byte != 127 && (byte < 32 || byte > 122);
+}
 
 std::string EveryIgnoredByte(int times) {
   std::string flood;

@@ -71,7 +71,9 @@ const KeyCase kKeyCases[] = {
     {"CallerBackspace", true, {"\b"}, "\b"},
     {"CallerBracesBarTildeIgnored", true, {"{", "|", "}", "~", "q"}, "q"},
     {"CallerHighBytesIgnored", true, {"\x80", "\xc8", "\xff", "7"}, "7"},
-    {"CallerControlsIgnored", true, {"\x1b", "\t", "\n", "\x7f", std::string(1, '\0'), "y"}, "y"},
+    {"CallerControlsIgnored", true, {"\x1b", "\t", "\n", std::string(1, '\0'), "y"}, "y"},
+    // What most telnet clients send for the Backspace key.
+    {"CallerDeleteIsBackspace", true, {"\x7f"}, "\b"},
     {"CallerSeveralBytesInOneStep",
      true,
      {"{\x1b\xfe"
@@ -300,7 +302,8 @@ struct LineCase {
   const char* name;
   std::string keys;  // from the caller, one per wait
   std::string result;
-  std::string echo;  // what the caller sees after the prompt, colours left out
+  std::string echo;        // what the caller sees after the prompt, colours left out
+  bool onePacket = false;  // the keys arrive together, as a paste or a line-mode client sends
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
@@ -316,6 +319,19 @@ const LineCase kLineCases[] = {
      "40", "40\r\n"},
     {"NoLengthLimit", "123456789012345678901234567890\r", "123456789012345678901234567890",
      "123456789012345678901234567890\r\n"},
+    {"DeleteRemovesLastCharacter",
+     "25\x7f"
+     "0\r",
+     "20", "25\b \b0\r\n"},
+    {"DeleteOnEmptyLineWritesNothing",
+     "\x7f"
+     "3\r",
+     "3", "3\r\n"},
+    {"OnePacketKeepsEveryKey", "250\r", "250", "250\r\n", true},
+    {"OnePacketWithEdits",
+     "12\b5\x7f"
+     "6\r",
+     "16", "12\b \b5\b \b6\r\n", true},
 };
 
 class ReadLineTest : public InputTest, public ::testing::WithParamInterface<LineCase> {};
@@ -327,7 +343,7 @@ TEST_P(ReadLineTest, ReturnsTheLineAndEchoesIt) {
   bool cursorShownWhileWaiting = false;
   Check(
       [&] { cursorShownWhileWaiting = console.cursorShown == 1 && platform().video.cursorShown; });
-  CallerKeys(c.keys);
+  c.onePacket ? Caller(c.keys) : CallerKeys(c.keys);
   std::string result = "unset";
   EXPECT_FALSE(RunProgram([&] {
     StartKit();

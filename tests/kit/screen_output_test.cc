@@ -232,7 +232,13 @@ const PipedCase kPipedCases[] = {
     {"CodesAboveFifteenSendNothing", "|16|x|99|y", 0, "xy"},
     {"NegativeCodeSendsNothing", "|-1|x", 0, "x"},
     {"CodeThenTooFar", "|2|a|1234|b", 0, Sgr("0;32") + "a" + Sgr("0;36")},
-    {"BacktickTextBarsAsText", "`2Hi|10|there", 0, Sgr("0;32") + "Hi|10|there" + Sgr("0;36")},
+    // A coloured name inside a piped text: both kinds of code show.
+    {"BacktickAndPipeCodesBothShow", "`2Hi|10|there", 0,
+     Sgr("0;32") + "Hi" + Sgr("0;36") + Sgr("1;32") + "there" + Sgr("0;36")},
+    // The code's colour lasts to the end of its piece, which then returns to the piece's.
+    {"ColouredNameInAPipedLine", "|2|You have |10|1500 |2|gold, `!Bob...|10|!", 1,
+     Sgr("0;32") + "You have " + Sgr("1;32") + "1500 " + Sgr("0;32") + "gold, " + Sgr("1;36") +
+         "Bob..." + Sgr("0;32") + Sgr("1;32") + "!\r\n" + Sgr("0;36")},
     // A text with backtick codes is written as it is, without a line end.
     {"BacktickTextNoNewline", "`0Bo", 1, Sgr("1;32") + "Bo" + Sgr("0;36")},
 };
