@@ -14,7 +14,6 @@ constexpr int kAnsiDigit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 int16_t sentBlink = 0;
 int16_t sentBack = 0;
 bool scrollRegionSet = false;
-bool colourSent = false;
 
 // To write a text: the local console first, then the caller.
 void Write(const std::string& text) {
@@ -53,7 +52,6 @@ void ResetAnsiColor() {
   sentBlink = 0;
   sentBack = 0;
   scrollRegionSet = false;
-  colourSent = false;
 }
 
 void SetCallerScrollRegion() {
@@ -65,9 +63,10 @@ void SetCallerScrollRegion() {
 void RestoreCallerTerminal() {
   std::string reset;
   if (scrollRegionSet) reset += std::string(1, kEsc) + "[r" + kEsc + "[?6l";
-  if (colourSent) reset += std::string(1, kEsc) + "[0m";
+  // In ANSI mode start-up sets the colour right after the scrolling region; a plain
+  // session is never sent one.
+  if (scrollRegionSet && session.ansiMode == 1) reset += std::string(1, kEsc) + "[0m";
   scrollRegionSet = false;
-  colourSent = false;
   if (!reset.empty()) CommSendParting(reset);
 }
 
@@ -97,7 +96,6 @@ void SetColor(int16_t fore, int16_t back, int16_t blink) {
 }
 
 std::string AnsiColor(int16_t fore, int16_t back, int16_t blink) {
-  colourSent = true;  // every colour the caller is sent is made here
   std::string sequence = std::string(1, kEsc) + "[";
   if (blink != sentBlink) {
     sequence += blink == 1 ? "0;5;" : "0;";

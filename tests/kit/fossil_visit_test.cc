@@ -1,7 +1,9 @@
 // The real door serving a caller over a socket, as a Linux BBS hands one down.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "tests/support/door_over_socket.h"
@@ -33,6 +35,9 @@ TEST_F(FossilVisit, DetectionMenuPurchaseAndFarewellWriteThePlayerBack) {
   ASSERT_TRUE(caller->ReadUntil(kEsc + "[21;29H"));
   Press("q", "Really quit!?");
   Press("y", "Have Fun!  ;)");
+  // The terminal is left as it was found: no scrolling region, no origin mode, no colour.
+  EXPECT_TRUE(caller->ReadUntil("Have Fun!  ;)\r\n" + kEsc + "[r" + kEsc + "[?6l" + kEsc + "[0m"))
+      << caller->received;
   EXPECT_EQ(caller->WaitExit(), 0);
 
   PlayerRecord saved = Saved();
@@ -61,6 +66,19 @@ TEST_F(FossilVisit, HangUpSignalEndsWithCarrierLostWithinFiveSeconds) {
   kill(caller->pid(), SIGHUP);
   EXPECT_EQ(caller->WaitExit(5), 0);
   EXPECT_NE(ErrorLog().find("Carrier Lost!!, Terminating..."), std::string::npos);
+}
+
+// The rest of the try's second is not waited out. (The bound leaves room for a busy
+// machine; waiting out the second would take 950 ms.)
+TEST_F(FossilVisit, AReplyEndsDetectionAsSoonAsItIsIn) {
+  ASSERT_TRUE(caller->ReadUntil(kEsc + "[6n"));
+  usleep(50000);
+  const auto replied = std::chrono::steady_clock::now();
+  caller->Send(kEsc + "[24;1R");
+  ASSERT_TRUE(caller->ReadUntil(kEsc + "[1;24r" + kEsc + "[?6h", 5)) << caller->received;
+  EXPECT_LT(std::chrono::steady_clock::now() - replied, std::chrono::milliseconds(400));
+  caller->HangUp();
+  EXPECT_EQ(caller->WaitExit(5), 0);
 }
 
 TEST_F(FossilVisit, SilentTerminalIsServedInPlainText) {
