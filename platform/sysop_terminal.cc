@@ -119,7 +119,12 @@ bool Visible(int row, int column) { return row <= LINES && column <= COLS; }
 
 }  // namespace
 
-SysopTerminal::SysopTerminal() {
+SysopTerminal::SysopTerminal() = default;
+
+// Built when first attached: a session without a sysop terminal loads no conversion.
+void SysopTerminal::BuildGlyphs() {
+  if (glyphsBuilt_) return;
+  glyphsBuilt_ = true;
   Converter converter("WCHAR_T", "CP437");
   for (int byte = 0; byte < 256; ++byte) {
     const char in = static_cast<char>(byte);
@@ -136,6 +141,7 @@ bool SysopTerminal::Usable() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILE
 
 bool SysopTerminal::Attach() {
   if (Attached()) return true;
+  BuildGlyphs();
   std::setlocale(LC_CTYPE, "");  // wide characters go out in the terminal's encoding
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) return false;

@@ -13,7 +13,8 @@ struct screen;  // ncurses' SCREEN
 
 // The sysop's own terminal, driven with ncursesw: it shows the video memory, gives the local
 // keys and sounds the speaker as the terminal's bell. Until Attach succeeds (and after
-// Detach) it draws nothing, gives no key and stays silent.
+// Detach) it draws nothing, gives no key and stays silent; before the first Attach it has
+// set up nothing, neither curses nor the character-set conversion.
 class SysopTerminal : public Display, public Keyboard, public Speaker {
  public:
   SysopTerminal();
@@ -39,6 +40,7 @@ class SysopTerminal : public Display, public Keyboard, public Speaker {
   void Tone(int hertz, double ticks) override;
 
  private:
+  void BuildGlyphs();
   void DrawCell(int row, int column) const;
   void DrawAll();
   void PlaceCursor() const;
@@ -47,5 +49,6 @@ class SysopTerminal : public Display, public Keyboard, public Speaker {
   screen* screen_ = nullptr;
   VideoMemory shown_;                  // what the terminal shows now
   std::array<wchar_t, 256> glyphs_{};  // CP437 byte to its Unicode character
+  bool glyphsBuilt_ = false;
   std::string pendingKey_;
 };

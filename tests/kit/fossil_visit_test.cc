@@ -50,6 +50,16 @@ TEST_F(FossilVisit, DetectionMenuPurchaseAndFarewellWriteThePlayerBack) {
   EXPECT_EQ(ErrorLog(), "");
 }
 
+// No sysop terminal is attached, so its character-set conversion is never loaded.
+TEST_F(FossilVisit, TheHiddenLocalScreenLoadsNoConversion) {
+  ReachMainMenu();
+  const std::string maps = ReadTextFile("/proc/" + std::to_string(caller->pid()) + "/maps");
+  ASSERT_NE(maps, "");
+  EXPECT_EQ(maps.find("gconv"), std::string::npos) << maps;
+  caller->HangUp();
+  EXPECT_EQ(caller->WaitExit(5), 0);
+}
+
 TEST_F(FossilVisit, DroppedConnectionEndsWithCarrierLostAndThePlayerSaved) {
   ReachMainMenu();
   Press("g", "Hunting Menu");
