@@ -1,21 +1,31 @@
 #!/usr/bin/env python3
-"""Measures the real door in a FOSSIL session on a socket, waiting at its main menu.
+"""Measures the real door in a FOSSIL session on a socket, waiting at its main menu, side by
+side with the floor: a minimal program (DIR/door_floor) that blocks in read() and writes
+the whole menu in one write().
 
   1. CPU time used over an idle wait (target below 0.05 s for 30 s),
   2. the time from a caller's key to the last byte of the redrawn menu (target: median
-     below 1 ms), Enter being the key that makes the main menu draw itself again,
-  3. the resident memory of the session (VmRSS and its peak VmHWM, target below 8 MiB).
+     below 1 ms), Enter being the key that makes the main menu draw itself again, over a
+     socketpair and over a TCP loopback connection (target: within 3 times the floor's
+     median over TCP),
+  3. the CPU time per key (target: within 4 times the floor's),
+  4. the system calls per redraw, counted by strace attached for a number of redraws
+     (target: at most 3),
+  5. the resident memory of the session (VmRSS and its peak VmHWM, target below 8 MiB),
+  6. the time from starting the door to its main menu complete.
 
 Run by hand, after a build:  bench/door_bench.py [--build DIR] [--keys N] [--idle SECONDS]
 It makes a sample LORD set-up with lordsim in a temporary directory, writes a FOSSIL drop
-file, and starts DIR/gorswald with one end of a socketpair as its standard streams, the
-way a Linux BBS hands a caller down. The exit status is 0 when every target is met.
+file, and starts DIR/gorswald with one end of a socketpair (then of a TCP connection) as
+its standard streams, the way a Linux BBS hands a caller down. The exit status is 0 when
+every target is met. The system-call count needs strace (GORS_BENCH=1 ./test installs it).
 """
 
 import argparse
 import os
 import select
 import shutil
+import signal
 import socket
 import statistics
 import subprocess
@@ -32,6 +42,10 @@ MENU_END = b"Sysop: Warden Hollis" + ESC + b"[0;32m"
 TARGET_IDLE_CPU = 0.05  # seconds, for a 30-second wait
 TARGET_MEDIAN_MS = 1.0
 TARGET_MEMORY_KIB = 8 * 1024
+TARGET_SYSCALLS = 3  # per redraw
+TARGET_TCP_RATIO = 3.0  # key to screen over TCP, against the floor's median
+TARGET_CPU_RATIO = 4.0  # CPU per key, against the floor's
+STRACE_KEYS = 50
 
 
 class Caller:
@@ -137,13 +151,34 @@ def make_sample(build, root):
     return lord_dir, os.path.join(root, "GORSWALD")
 
 
-def start_door(build, lord_dir, igm_dir):
-    ours, theirs = socket.socketpair()
-    door = subprocess.Popen([os.path.join(build, "gorswald"), "/CP" + igm_dir, "/N1"],
-                            cwd=lord_dir, stdin=theirs, stdout=theirs,
-                            stderr=subprocess.DEVNULL)
+def connection(tcp):
+    """Both ends of the caller's line: (the caller's, the program's)."""
+    if not tcp:
+        return socket.socketpair()
+    with socket.create_server(("127.0.0.1", 0)) as listener:
+        ours = socket.create_connection(listener.getsockname())
+        theirs, _ = listener.accept()
+    ours.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return ours, theirs
+
+
+def start(argv, cwd, tcp):
+    ours, theirs = connection(tcp)
+    program = subprocess.Popen(argv, cwd=cwd, stdin=theirs, stdout=theirs,
+                               stderr=subprocess.DEVNULL)
     theirs.close()
-    return door, Caller(ours)
+    return program, Caller(ours)
+
+
+def start_door(build, lord_dir, igm_dir, tcp=False):
+    return start([os.path.join(build, "gorswald"), "/CP" + igm_dir, "/N1"], lord_dir, tcp)
+
+
+def start_floor(build, menu_file, tcp=False):
+    floor, caller = start([os.path.join(build, "door_floor"), menu_file], None, tcp)
+    if caller.read_until(MENU_END) is None:
+        sys.exit("the floor program sent no menu")
+    return floor, caller
 
 
 def reach_main_menu(caller):
@@ -152,15 +187,75 @@ def reach_main_menu(caller):
     caller.send(ESC + b"[24;1R")
     if caller.read_until(MENU_END) is None:
         sys.exit("the main menu never arrived; received: %r" % bytes(caller.text[-400:]))
+    return time.perf_counter_ns()
 
 
-def measure_redraws(caller, keys):
-    """Milliseconds from Enter to the end of each redraw, and the keys the door dropped."""
-    samples, dropped = [], 0
+def redraw_bytes(caller):
+    """What one Enter at the main menu brings, as the caller receives it."""
+    time.sleep(0.005)
+    start_at = len(caller.text)
+    caller.send(b"\r")
+    if caller.read_until(MENU_END, start_at) is None:
+        sys.exit("the main menu did not draw itself again")
+    end = caller.text.find(MENU_END, start_at) + len(MENU_END)
+    return bytes(caller.text[start_at:end])
+
+
+def cpu_ns(pid):
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0])
+
+
+def timed_redraws(program, caller, keys):
+    """The key-to-screen samples, the keys dropped and the median CPU nanoseconds a key
+    cost (the median: other work on the machine makes single keys dearer)."""
+    samples, dropped, cpu = measure_redraws(caller, keys, program.pid)
+    return samples, dropped, statistics.median(cpu)
+
+
+def syscalls_per_redraw(program, caller, keys):
+    """The system calls of `keys` redraws, counted by strace attached meanwhile; None
+    without strace."""
+    if shutil.which("strace") is None:
+        return None
+    with tempfile.NamedTemporaryFile(prefix="gbstrace") as summary:
+        tracer = subprocess.Popen(["strace", "-c", "-f", "-o", summary.name, "-p",
+                                   str(program.pid)], stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 5
+        while traced_by(program.pid) != tracer.pid and time.monotonic() < deadline:
+            time.sleep(0.01)
+        time.sleep(0.05)
+        measure_redraws(caller, keys)
+        tracer.send_signal(signal.SIGINT)
+        tracer.wait(timeout=10)
+        for line in open(summary.name):
+            fields = line.split()
+            if fields and fields[-1] == "total":
+                return int(fields[3]) / keys
+    return None
+
+
+def traced_by(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("TracerPid:"):
+                return int(line.split()[1])
+    return 0
+
+
+def median_of(samples):
+    return statistics.median(sorted(samples))
+
+
+def measure_redraws(caller, keys, pid=None):
+    """Milliseconds from Enter to the end of each redraw, the keys the program dropped
+    and, given its pid, the CPU nanoseconds each redraw took."""
+    samples, dropped, cpu = [], 0, []
     while len(samples) < keys:
         # The door drops keys typed before its key wait: let it get there first.
         time.sleep(0.005)
         start = len(caller.text)
+        used = cpu_ns(pid) if pid is not None else 0
         sent = time.perf_counter_ns()
         caller.send(b"\r")
         arrived = caller.read_until(MENU_END, start, seconds=2.0)
@@ -170,7 +265,12 @@ def measure_redraws(caller, keys):
                 sys.exit("the door stopped redrawing its menu")
             continue
         samples.append((arrived - sent) / 1e6)
-    return samples, dropped
+        if pid is not None:
+            # The program is back in its wait once the redraw is in; give it the moment
+            # it takes to get there.
+            time.sleep(0.001)
+            cpu.append(cpu_ns(pid) - used)
+    return samples, dropped, cpu
 
 
 def quit_door(door, caller):
@@ -191,7 +291,7 @@ def main():
     top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(top, "build"),
-                        help="directory holding gorswald and lordsim (default: build/)")
+                        help="directory holding gorswald, door_floor and lordsim (default: build/)")
     parser.add_argument("--keys", type=int, default=200, help="redraws to time (200)")
     parser.add_argument("--idle", type=float, default=30.0, help="idle seconds (30)")
     args = parser.parse_args()
@@ -200,11 +300,16 @@ def main():
     root = tempfile.mkdtemp(prefix="gb", dir="/tmp")  # short: the door keeps 31 characters
     try:
         lord_dir, igm_dir = make_sample(args.build, root)
+        started = time.perf_counter_ns()
         door, caller = start_door(args.build, lord_dir, igm_dir)
-        reach_main_menu(caller)
+        at_menu_ns = reach_main_menu(caller) - started
         at_menu = proc_values(door.pid)
+        menu_file = os.path.join(root, "menu")
+        with open(menu_file, "wb") as f:
+            f.write(redraw_bytes(caller))
 
-        samples, dropped = measure_redraws(caller, args.keys)
+        samples, dropped, door_cpu = timed_redraws(door, caller, args.keys)
+        door_calls = syscalls_per_redraw(door, caller, STRACE_KEYS)
 
         time.sleep(0.5)
         before = proc_values(door.pid)
@@ -213,6 +318,20 @@ def main():
         after = proc_values(door.pid)
         idle_bytes = len(caller.text) - idle_start
         code = quit_door(door, caller)
+
+        door, caller = start_door(args.build, lord_dir, igm_dir, tcp=True)
+        reach_main_menu(caller)
+        tcp_samples, tcp_dropped, tcp_cpu = timed_redraws(door, caller, args.keys)
+        tcp_code = quit_door(door, caller)
+
+        floor_results = {}
+        for tcp in (False, True):
+            floor, floor_caller = start_floor(args.build, menu_file, tcp)
+            floor_samples, _, floor_cpu = timed_redraws(floor, floor_caller, args.keys)
+            floor_calls = syscalls_per_redraw(floor, floor_caller, STRACE_KEYS) if not tcp else None
+            floor_caller.sock.close()
+            floor.wait(timeout=5)
+            floor_results[tcp] = (floor_samples, floor_cpu, floor_calls)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
@@ -225,22 +344,44 @@ def main():
     p90 = samples[int(len(samples) * 0.9) - 1]
     p99 = samples[max(int(len(samples) * 0.99) - 1, 0)]
     target_idle = TARGET_IDLE_CPU * args.idle / 30.0
+    floor_pair, floor_pair_cpu, floor_calls = floor_results[False]
+    floor_tcp, floor_tcp_cpu, _ = floor_results[True]
+    tcp_median = median_of(tcp_samples)
+    floor_tcp_median = median_of(floor_tcp)
+    cpu_ratio = max(door_cpu / floor_pair_cpu, tcp_cpu / floor_tcp_cpu)
 
     print(f"binary: {os.path.join(args.build, 'gorswald')}")
+    print(f"start to the main menu complete: {at_menu_ns / 1e9:.3f} s")
     print(f"idle {args.idle:.0f} s at the main menu: CPU {idle_cpu:.3f} s (clock ticks)"
           + (f", {idle_ns / 1e6:.3f} ms (scheduler)" if idle_ns is not None else "")
           + f", {after['wakeups'] - before['wakeups']} wake-ups, {idle_bytes} bytes sent"
           + f"  [target < {target_idle:.3f} s]")
-    print(f"Enter to redrawn menu, {len(samples)} keys: median {median:.3f} ms, "
+    print(f"Enter to redrawn menu, socketpair, {len(samples)} keys: median {median:.3f} ms, "
           f"90% {p90:.3f} ms, 99% {p99:.3f} ms, min {samples[0]:.3f} ms, "
           f"max {samples[-1]:.3f} ms, {dropped} keys dropped  [target median < 1 ms]")
+    print(f"  the floor, socketpair: median {median_of(floor_pair):.3f} ms")
+    print(f"Enter to redrawn menu, TCP loopback: median {tcp_median:.3f} ms, "
+          f"{tcp_dropped} keys dropped; the floor {floor_tcp_median:.3f} ms, "
+          f"{tcp_median / floor_tcp_median:.1f} times  [target <= {TARGET_TCP_RATIO:.0f} times]")
+    print(f"CPU per key: socketpair {door_cpu / 1e3:.1f} us (the floor {floor_pair_cpu / 1e3:.1f} us),"
+          f" TCP {tcp_cpu / 1e3:.1f} us (the floor {floor_tcp_cpu / 1e3:.1f} us),"
+          f" {cpu_ratio:.1f} times at most  [target <= {TARGET_CPU_RATIO:.0f} times]")
+    if door_calls is None:
+        print("system calls per redraw: not counted (no strace)")
+    else:
+        print(f"system calls per redraw ({STRACE_KEYS} redraws under strace): {door_calls:.2f}"
+              + (f", the floor {floor_calls:.2f}" if floor_calls is not None else "")
+              + f"  [target <= {TARGET_SYSCALLS}]")
     print(f"memory: VmRSS {at_menu['rss']} KiB at the menu, {after['rss']} KiB after; "
           f"VmHWM {after['hwm']} KiB  [target < {TARGET_MEMORY_KIB} KiB]")
-    print(f"door exit code: {code}")
+    print(f"door exit codes: {code} (socketpair), {tcp_code} (TCP)")
 
     cpu_used = idle_ns / 1e9 if idle_ns is not None else idle_cpu
     met = (cpu_used < target_idle and median < TARGET_MEDIAN_MS
-           and after["hwm"] < TARGET_MEMORY_KIB and code == 0)
+           and after["hwm"] < TARGET_MEMORY_KIB and code == 0 and tcp_code == 0
+           and tcp_median <= TARGET_TCP_RATIO * floor_tcp_median
+           and cpu_ratio <= TARGET_CPU_RATIO
+           and (door_calls is None or door_calls <= TARGET_SYSCALLS))
     print("all targets met" if met else "TARGET MISSED")
     return 0 if met else 1
 

@@ -6,8 +6,13 @@
 LocalTime SystemClock::Now() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
+  // The key wait asks several times a pass; the calendar is worked out once a second.
+  static time_t second = -1;
+  static tm local{};
+  if (now.tv_sec != second) {
+    localtime_r(&now.tv_sec, &local);
+    second = now.tv_sec;
+  }
   return {local.tm_year + 1900,
           local.tm_mon + 1,
           local.tm_mday,

@@ -30,4 +30,8 @@ struct Platform {
   std::function<void()> attachSysopTerminal;
 };
 
-Platform& platform();
+// Inline: the kit reaches it for every cell of the local screen it writes.
+inline Platform& platform() {
+  static Platform instance;
+  return instance;
+}

@@ -351,8 +351,8 @@ uint16_t StdioFossil::State::Receive() {
 
 void StdioFossil::State::Transmit(uint8_t character) {
   if (!Carrier()) return;
-  if (telnet != nullptr) {
-    // Doubles a 255 so that it is not taken for IAC.
+  if (telnet != nullptr && character == kIac) {
+    // Doubles a 255 so that it is not taken for IAC; every other byte goes as it is.
     telnet_send(telnet, reinterpret_cast<const char*>(&character), 1);
   } else {
     output.push_back(static_cast<char>(character));

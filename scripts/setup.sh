@@ -9,6 +9,8 @@ build="$top/build"
 play_packages=(build-essential cmake pkg-config libncurses-dev libtelnet-dev)
 test_packages=(libgtest-dev libgmock-dev tmux telnet mandoc clang
                libclang-rt-14-dev)
+# The benchmark counts the door's system calls with strace: GORS_BENCH=1 ./test
+if [ "${GORS_BENCH:-0}" = 1 ]; then test_packages+=(strace); fi
 
 install_missing() {
   local missing=() p

@@ -1,6 +1,7 @@
 #include "kit/terminal/local_console.h"
 
 #include <algorithm>
+#include <array>
 
 #include "kit/session/door_session.h"
 #include "kit/terminal/serial_link.h"
@@ -42,9 +43,16 @@ void CopyCell(int from, int to) {
   Video().cells[to + 1] = Video().cells[from + 1];
 }
 
+// Every clear of the screen comes here for each row: the cells are written directly.
 void BlankRow(int row, int fromColumn) {
-  for (int column = fromColumn; column <= console.winRight; ++column)
-    PutCell(CellOffset(row, column), kBlank, static_cast<uint8_t>(console.localAttr));
+  std::array<uint8_t, VideoMemory::kPageSize>& cells = Video().cells;
+  const auto attr = static_cast<uint8_t>(console.localAttr);
+  for (int column = fromColumn; column <= console.winRight; ++column) {
+    const int offset = CellOffset(row, column);
+    if (!InVideo(offset)) continue;
+    cells[offset] = kBlank;
+    cells[offset + 1] = attr;
+  }
 }
 
 // The CRT controller's cursor follows the cell at `offset`, or is hidden.

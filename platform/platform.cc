@@ -1,6 +1,0 @@
-#include "platform/platform.h"
-
-Platform& platform() {
-  static Platform instance;
-  return instance;
-}
