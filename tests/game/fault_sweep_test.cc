@@ -13,6 +13,7 @@
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "platform/platform.h"
+#include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -34,6 +35,11 @@ struct SweepCase {
   Visit visit;
   Fault fault;
 };
+
+void PrintTo(const SweepCase& c, std::ostream* os) {
+  PrintFields(os, "visit", c.visit.name, "fossil", c.visit.fossil, "fault", c.fault.name, "code",
+              c.fault.code, "partly", c.fault.partly);
+}
 
 // What one run left behind.
 struct Outcome {

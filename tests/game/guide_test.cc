@@ -4,6 +4,7 @@
 #include "game/game_state.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -52,7 +53,12 @@ INSTANTIATE_TEST_SUITE_P(Draws, GuideTipsTest,
                                            std::vector<int>{2, 2, 2, 2},
                                            std::vector<int>{3, 3, 3, 3},
                                            std::vector<int>{1, 2, 3, 1},
-                                           std::vector<int>{3, 1, 2, 3}));
+                                           std::vector<int>{3, 1, 2, 3}),
+                         NamedBy([](const std::vector<int>& draws) {
+                           std::string name = "Draws";
+                           for (int draw : draws) name += "_" + std::to_string(draw);
+                           return name;
+                         }));
 
 using GuideTest = GameSession;
 
@@ -77,6 +83,10 @@ struct ChanceCase {
   int16_t after;
 };
 
+void PrintTo(const ChanceCase& c, std::ostream* os) {
+  PrintFields(os, "before", c.before, "after", c.after);
+}
+
 class GuideChanceTest : public GameSession, public ::testing::WithParamInterface<ChanceCase> {};
 
 TEST_P(GuideChanceTest, RaisesTheChanceOnlyBelow90) {
@@ -92,7 +102,10 @@ TEST_P(GuideChanceTest, RaisesTheChanceOnlyBelow90) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chances, GuideChanceTest,
-                         ::testing::Values(ChanceCase{80, 90}, ChanceCase{90, 90}));
+                         ::testing::Values(ChanceCase{80, 90}, ChanceCase{90, 90}),
+                         NamedBy([](const ChanceCase& c) {
+                           return "From" + std::to_string(c.before);
+                         }));
 
 }  // namespace
 

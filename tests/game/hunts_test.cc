@@ -5,6 +5,7 @@
 #include "game/game_state.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -68,6 +69,10 @@ struct SceneCase {
   int16_t huntKindAfter;
 };
 
+void PrintTo(const SceneCase& c, std::ostream* os) {
+  PrintFields(os, "key", c.key, "sighting", c.sighting, "huntKindAfter", c.huntKindAfter);
+}
+
 class SightingSceneTest : public GameSession, public ::testing::WithParamInterface<SceneCase> {};
 
 TEST_P(SightingSceneTest, ShowsTheAnimalAndAsksOnRow7) {
@@ -102,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   gear.hasSticker = 1;
                                   gear.hasShotgun = 1;
                                 },
-                                "As you are trudging through the woods, you spot a bird.", 7}));
+                                "As you are trudging through the woods, you spot a bird.", 7}),
+    NamedBy([](const SceneCase& c) { return BytesName(c.key); }));
 
 struct DeclineAllCase {
   std::string key;
@@ -110,6 +116,11 @@ struct DeclineAllCase {
   std::string gunQuestion;
   std::string gunReply;
 };
+
+void PrintTo(const DeclineAllCase& c, std::ostream* os) {
+  PrintFields(os, "key", c.key, "gunStatement", c.gunStatement, "gunQuestion", c.gunQuestion,
+              "gunReply", c.gunReply);
+}
 
 class DeclineEveryOfferTest : public GameSession,
                               public ::testing::WithParamInterface<DeclineAllCase> {};
@@ -172,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeclineAllCase{"G", kShotgunStatement, "|2|Wanna get one?|10|  Y/N",
                                      "Just don't cry when you see a big ol' cuvvy a birds and "
                                      "can't shoot!"}),
-    [](const auto& info) { return info.param.key; });
+    NamedBy([](const DeclineAllCase& c) { return BytesName(c.key); }));
 
 struct QuitCase {
   std::string name;
@@ -181,6 +192,10 @@ struct QuitCase {
   std::string before;  // keys that reach the offer
   std::string statement;
 };
+
+void PrintTo(const QuitCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "hunt", c.hunt, "before", c.before, "statement", c.statement);
+}
 
 class QuitAtOfferTest : public GameSession, public ::testing::WithParamInterface<QuitCase> {};
 
@@ -232,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Offers, QuitAtOfferTest,
                                                       gear.hasShotgun = 1;
                                                     },
                                                     "G", "N ", kRoundsStatement}),
-                         [](const auto& info) { return info.param.name; });
+                         ByName());
 
 using PreHuntTest = GameSession;
 

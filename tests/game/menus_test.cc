@@ -5,6 +5,7 @@
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -63,6 +64,11 @@ struct MenuKeyCase {
   std::vector<int> draws;
 };
 
+void PrintTo(const MenuKeyCase& c, std::ostream* os) {
+  PrintFields(os, "key", c.key, "row", c.row, "column", c.column, "shows", c.shows, "draws",
+              c.draws);
+}
+
 class MainMenuKeyTest : public GameSession, public ::testing::WithParamInterface<MenuKeyCase> {};
 
 TEST_P(MainMenuKeyTest, OpensItsScreen) {
@@ -80,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, MainMenuKeyTest,
                                            MenuKeyCase{"V", 3, 25, "Bob's stats:", {}},
                                            MenuKeyCase{"v", 3, 25, "Bob's stats:", {}},
                                            MenuKeyCase{"Q", 16, 31, "Really quit!? (Y/N)", {}},
-                                           MenuKeyCase{"q", 16, 31, "Really quit!? (Y/N)", {}}));
+                                           MenuKeyCase{"q", 16, 31, "Really quit!? (Y/N)", {}}),
+                         NamedBy([](const MenuKeyCase& c) { return BytesName(c.key); }));
 
 class MainMenuOtherKeyTest : public GameSession,
                              public ::testing::WithParamInterface<std::string> {};
@@ -96,7 +103,8 @@ TEST_P(MainMenuOtherKeyTest, DrawsTheMenuAgain) {
   Play();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, MainMenuOtherKeyTest, ::testing::Values("\r", "x", " ", "1", "\b"));
+INSTANTIATE_TEST_SUITE_P(Keys, MainMenuOtherKeyTest, ::testing::Values("\r", "x", " ", "1", "\b"),
+                         ByValue());
 
 TEST_F(MainMenuTest, LeavingTheHuntingMenuDrawsAFreshMainMenu) {
   Key("G");
@@ -141,7 +149,8 @@ TEST_P(QuitPromptOtherKeyTest, WritesThePromptAgainInPlace) {
   Play();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, QuitPromptOtherKeyTest, ::testing::Values("q", "Q", "\r", "x"));
+INSTANTIATE_TEST_SUITE_P(Keys, QuitPromptOtherKeyTest, ::testing::Values("q", "Q", "\r", "x"),
+                         ByValue());
 
 class QuitPromptNoTest : public GameSession, public ::testing::WithParamInterface<std::string> {};
 
@@ -158,7 +167,7 @@ TEST_P(QuitPromptNoTest, DrawsTheMainMenuAgain) {
   Play();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, QuitPromptNoTest, ::testing::Values("n", "N"));
+INSTANTIATE_TEST_SUITE_P(Keys, QuitPromptNoTest, ::testing::Values("n", "N"), ByValue());
 
 class QuitPromptYesTest : public GameSession, public ::testing::WithParamInterface<std::string> {};
 
@@ -176,7 +185,7 @@ TEST_P(QuitPromptYesTest, SaysFarewellWaitsThreeSecondsAndWritesThePlayerBack) {
   EXPECT_EQ(saved.experience, 777);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, QuitPromptYesTest, ::testing::Values("y", "Y"));
+INSTANTIATE_TEST_SUITE_P(Keys, QuitPromptYesTest, ::testing::Values("y", "Y"), ByValue());
 
 TEST_F(QuitPromptTest, FarewellIsTheLastScreenTheCallerSees) {
   UseFossilCaller();
@@ -252,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuKeyCase{"G", 5, 1, "You don't have a license!  Can't hunt!", {}},
                       MenuKeyCase{"S", 3, 25, "Bob's stats:", {}},
                       MenuKeyCase{"s", 3, 25, "Bob's stats:", {}},
-                      MenuKeyCase{"q", 6, 28, "Gorsewald v1.01", {}}));
+                      MenuKeyCase{"q", 6, 28, "Gorsewald v1.01", {}}),
+    NamedBy([](const MenuKeyCase& c) { return BytesName(c.key); }));
 
 TEST_F(HuntingMenuTest, OtherKeysDrawTheMenuAgain) {
   Key("G");
@@ -303,7 +313,7 @@ TEST_P(PauseEndingKeyTest, EndsThePause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PauseEndingKeyTest,
-                         ::testing::Values("a", "Z", "7", " ", "\r", "\b", "z"));
+                         ::testing::Values("a", "Z", "7", " ", "\r", "\b", "z"), ByValue());
 
 class PauseIgnoredKeyTest : public GameSession,
                             public ::testing::WithParamInterface<std::string> {};
@@ -324,6 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, PauseIgnoredKeyTest,
                          ::testing::Values(ExtendedKey(63),  // F5
                                            ExtendedKey(72),  // Up
                                            ExtendedKey(80),  // Down
-                                           "\x1b", "{", "~"));
+                                           "\x1b", "{", "~"),
+                         ByValue());
 
 }  // namespace

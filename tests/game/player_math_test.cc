@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "tests/support/param_names.h"
+
 namespace {
 
 struct WordCase {
@@ -12,6 +14,10 @@ struct WordCase {
   int64_t amount;
   int16_t result;
 };
+
+void PrintTo(const WordCase& c, std::ostream* os) {
+  PrintFields(os, "start", c.start, "amount", c.amount, "result", c.result);
+}
 
 class AddClamped16Test : public ::testing::TestWithParam<WordCase> {};
 
@@ -28,13 +34,20 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{-32768, -1, -32768}, WordCase{0, 1LL << 40, 32767},
                       WordCase{0, -(1LL << 40), -32768},
                       WordCase{5, std::numeric_limits<int64_t>::max(), 32767},
-                      WordCase{5, std::numeric_limits<int64_t>::min(), -32768}));
+                      WordCase{5, std::numeric_limits<int64_t>::min(), -32768}),
+    NamedBy([](const WordCase& c) {
+      return NumberName(c.start) + "_Plus_" + NumberName(c.amount);
+    }));
 
 struct LongCase {
   int32_t start;
   int64_t amount;
   int32_t result;
 };
+
+void PrintTo(const LongCase& c, std::ostream* os) {
+  PrintFields(os, "start", c.start, "amount", c.amount, "result", c.result);
+}
 
 class AddClamped32Test : public ::testing::TestWithParam<LongCase> {};
 
@@ -53,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddClamped32Test,
                                            LongCase{kMin + 10, -125, kMin},
                                            LongCase{kMin, -1, kMin},
                                            LongCase{0, std::numeric_limits<int64_t>::max(), kMax},
-                                           LongCase{0, std::numeric_limits<int64_t>::min(), kMin}));
+                                           LongCase{0, std::numeric_limits<int64_t>::min(), kMin}),
+                         NamedBy([](const LongCase& c) {
+                           return NumberName(c.start) + "_Plus_" + NumberName(c.amount);
+                         }));
 
 TEST(WouldOverflowTest, TellsWhenASumLeavesThe32BitRange) {
   EXPECT_FALSE(WouldOverflow(kMax - 50, 50));

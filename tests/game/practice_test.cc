@@ -1,6 +1,7 @@
 #include "game/game_state.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_P(PracticeNoTest, SaysSoAndWaitsChangingNothing) {
   Play();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, PracticeNoTest, ::testing::Values("N", "n"));
+INSTANTIATE_TEST_SUITE_P(Keys, PracticeNoTest, ::testing::Values("N", "n"), ByValue());
 
 TEST_F(PracticeTest, DecliningTheBankReturnsWithoutAWordOrAPause) {
   Start([] { player.gold = 24; });

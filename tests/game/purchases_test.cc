@@ -4,6 +4,7 @@
 #include "game/game_state.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -17,6 +18,12 @@ struct OneOffCase {
   std::vector<std::string> confirmation;
   std::string alreadyHave;
 };
+
+void PrintTo(const OneOffCase& c, std::ostream* os) {
+  PrintFields(os, "key", c.key, "price", c.price, "experience", c.experience, "chanceAfter",
+              c.chanceAfter, "offer", c.offer, "confirmation", c.confirmation, "alreadyHave",
+              c.alreadyHave);
+}
 
 const OneOffCase kOneOffs[] = {
     {"L",
@@ -158,7 +165,7 @@ TEST_P(OneOffTest, OneGoldShortOffersTheBank) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, OneOffTest, ::testing::ValuesIn(kOneOffs),
-                         [](const auto& info) { return info.param.key; });
+                         NamedBy([](const OneOffCase& c) { return BytesName(c.key); }));
 
 using OneOffEdgeTest = GameSession;
 
@@ -188,6 +195,11 @@ struct RifleCase {
   int32_t price;
   std::string first;
 };
+
+void PrintTo(const RifleCase& c, std::ostream* os) {
+  PrintFields(os, "choice", c.choice, "rifleChoice", c.rifleChoice, "price", c.price, "first",
+              c.first);
+}
 
 class RifleTest : public GameSession, public ::testing::WithParamInterface<RifleCase> {};
 
@@ -226,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
     Choices, RifleTest,
     ::testing::Values(RifleCase{"1", 1, 500,
                                 "You've purchased an excellent weapon for long-range shooting!"},
-                      RifleCase{"2", 2, 400, "You've purchased an excellent short-range weapon!"}));
+                      RifleCase{"2", 2, 400, "You've purchased an excellent short-range weapon!"}),
+    NamedBy([](const RifleCase& c) { return "Choice" + BytesName(c.choice); }));
 
 class RifleLeaveKeyTest : public GameSession, public ::testing::WithParamInterface<std::string> {};
 
@@ -241,7 +254,8 @@ TEST_P(RifleLeaveKeyTest, LeavesLikeZero) {
   Play();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, RifleLeaveKeyTest, ::testing::Values("0", "x", "\r", " ", "Y"));
+INSTANTIATE_TEST_SUITE_P(Keys, RifleLeaveKeyTest, ::testing::Values("0", "x", "\r", " ", "Y"),
+                         ByValue());
 
 TEST_F(OneOffEdgeTest, RifleDigitsBeyondTheChoicesShowTheScreenAgain) {
   Keys("GHR");
@@ -325,6 +339,10 @@ struct AmmunitionCase {
   std::vector<std::string> lines;
 };
 
+void PrintTo(const AmmunitionCase& c, std::ostream* os) {
+  PrintFields(os, "choice", c.choice, "rounds", c.rounds, "lines", c.lines);
+}
+
 class AmmunitionTest : public GameSession, public ::testing::WithParamInterface<AmmunitionCase> {};
 
 TEST_P(AmmunitionTest, BuysOneLotPerVisitAndAgainOnTheNext) {
@@ -372,7 +390,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      &GearFlags::rounds44Magnum,
                                      50,
                                      {"You've purchased ammo for your .44 magnum rifle.",
-                                      "Now enjoy the deer or bear hunt!"}}));
+                                      "Now enjoy the deer or bear hunt!"}}),
+    NamedBy([](const AmmunitionCase& c) { return "Choice" + BytesName(c.choice); }));
 
 using AmmunitionScreenTest = GameSession;
 

@@ -4,6 +4,7 @@
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -63,6 +64,10 @@ struct ShopKeyCase {
   std::string shows;
 };
 
+void PrintTo(const ShopKeyCase& c, std::ostream* os) {
+  PrintFields(os, "key", c.key, "row", c.row, "column", c.column, "shows", c.shows);
+}
+
 class SuppliesMenuKeyTest : public GameSession,
                             public ::testing::WithParamInterface<ShopKeyCase> {};
 
@@ -96,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShopKeyCase{"b", 5, 1, "Do you want to purchase a pair of binoculars?"},
                       ShopKeyCase{"G", 10, 25, "Bank Menu"}, ShopKeyCase{"g", 10, 25, "Bank Menu"},
                       ShopKeyCase{"Q", 6, 25, "Hunting Menu"},
-                      ShopKeyCase{"q", 6, 25, "Hunting Menu"}));
+                      ShopKeyCase{"q", 6, 25, "Hunting Menu"}),
+    NamedBy([](const ShopKeyCase& c) { return BytesName(c.key); }));
 
 TEST_F(SuppliesMenuTest, OtherKeysDrawTheMenuAgain) {
   Keys("GH");
@@ -177,7 +183,7 @@ TEST_P(DeclineBankTest, BuysNothingChargesNothingAndReturnsSilently) {
   EXPECT_EQ(SavedPlayer().gold, 24);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, DeclineBankTest, ::testing::Values("N", "n"));
+INSTANTIATE_TEST_SUITE_P(Keys, DeclineBankTest, ::testing::Values("N", "n"), ByValue());
 
 TEST_F(PaymentTest, AfterEnoughIsWithdrawnThePurchaseGoesOnOnAClearedScreen) {
   Start([] {

@@ -5,6 +5,7 @@
 #include "game/game_state.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ struct BandCase {
   bool hit;
 };
 
+void PrintTo(const BandCase& c, std::ostream* os) {
+  PrintFields(os, "shotRoll", c.shotRoll, "hitRoll", c.hitRoll, "hit", c.hit);
+}
+
 class BandTest : public GameSession, public ::testing::WithParamInterface<BandCase> {};
 
 TEST_P(BandTest, HitsWithinTheBandsRangeAndMissesAboveIt) {
@@ -54,20 +59,26 @@ TEST_P(BandTest, HitsWithinTheBandsRangeAndMissesAboveIt) {
   Play();
 }
 
-INSTANTIATE_TEST_SUITE_P(Boundaries, BandTest,
-                         ::testing::Values(BandCase{0, 1, true}, BandCase{0, 2, false},
-                                           BandCase{24, 1, true}, BandCase{24, 2, false},
-                                           BandCase{25, 2, true}, BandCase{25, 3, false},
-                                           BandCase{49, 2, true}, BandCase{49, 3, false},
-                                           BandCase{50, 3, true}, BandCase{50, 4, false},
-                                           BandCase{74, 3, true}, BandCase{74, 4, false},
-                                           BandCase{75, 4, true}, BandCase{75, 5, false},
-                                           BandCase{89, 4, true}, BandCase{89, 5, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, BandTest,
+    ::testing::Values(BandCase{0, 1, true}, BandCase{0, 2, false}, BandCase{24, 1, true},
+                      BandCase{24, 2, false}, BandCase{25, 2, true}, BandCase{25, 3, false},
+                      BandCase{49, 2, true}, BandCase{49, 3, false}, BandCase{50, 3, true},
+                      BandCase{50, 4, false}, BandCase{74, 3, true}, BandCase{74, 4, false},
+                      BandCase{75, 4, true}, BandCase{75, 5, false}, BandCase{89, 4, true},
+                      BandCase{89, 5, false}),
+    NamedBy([](const BandCase& c) {
+      return "Shot" + std::to_string(c.shotRoll) + "_Hit" + std::to_string(c.hitRoll);
+    }));
 
 struct GrouseMissCase {
   int shotRoll;
   std::string text;
 };
+
+void PrintTo(const GrouseMissCase& c, std::ostream* os) {
+  PrintFields(os, "shotRoll", c.shotRoll, "text", c.text);
+}
 
 class GrouseMissTest : public GameSession, public ::testing::WithParamInterface<GrouseMissCase> {};
 
@@ -89,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(Bands, GrouseMissTest,
                          ::testing::Values(GrouseMissCase{10, "You missed the bird."},
                                            GrouseMissCase{30, "You missed the partridge."},
                                            GrouseMissCase{60, "You missed the bird."},
-                                           GrouseMissCase{80, "You missed the bird."}));
+                                           GrouseMissCase{80, "You missed the bird."}),
+                         NamedBy([](const GrouseMissCase& c) {
+                           return "Shot" + std::to_string(c.shotRoll);
+                         }));
 
 using ShotTest = GameSession;
 
@@ -159,7 +173,7 @@ TEST_P(KnifePenaltyTest, AHitWithoutAKnifeCostsHalfTheRewardAfterItsOwnPause) {
   EXPECT_EQ(saved.defense, 55);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hunts, KnifePenaltyTest, ::testing::Values("D", "B"));
+INSTANTIATE_TEST_SUITE_P(Hunts, KnifePenaltyTest, ::testing::Values("D", "B"), ByValue());
 
 TEST_F(ShotTest, AMissWithoutAKnifeHasNoPenalty) {
   ScriptRandom({1, 0, 5, 2});

@@ -6,6 +6,7 @@
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -112,6 +113,10 @@ struct BalanceCase {
   std::string shown;
 };
 
+void PrintTo(const BalanceCase& c, std::ostream* os) {
+  PrintFields(os, "bank", c.bank, "shown", c.shown);
+}
+
 class BalanceTest : public BankTest, public ::testing::WithParamInterface<BalanceCase> {};
 
 TEST_P(BalanceTest, ShowsTheBankSigned) {
@@ -133,7 +138,8 @@ TEST_P(BalanceTest, ShowsTheBankSigned) {
 
 INSTANTIATE_TEST_SUITE_P(Balances, BalanceTest,
                          ::testing::Values(BalanceCase{800, " 800"}, BalanceCase{0, " 0"},
-                                           BalanceCase{-5, "-5"}));
+                                           BalanceCase{-5, "-5"}),
+                         NamedBy([](const BalanceCase& c) { return "Bank" + NumberName(c.bank); }));
 
 TEST_F(BankTest, WithdrawingAsksAtRow20AndReadsTheAmountAtRow21) {
   OpenBank();
@@ -230,6 +236,10 @@ struct AmountCase {
   int32_t amount;
 };
 
+void PrintTo(const AmountCase& c, std::ostream* os) {
+  PrintFields(os, "typed", c.typed, "amount", c.amount);
+}
+
 class AmountReadingTest : public BankTest, public ::testing::WithParamInterface<AmountCase> {};
 
 TEST_P(AmountReadingTest, ReadsTheLineAsANumberIsWritten) {
@@ -254,12 +264,17 @@ INSTANTIATE_TEST_SUITE_P(Lines, AmountReadingTest,
                                            AmountCase{"  7", 7}, AmountCase{"+9", 9},
                                            AmountCase{"-0.4", 0}, AmountCase{"0.5", 0},
                                            AmountCase{"1.5", 2}, AmountCase{"8e", 8},
-                                           AmountCase{"800", 800}));
+                                           AmountCase{"800", 800}),
+                         NamedBy([](const AmountCase& c) { return BytesName(c.typed); }));
 
 struct RefusalCase {
   std::string key;
   std::string typed;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  PrintFields(os, "key", c.key, "typed", c.typed);
+}
 
 class AmountRefusalTest : public BankTest, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -291,13 +306,18 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"D", "-0.6"}, RefusalCase{"W", "2147483648"},
                       RefusalCase{"D", "2147483648"}, RefusalCase{"W", "-2147483649"},
                       RefusalCase{"D", "1e10"}, RefusalCase{"W", "99999999999999999999999"},
-                      RefusalCase{"D", "1e999999999999"}));
+                      RefusalCase{"D", "1e999999999999"}),
+    NamedBy([](const RefusalCase& c) { return c.key + "_" + BytesName(c.typed); }));
 
 struct LimitCase {
   std::string key;
   std::string typed;
   std::string refusal;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  PrintFields(os, "key", c.key, "typed", c.typed, "refusal", c.refusal);
+}
 
 class BalanceLimitTest : public BankTest, public ::testing::WithParamInterface<LimitCase> {};
 
@@ -318,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
     Balances, BalanceLimitTest,
     ::testing::Values(LimitCase{"W", "801", "You don't have that much gold in the bank!"},
                       LimitCase{"D", "1501", "You don't have that much gold on hand!"},
-                      LimitCase{"D", "2147483647", "You don't have that much gold on hand!"}));
+                      LimitCase{"D", "2147483647", "You don't have that much gold on hand!"}),
+    NamedBy([](const LimitCase& c) { return c.key + "_" + BytesName(c.typed); }));
 
 TEST_F(BankTest, AllTheGoldOnHandCanBeDeposited) {
   OpenBank();

@@ -10,6 +10,7 @@
 #include "installer/screen.h"
 #include "tests/installer/install_dirs.h"
 #include "tests/installer/text_forms.h"
+#include "tests/support/param_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -128,6 +129,11 @@ struct AnswerCase {
   std::string command_line;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "answers", c.answers, "vornik", c.vornik, "command_line",
+              c.command_line);
+}
+
 class AnswerTest : public InstallerTest, public ::testing::WithParamInterface<AnswerCase> {
  protected:
   std::string Fill(const std::string& text, const std::string& typed) const {
@@ -179,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"{T}\\lord", "c:\\gw", "", "", ""},
                    {"{U}\\LORD\\", "C:\\GW\\", "", "", ""},
                    "C:\\GW\\GORSWALD.EXE /CPC:\\GW /N*"}),
-    [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+    ByName());
 
 TEST_F(InstallerTest, NoAsksEverythingAgainAndKeepsOnlyTheNewAnswers) {
   const std::string screen =
@@ -242,6 +248,11 @@ struct BlockedCase {
   std::string step_text;
 };
 
+void PrintTo(const BlockedCase& c, std::ostream* os) {
+  PrintFields(os, "blocked", c.blocked, "other", c.other, "other_after", c.other_after, "step_text",
+              c.step_text);
+}
+
 class BlockedFileTest : public InstallerTest, public ::testing::WithParamInterface<BlockedCase> {};
 
 TEST_P(BlockedFileTest, StopsWithAMessageAndKeepsWhatWasWritten) {
@@ -265,10 +276,10 @@ INSTANTIATE_TEST_SUITE_P(
     LordFiles, BlockedFileTest,
     ::testing::Values(BlockedCase{"3RDPARTY.DAT", "LOGNOW.TXT", std::nullopt,
                                   "Now updating LORD's 3RDPARTY.DAT file..."},
-                      BlockedCase{
-                          "LOGNOW.TXT", "3RDPARTY.DAT",
-                          "C:\\GW\\GORSWALD.EXE /CPC:\\GW /N*\r\n" + kMenuLine,
-                          "\r\nAdding lines to the LOGNOW.TXT file announcing Gorsewald."}));
+                      BlockedCase{"LOGNOW.TXT", "3RDPARTY.DAT",
+                                  "C:\\GW\\GORSWALD.EXE /CPC:\\GW /N*\r\n" + kMenuLine,
+                                  "\r\nAdding lines to the LOGNOW.TXT file announcing Gorsewald."}),
+    NamedBy([](const BlockedCase& c) { return BytesName(c.blocked); }));
 
 TEST_F(InstallerTest, AppendsToLordFilesInAnyCaseAndReplacesVornikDat) {
   WriteFileBytes(lord() + "/3rdparty.dat", "C:\\OTHER\\OTHER.EXE\r\nOther\r\n");
@@ -291,6 +302,10 @@ struct EarlierContentCase {
   std::string kept;
 };
 
+void PrintTo(const EarlierContentCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "before", c.before, "kept", c.kept);
+}
+
 class EarlierContentTest : public InstallerTest,
                            public ::testing::WithParamInterface<EarlierContentCase> {};
 
@@ -311,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlierContentCase{"LinuxLineEnd", "`2Other\n", "`2Other\n"},
                       EarlierContentCase{"NoLineEnd", "`2Other", "`2Other\r\n"},
                       EarlierContentCase{"CrAlone", "`2Other\r", "`2Other\r\n"}),
-    [](const ::testing::TestParamInfo<EarlierContentCase>& info) { return info.param.name; });
+    ByName());
 
 TEST_F(InstallerTest, RunningAgainAddsAnotherEntry) {
   for (int run = 0; run < 2; ++run) Run({lord_answer(), "c:\\gw", "B", "F", "L", "", "y", ""});
@@ -336,7 +351,10 @@ TEST_P(EndedInputTest, NothingIsWritten) {
 }
 
 // Every place the installer waits: the five answers, the two keys and the Y/N.
-INSTANTIATE_TEST_SUITE_P(CutAfter, EndedInputTest, ::testing::Range<size_t>(0, 8));
+INSTANTIATE_TEST_SUITE_P(CutAfter, EndedInputTest, ::testing::Range<size_t>(0, 8),
+                         NamedBy([](size_t answers) {
+                           return "After" + std::to_string(answers) + "Answers";
+                         }));
 
 TEST_F(InstallerTest, VornikDatThatCannotBeWrittenStopsBeforeLordsFiles) {
   mkdir((work() + "/VORNIK.DAT").c_str(), 0755);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "tests/installer/text_forms.h"
+#include "tests/support/param_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -13,6 +14,10 @@ struct DirectoryCase {
   std::string path;
   std::string without_separator;
 };
+
+void PrintTo(const DirectoryCase& c, std::ostream* os) {
+  PrintFields(os, "answer", c.answer, "path", c.path, "without_separator", c.without_separator);
+}
 
 class DirectoryPathTest : public ::testing::TestWithParam<DirectoryCase> {};
 
@@ -29,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectoryCase{"/SRV/LORD/", "/SRV/LORD\\", "/SRV/LORD"},
                       DirectoryCase{"C:\\", "C:\\", "C:"}, DirectoryCase{"C:", "C:\\", "C:"},
                       DirectoryCase{"LORD", "LORD\\", "LORD"},
-                      DirectoryCase{" C:\\MY LORD ", " C:\\MY LORD \\", " C:\\MY LORD "}));
+                      DirectoryCase{" C:\\MY LORD ", " C:\\MY LORD \\", " C:\\MY LORD "}),
+    NamedBy([](const DirectoryCase& c) { return BytesName(c.answer); }));
 
 TEST(UpperCaseTest, ChangesOnlyLettersAToZ) {
   EXPECT_EQ(UpperCase("c:\\lord\\gorswald-1.01 é,x"), "C:\\LORD\\GORSWALD-1.01 é,X");

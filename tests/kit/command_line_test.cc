@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/platform.h"
 #include "platform/video.h"
+#include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -31,6 +32,12 @@ struct TailCase {
   int16_t debugMode;
   int16_t forceColorCrtc;
 };
+
+void PrintTo(const TailCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "raw", c.raw, "hasPath", c.hasPath, "pathCut", c.pathCut,
+              "moduleDir", c.moduleDir, "node", c.node, "handshake", c.handshake, "debugMode",
+              c.debugMode, "forceColorCrtc", c.forceColorCrtc);
+}
 
 class CommandTailTest : public ::testing::TestWithParam<TailCase> {};
 
@@ -69,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A Linux directory may hold "/N" or "/M" itself.
         TailCase{"LinuxDirectory", "/CP/srv/nodes/mods/gorswald /N3", true, true,
                  "/SRV/NODES/MODS/GORSWALD", 3, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 // The screen as the sysop's terminal is given it, each time.
 class ScreenShots : public Display {
@@ -134,6 +141,10 @@ struct FailureCase {
   std::string message;
   bool trapped;  // through the error trap, which tells the caller first
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "message", c.message, "trapped", c.trapped);
+}
 
 class StartupFailureTest : public StartupTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -259,13 +270,17 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteInfoFile(lord.lordDir, 1, info);
                     },
                     "Program error #6, Terminating...", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 struct NameCase {
   const char* name;
   std::string doorName;
   std::string doorVersion;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "doorName", c.doorName, "doorVersion", c.doorVersion);
+}
 
 class DoorNameTest : public StartupTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -288,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Blank, DoorNameTest,
                          ::testing::Values(NameCase{"Name", "", "v1.01"},
                                            NameCase{"Version", "Gorsewald", ""},
                                            NameCase{"Both", "   ", " "}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 TEST_F(StartupTest, MarkerFilePutsTheLogInTheModulesDirectory) {
   WriteTextFile(lord.igmDir + "/VORNIK1.DAT", "marker");

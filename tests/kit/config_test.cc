@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kit/session/door_session.h"
+#include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -19,6 +20,10 @@ struct RuleCase {
   std::string line;
   std::string expected;  // before padding to 31
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "line", c.line, "expected", c.expected);
+}
 
 class DirectoryRuleTest : public ::testing::TestWithParam<RuleCase> {};
 
@@ -39,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"EmptyIsTheRoot", "", "\\"},
                       RuleCase{"ThirtyCharactersLeaveRoom", k30, UpperCase(k30) + "\\"},
                       RuleCase{"ThirtyOneLoseTheBackslash", k31, UpperCase(k31)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 class ReadConfigTest : public SessionTest {
  protected:

@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/param_names.h"
 #include "tools/sample_lord.h"
 
 namespace {
@@ -56,6 +57,10 @@ struct TranslateCase {
   std::string expected;
 };
 
+void PrintTo(const TranslateCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "path", c.path, "expected", c.expected);
+}
+
 class TranslatePathTest : public DosFilesTest, public ::testing::WithParamInterface<TranslateCase> {
  protected:
   std::string Expand(std::string text) const {
@@ -89,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         TranslateCase{"TrailingSeparatorDropped", "{dos}\\LORD\\", "{root}/lord"},
         TranslateCase{"DriveAloneIsTheRoot", "C:", "/"},
         TranslateCase{"DriveAndBackslashIsTheRoot", "D:\\", "/"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 TEST_F(DosFilesTest, RelativePathsAreMatchedFromTheCurrentDirectory) {
   fs::current_path(root);
@@ -117,6 +122,10 @@ struct ErrnoCase {
   int code;
 };
 
+void PrintTo(const ErrnoCase& c, std::ostream* os) {
+  PrintFields(os, "err", strerrorname_np(c.err), "code", c.code);
+}
+
 class DosErrorTest : public ::testing::TestWithParam<ErrnoCase> {};
 
 TEST_P(DosErrorTest, MapsToTheDosNumber) {
@@ -129,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrnoCase{EPERM, 70}, ErrnoCase{EBUSY, 70}, ErrnoCase{ETXTBSY, 70},
                       ErrnoCase{EAGAIN, 70}, ErrnoCase{ENOSPC, 61}, ErrnoCase{EIO, 57},
                       ErrnoCase{EMFILE, 67}, ErrnoCase{ENFILE, 67}, ErrnoCase{ENAMETOOLONG, 64},
-                      ErrnoCase{EISDIR, 75}, ErrnoCase{EINVAL, 57}, ErrnoCase{EROFS, 57}));
+                      ErrnoCase{EISDIR, 75}, ErrnoCase{EINVAL, 57}, ErrnoCase{EROFS, 57}),
+    NamedBy([](const ErrnoCase& c) { return std::string(strerrorname_np(c.err)); }));
 
 TEST_F(DosFilesTest, FailedOpensAnswerTheirDosNumbers) {
   FileHandle file = -1;
@@ -206,6 +216,10 @@ struct LinesCase {
   std::vector<std::string> lines;
 };
 
+void PrintTo(const LinesCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "bytes", Abridged{c.bytes}, "lines", c.lines.size());
+}
+
 class FileReadLineTest : public DosFilesTest, public ::testing::WithParamInterface<LinesCase> {};
 
 TEST_P(FileReadLineTest, SplitsAtEveryLineEnd) {
@@ -259,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                   With(std::vector<std::string>(4000), {std::string(255, 'y'), "z"})},
         LinesCase{"ManyLinesOverManyReads", Joined(std::vector<std::string>(5000, "ab")),
                   std::vector<std::string>(5000, "ab")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 // A line longer than any of LORD's is not read on: the file is damaged.
 struct LongLineCase {
@@ -267,6 +281,10 @@ struct LongLineCase {
   std::string bytes;
   size_t linesBefore;
 };
+
+void PrintTo(const LongLineCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "bytes", Abridged{c.bytes}, "linesBefore", c.linesBefore);
+}
 
 class FileLongLineTest : public DosFilesTest, public ::testing::WithParamInterface<LongLineCase> {};
 
@@ -285,6 +303,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LongLineCase{"OneOverWithoutLineEnd", std::string(256, 'y'), 0},
                       LongLineCase{"AfterShortLines", "a\r\nb\r\n" + std::string(300, 'y'), 2},
                       LongLineCase{"EightMegabytes", std::string(8 << 20, 'y') + "\r\n", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "platform/platform.h"
+#include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -88,6 +89,10 @@ struct LineCase {
   int64_t expected;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) {
+  PrintFields(os, "line", c.line, "text", c.text, "expected", c.expected);
+}
+
 class DropLineTest : public DropFileTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(DropLineTest, SetsItsField) {
@@ -127,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{10, "115200", BaudRate, 115200}, LineCase{11, "57600", LockedRate, 57600},
         LineCase{12, "fossil", UseFossil, 1}, LineCase{12, "FOSSIL", UseFossil, 1},
         LineCase{12, "use the Fossil driver", UseFossil, 1}, LineCase{12, "NONE", UseFossil, 0},
-        LineCase{12, "", UseFossil, 0}, LineCase{12, "FOSS IL", UseFossil, 0}));
+        LineCase{12, "", UseFossil, 0}, LineCase{12, "FOSS IL", UseFossil, 0}),
+    NamedBy([](const LineCase& c) {
+      return "Line" + std::to_string(c.line) + "_" + BytesName(c.text);
+    }));
 
 TEST_F(DropFileTest, NameIsTheSixthLineCutOrPaddedToThirty) {
   for (const std::string& name :
@@ -164,7 +172,7 @@ TEST_P(DropRewriteTest, ChangesLinesFourAndFiveAndDropsTheRest) {
   EXPECT_EQ(ErrorLog(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEnds, DropRewriteTest, ::testing::Values("\r\n", "\n"));
+INSTANTIATE_TEST_SUITE_P(LineEnds, DropRewriteTest, ::testing::Values("\r\n", "\n"), ByValue());
 
 TEST_F(DropFileTest, FairyLineIsWrittenBackAsOneOfTwoTexts) {
   for (const auto& [line, written] : std::vector<std::pair<std::string, std::string>>{
@@ -245,6 +253,8 @@ struct PlantCase {
   void (*plant)(const std::string& temp, const std::string& target);
 };
 
+void PrintTo(const PlantCase& c, std::ostream* os) { *os << c.name; }
+
 class DropTempPlantTest : public DropFileTest, public ::testing::WithParamInterface<PlantCase> {};
 
 TEST_P(DropTempPlantTest, NeitherFollowedNorReused) {
@@ -285,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const std::string& temp, const std::string&) {
                                   WriteTextFile(temp, "half a drop file\r\n");
                                 }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 TEST_F(DropFileTest, RewriteKeepsThePermissionsOfTheDropFile) {
   for (fs::perms mode : {fs::perms(0444), fs::perms(0600), fs::perms(0664)}) {
@@ -343,6 +353,10 @@ struct NodeCase {
   int16_t portStatus;
 };
 
+void PrintTo(const NodeCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "bytes", c.bytes, "portStatus", c.portStatus);
+}
+
 class NodeFileTest : public DropFileTest, public ::testing::WithParamInterface<NodeCase> {};
 
 TEST_P(NodeFileTest, TakesTheLastPortLinesLastCharacter) {
@@ -366,6 +380,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NodeCase{"ShortLines", "P\r\n\r\nPO\r\n", 0},
                       NodeCase{"NoFinalLineEnd", "PORT 9", 9},
                       NodeCase{"LinuxLineEnds", "PORT 1\nPORT 6\n", 6}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 }  // namespace

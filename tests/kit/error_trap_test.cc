@@ -12,6 +12,7 @@
 #include "kit/session/shutdown.h"
 #include "platform/platform.h"
 #include "platform/video.h"
+#include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -193,12 +194,17 @@ TEST_P(UnwritableLogTest, AtAHangUpThePlayerIsStillSaved) {
   EXPECT_FALSE(ScreenHas("while closing down"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, UnwritableLogTest, ::testing::Values(70, 57));
+INSTANTIATE_TEST_SUITE_P(Codes, UnwritableLogTest, ::testing::Values(70, 57),
+                         NamedBy([](int code) { return "Code" + std::to_string(code); }));
 
 struct CodeCase {
   int code;
   bool waited;
 };
+
+void PrintTo(const CodeCase& c, std::ostream* os) {
+  PrintFields(os, "code", c.code, "waited", c.waited);
+}
 
 class TrapCodeTest : public ErrorTrapTest, public ::testing::WithParamInterface<CodeCase> {};
 
@@ -217,11 +223,12 @@ TEST_P(TrapCodeTest, OnlyBusyFileCodesAreWaitedOut) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, TrapCodeTest,
-                         ::testing::Values(CodeCase{53, true}, CodeCase{70, true},
-                                           CodeCase{75, true}, CodeCase{52, false},
-                                           CodeCase{57, false}, CodeCase{61, false},
-                                           CodeCase{67, false}, CodeCase{76, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, TrapCodeTest,
+    ::testing::Values(CodeCase{53, true}, CodeCase{70, true}, CodeCase{75, true},
+                      CodeCase{52, false}, CodeCase{57, false}, CodeCase{61, false},
+                      CodeCase{67, false}, CodeCase{76, false}),
+    NamedBy([](const CodeCase& c) { return "Code" + std::to_string(c.code); }));
 
 TEST_F(ErrorTrapTest, SeventhFailureOfAnyKindIsAFileAccessError) {
   trap.Fail(Op::kOpen, "VORNIK.DAT", 70, 6);
@@ -310,6 +317,10 @@ struct BusyCase {
   std::string logged;  // what VORNIK.ERR holds afterwards
 };
 
+void PrintTo(const BusyCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "code", c.code, "logged", c.logged);
+}
+
 class TrapBusyTest : public ErrorTrapTest, public ::testing::WithParamInterface<BusyCase> {};
 
 TEST_P(TrapBusyTest, EndsAtOnceWithAShortMessage) {
@@ -349,6 +360,6 @@ INSTANTIATE_TEST_SUITE_P(Failures, TrapBusyTest,
                                                       files.Fail(Op::kChangeDir, "LORD", 76);
                                                     },
                                                     76, "Program error #5, Terminating...\r\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
+#include "tests/support/param_names.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sample_lord.h"
 
@@ -67,6 +68,11 @@ struct SignalCase {
 
 std::string KindName(Kind kind) {
   return kind == Kind::kLocal ? "Local" : kind == Kind::kDirectSerial ? "DirectSerial" : "Fossil";
+}
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+  PrintFields(os, "kind", KindName(c.kind), "signal", std::string("SIG") + sigabbrev_np(c.signal),
+              "seed", c.seed);
 }
 
 class HangUpSignal : public ::testing::TestWithParam<SignalCase> {

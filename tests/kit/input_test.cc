@@ -15,6 +15,7 @@
 #include "kit/terminal/serial_link.h"
 #include "platform/fossil_driver.h"
 #include "platform/platform.h"
+#include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -105,8 +106,7 @@ TEST_P(ReadKeyTest, ReturnsTheKeyAndIgnoresTheRest) {
   EXPECT_EQ(session.timeLeft, timeLeft);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ReadKeyTest, ::testing::ValuesIn(kKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, ReadKeyTest, ::testing::ValuesIn(kKeyCases), ByName());
 
 TEST_F(InputTest, ReadKeySendsTheColourInForceWithoutBlink) {
   UseFossilCaller();
@@ -156,8 +156,7 @@ TEST_P(TypeAheadTest, InputBeforeTheCallIsDropped) {
   EXPECT_EQ(fossil.Waiting(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Waiting, TypeAheadTest, ::testing::ValuesIn(kTypeAheadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Waiting, TypeAheadTest, ::testing::ValuesIn(kTypeAheadCases), ByName());
 
 // --- ReadKey: the sysop's keys -----------------------------------------------------------
 
@@ -199,8 +198,7 @@ TEST_P(TimeKeyTest, ChangesTheTimeAndTheWaitGoesOn) {
   EXPECT_EQ(session.timeLeft, c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, TimeKeyTest, ::testing::ValuesIn(kTimeKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, TimeKeyTest, ::testing::ValuesIn(kTimeKeyCases), ByName());
 
 TEST_F(InputTest, F2IsNotTakenForTimePassed) {
   Advance(60000);
@@ -364,8 +362,7 @@ TEST_P(ReadLineTest, ReturnsTheLineAndEchoesIt) {
   EXPECT_EQ(console.cursorShown, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ReadLineTest, ::testing::ValuesIn(kLineCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, ReadLineTest, ::testing::ValuesIn(kLineCases), ByName());
 
 // --- The wait itself ---------------------------------------------------------------------
 
@@ -402,8 +399,7 @@ TEST_P(IdleWaitTest, WaitsOncePerMinuteUntilTheKeyboardTimeOut) {
       << ErrorLog();
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, IdleWaitTest, ::testing::ValuesIn(kIdleCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Starts, IdleWaitTest, ::testing::ValuesIn(kIdleCases), ByName());
 
 TEST_F(InputTest, IdleDoorAtTheMainMenuWaitsThreeTimes) {
   EXPECT_TRUE(RunDoor());

@@ -11,6 +11,7 @@
 #include "kit/session/door_session.h"
 #include "platform/platform.h"
 #include "platform/speaker.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -165,8 +166,7 @@ TEST_P(EchoTableTest, SplitInputRendersTheSame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, EchoTableTest, ::testing::ValuesIn(kEchoCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sequences, EchoTableTest, ::testing::ValuesIn(kEchoCases), ByName());
 
 TEST_F(LocalConsoleTest, StartsWithWindowAboveStatusRow) {
   EXPECT_EQ(console.localAttr, 7);
@@ -220,6 +220,12 @@ struct AdapterCase {
   uint16_t crtcPort;
 };
 
+void PrintTo(const AdapterCase& c, std::ostream* os) {
+  PrintFields(os, "biosCrtcPort", c.biosCrtcPort, "videoMode", static_cast<int>(c.videoMode),
+              "forceColorCrtc", c.forceColorCrtc, "segment", c.segment, "isMono", c.isMono,
+              "crtcPort", c.crtcPort);
+}
+
 class AdapterTest : public LocalConsoleTest, public ::testing::WithParamInterface<AdapterCase> {};
 
 TEST_P(AdapterTest, FindsVideoMemoryAndCrtc) {
@@ -239,7 +245,12 @@ INSTANTIATE_TEST_SUITE_P(Adapters, AdapterTest,
                          ::testing::Values(AdapterCase{0x3D4, 3, 0, 0xB800, 0, 0x3D4},
                                            AdapterCase{0x3B4, 3, 0, 0xB000, 1, 0x3B4},
                                            AdapterCase{0x3D4, 7, 0, 0xB000, 1, 0x3D4},
-                                           AdapterCase{0x3B4, 7, 1, 0xB000, 1, 0x3D4}));
+                                           AdapterCase{0x3B4, 7, 1, 0xB000, 1, 0x3D4}),
+                         NamedBy([](const AdapterCase& c) {
+                           return std::string(c.biosCrtcPort == 0x3B4 ? "Mono" : "Colour") +
+                                  "Crtc_Mode" + std::to_string(c.videoMode) +
+                                  (c.forceColorCrtc ? "_Forced" : "");
+                         }));
 
 TEST_F(LocalConsoleTest, MonochromeIgnoresColoursOnly) {
   Video().videoMode = 7;
@@ -294,6 +305,11 @@ struct WindowCase {
   int16_t winTop, winLeft, winBottom, winRight;
 };
 
+void PrintTo(const WindowCase& c, std::ostream* os) {
+  PrintFields(os, "left", c.left, "top", c.top, "right", c.right, "bottom", c.bottom, "winTop",
+              c.winTop, "winLeft", c.winLeft, "winBottom", c.winBottom, "winRight", c.winRight);
+}
+
 class SetWindowTest : public LocalConsoleTest, public ::testing::WithParamInterface<WindowCase> {};
 
 TEST_P(SetWindowTest, AcceptsOnlyWindowsOnTheScreen) {
@@ -311,12 +327,16 @@ INSTANTIATE_TEST_SUITE_P(Windows, SetWindowTest,
                          ::testing::Values(WindowCase{-1, 1, 1, 1, 1, 1, 25, 80},  // whole screen
                                            WindowCase{1, 1, 80, 25, 1, 1, 25, 80},
                                            WindowCase{5, 3, 5, 3, 3, 5, 3, 5},
-                                           WindowCase{6, 1, 5, 24, 1, 1, 24, 80},   // left > right
-                                           WindowCase{1, 9, 80, 8, 1, 1, 24, 80},   // top > bottom
-                                           WindowCase{1, 1, 81, 24, 1, 1, 24, 80},  // too wide
-                                           WindowCase{1, 1, 80, 26, 1, 1, 24, 80},  // too tall
-                                           WindowCase{0, 1, 80, 24, 1, 1, 24, 80},  // off the left
-                                           WindowCase{1, 0, 80, 24, 1, 1, 24, 80}));  // off the top
+                                           WindowCase{6, 1, 5, 24, 1, 1, 24, 80},    // left > right
+                                           WindowCase{1, 9, 80, 8, 1, 1, 24, 80},    // top > bottom
+                                           WindowCase{1, 1, 81, 24, 1, 1, 24, 80},   // too wide
+                                           WindowCase{1, 1, 80, 26, 1, 1, 24, 80},   // too tall
+                                           WindowCase{0, 1, 80, 24, 1, 1, 24, 80},   // off the left
+                                           WindowCase{1, 0, 80, 24, 1, 1, 24, 80}),  // off the top
+                         NamedBy([](const WindowCase& c) {
+                           return "Left" + NumberName(c.left) + "_Top" + NumberName(c.top) +
+                                  "_Right" + NumberName(c.right) + "_Bottom" + NumberName(c.bottom);
+                         }));
 
 TEST_F(LocalConsoleTest, PageSelectsOffsetAndNeverWritesOutsideVideoMemory) {
   Video().pageSize = 160;
@@ -334,6 +354,10 @@ struct ReportCase {
   const char* reply;
 };
 
+void PrintTo(const ReportCase& c, std::ostream* os) {
+  PrintFields(os, "row", c.row, "col", c.col, "reply", c.reply);
+}
+
 class CursorReportTest : public LocalConsoleTest,
                          public ::testing::WithParamInterface<ReportCase> {};
 
@@ -347,7 +371,10 @@ INSTANTIATE_TEST_SUITE_P(Replies, CursorReportTest,
                          ::testing::Values(ReportCase{1, 1, "\x1b[01;01R"},
                                            ReportCase{5, 10, "\x1b[05;10R"},
                                            ReportCase{24, 80, "\x1b[24;80R"},
-                                           ReportCase{125, 107, "\x1b[25;07R"}));
+                                           ReportCase{125, 107, "\x1b[25;07R"}),
+                         NamedBy([](const ReportCase& c) {
+                           return "Row" + std::to_string(c.row) + "_Col" + std::to_string(c.col);
+                         }));
 
 // Whatever bytes arrive, the cursor stays in the window, its cell offset agrees with it, and
 // nothing outside the window changes.

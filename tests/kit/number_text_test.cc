@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "tests/support/param_names.h"
+
 namespace {
 
 TEST(NumberFormsTest, BareAndSigned) {
@@ -22,6 +24,10 @@ struct AmountCase {
   std::string line;
   int64_t amount;
 };
+
+void PrintTo(const AmountCase& c, std::ostream* os) {
+  PrintFields(os, "line", c.line, "amount", c.amount);
+}
 
 class ReadNumberTest : public ::testing::TestWithParam<AmountCase> {};
 
@@ -55,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         AmountCase{"-1000000000000000000", -1000000000000000000LL},
         AmountCase{"9223372036854775806", kMax - 1}, AmountCase{"9223372036854775806.5", kMax - 1},
         AmountCase{"9223372036854775808", kMax}, AmountCase{"-9223372036854775807", kMin + 1},
-        AmountCase{"-9223372036854775808", kMin}, AmountCase{"-9223372036854775809", kMin}));
+        AmountCase{"-9223372036854775808", kMin}, AmountCase{"-9223372036854775809", kMin}),
+    NamedBy([](const AmountCase& c) { return BytesName(c.line); }));
 
 }  // namespace

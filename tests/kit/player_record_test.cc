@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/session/door_session.h"
+#include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -162,6 +163,11 @@ struct TextCase {
   uint8_t writtenLength;  // the length byte written back
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "lengthByte", static_cast<int>(c.lengthByte), "area", c.area,
+              "decoded", c.decoded, "writtenLength", static_cast<int>(c.writtenLength));
+}
+
 class PlayerNameTextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(PlayerNameTextTest, DecodesAndIsWrittenBackBlankPadded) {
@@ -184,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"LengthPastTheArea", 30, "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST", 20},
         TextCase{"JunkBehindTheLength", 3, "BobXXXXXXXXXXXXXXXXX", "Bob", 3},
         TextCase{"TrailingBlanksInsideTheLength", 6, "Bob                 ", "Bob", 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 TEST(PlayerRecordLayout, EmptyKeyPartIsAnIllegalFunctionCall) {
   PlayerRecord p;
@@ -196,6 +202,19 @@ struct ByteCase {
   int16_t value;
   int result;
 };
+
+// The field's name, for the test's name and its printout.
+std::string FieldName(int16_t PlayerRecord::*field) {
+  if (field == &PlayerRecord::deathCode) return "deathCode";
+  if (field == &PlayerRecord::byte155) return "byte155";
+  if (field == &PlayerRecord::byte214) return "byte214";
+  if (field == &PlayerRecord::byte235) return "byte235";
+  return "other";
+}
+
+void PrintTo(const ByteCase& c, std::ostream* os) {
+  PrintFields(os, "field", FieldName(c.field), "value", c.value, "result", c.result);
+}
 
 class PlayerByteFieldTest : public ::testing::TestWithParam<ByteCase> {};
 
@@ -214,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
     Values, PlayerByteFieldTest,
     ::testing::Values(ByteCase{&P::deathCode, 255, 0}, ByteCase{&P::deathCode, 0, 0},
                       ByteCase{&P::deathCode, 256, 5}, ByteCase{&P::byte235, -1, 5},
-                      ByteCase{&P::byte155, 300, 5}, ByteCase{&P::byte214, 32767, 5}));
+                      ByteCase{&P::byte155, 300, 5}, ByteCase{&P::byte214, 32767, 5}),
+    NamedBy([](const ByteCase& c) { return FieldName(c.field) + "_" + NumberName(c.value); }));
 
 // LoadPlayer and SavePlayer on the sample's PLAYER.DAT.
 class PlayerFileTest : public SessionTest {
@@ -326,6 +346,11 @@ struct NameCheckCase {
   std::string dropName;
 };
 
+void PrintTo(const NameCheckCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "recordLength", static_cast<int>(c.recordLength), "dropName",
+              c.dropName);
+}
+
 class NameCheckTest : public SessionTest, public ::testing::WithParamInterface<NameCheckCase> {};
 
 TEST_P(NameCheckTest, SameNamePassesAndTheRecordComesBackUnchanged) {
@@ -349,6 +374,6 @@ INSTANTIATE_TEST_SUITE_P(Names, NameCheckTest,
                                            NameCheckCase{"UpperCase", 255, "BOB"},
                                            NameCheckCase{"TrailingBlanks", 255, "bOB    "},
                                            NameCheckCase{"BothBlank", 0, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 }  // namespace

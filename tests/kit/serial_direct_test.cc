@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/serial_kit.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -80,6 +81,10 @@ struct HandshakeCase {
   bool rtsCts;
 };
 
+void PrintTo(const HandshakeCase& c, std::ostream* os) {
+  PrintFields(os, "digit", c.digit, "xonXoff", c.xonXoff, "rtsCts", c.rtsCts);
+}
+
 class SerialDirectHandshakeTest : public SerialDirectTest,
                                   public ::testing::WithParamInterface<HandshakeCase> {};
 
@@ -94,13 +99,18 @@ INSTANTIATE_TEST_SUITE_P(
     Digits, SerialDirectHandshakeTest,
     ::testing::Values(HandshakeCase{0, false, false}, HandshakeCase{1, true, false},
                       HandshakeCase{2, false, true}, HandshakeCase{3, true, true},
-                      HandshakeCase{9, true, true}, HandshakeCase{-1, false, false}));
+                      HandshakeCase{9, true, true}, HandshakeCase{-1, false, false}),
+    NamedBy([](const HandshakeCase& c) { return "Digit" + NumberName(c.digit); }));
 
 struct AddressCase {
   int16_t port;  // a number or an I/O base address
   int index;     // which /dev/ttySn
   int interruptLine;
 };
+
+void PrintTo(const AddressCase& c, std::ostream* os) {
+  PrintFields(os, "port", c.port, "index", c.index, "interruptLine", c.interruptLine);
+}
 
 class SerialDirectAddressTest : public ::testing::TestWithParam<AddressCase> {};
 
@@ -125,7 +135,13 @@ INSTANTIATE_TEST_SUITE_P(Ports, SerialDirectAddressTest,
                          ::testing::Values(AddressCase{1, 0, 4}, AddressCase{2, 1, 3},
                                            AddressCase{3, 2, 4}, AddressCase{4, 3, 3},
                                            AddressCase{0x3F8, 0, 4}, AddressCase{0x2F8, 1, 3},
-                                           AddressCase{0x3E8, 2, 4}, AddressCase{0x2E8, 3, 3}));
+                                           AddressCase{0x3E8, 2, 4}, AddressCase{0x2E8, 3, 3}),
+                         NamedBy([](const AddressCase& c) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, c.port < 0x100 ? "Com%d" : "Base%X",
+                                         c.port);
+                           return std::string(name);
+                         }));
 
 TEST_F(SerialDirectTest, SpeedZeroKeepsTheDevicesSpeed) {
   termios settings = Settings();

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/serial_kit.h"
 #include "tests/support/fake_fossil.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -46,6 +47,10 @@ struct SpeedCase {
   uint8_t lineBits;  // speed code, no parity, one stop bit, 8 data bits
 };
 
+void PrintTo(const SpeedCase& c, std::ostream* os) {
+  PrintFields(os, "speed", c.speed, "lineBits", static_cast<int>(c.lineBits));
+}
+
 class SerialFossilSpeedTest : public SerialFossilTest,
                               public ::testing::WithParamInterface<SpeedCase> {};
 
@@ -57,11 +62,12 @@ TEST_P(SerialFossilSpeedTest, InitialisesSetsTheLineThenTheFlowControl) {
   EXPECT_EQ(driver.calls, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(SevenSpeeds, SerialFossilSpeedTest,
-                         ::testing::Values(SpeedCase{300, 0x43}, SpeedCase{1200, 0x83},
-                                           SpeedCase{2400, 0xA3}, SpeedCase{4800, 0xC3},
-                                           SpeedCase{9600, 0xE3}, SpeedCase{19200, 0x03},
-                                           SpeedCase{38400, 0x23}));
+INSTANTIATE_TEST_SUITE_P(
+    SevenSpeeds, SerialFossilSpeedTest,
+    ::testing::Values(SpeedCase{300, 0x43}, SpeedCase{1200, 0x83}, SpeedCase{2400, 0xA3},
+                      SpeedCase{4800, 0xC3}, SpeedCase{9600, 0xE3}, SpeedCase{19200, 0x03},
+                      SpeedCase{38400, 0x23}),
+    NamedBy([](const SpeedCase& c) { return "Speed" + std::to_string(c.speed); }));
 
 TEST_F(SerialFossilTest, SpeedZeroKeepsTheDriversSpeed) {
   EXPECT_EQ(Open(0), 6484);
@@ -86,12 +92,17 @@ TEST_P(SerialFossilOddSpeedTest, StoresZeroWithoutCallingTheDriver) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NotInTheTable, SerialFossilOddSpeedTest,
-                         ::testing::Values(110, 600, 14400, 57600, 115200, -2400));
+                         ::testing::Values(110, 600, 14400, 57600, 115200, -2400),
+                         NamedBy([](int32_t speed) { return "Speed" + NumberName(speed); }));
 
 struct HandshakeCase {
   int16_t digit;
   uint8_t flowControl;
 };
+
+void PrintTo(const HandshakeCase& c, std::ostream* os) {
+  PrintFields(os, "digit", c.digit, "flowControl", static_cast<int>(c.flowControl));
+}
 
 class SerialFossilHandshakeTest : public SerialFossilTest,
                                   public ::testing::WithParamInterface<HandshakeCase> {};
@@ -101,11 +112,12 @@ TEST_P(SerialFossilHandshakeTest, MapsTheDigitToTheDriversFlowControl) {
   EXPECT_EQ(driver.calls.back(), (Call{fossil::kFlowControl, GetParam().flowControl, 1}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Digits, SerialFossilHandshakeTest,
-                         ::testing::Values(HandshakeCase{0, 0}, HandshakeCase{1, 9},
-                                           HandshakeCase{2, 2}, HandshakeCase{3, 11},
-                                           HandshakeCase{4, 0}, HandshakeCase{9, 0},
-                                           HandshakeCase{-1, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Digits, SerialFossilHandshakeTest,
+    ::testing::Values(HandshakeCase{0, 0}, HandshakeCase{1, 9}, HandshakeCase{2, 2},
+                      HandshakeCase{3, 11}, HandshakeCase{4, 0}, HandshakeCase{9, 0},
+                      HandshakeCase{-1, 0}),
+    NamedBy([](const HandshakeCase& c) { return "Digit" + NumberName(c.digit); }));
 
 TEST_F(SerialFossilTest, NoDriverAnswerStoresTheAnswerAndGoesNoFurther) {
   driver.present = false;

@@ -8,6 +8,7 @@
 #include "kit/session/door_session.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/fossil_driver.h"
+#include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -51,6 +52,11 @@ struct SpeedCase {
   std::vector<Call> calls;  // what the driver saw
 };
 
+void PrintTo(const SpeedCase& c, std::ostream* os) {
+  PrintFields(os, "baudRate", c.baudRate, "lockedRate", c.lockedRate, "used", c.used, "calls",
+              c.calls);
+}
+
 class SerialStartSpeedTest : public SerialStartTest,
                              public ::testing::WithParamInterface<SpeedCase> {};
 
@@ -69,12 +75,19 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeedCase{2400, 38400, 38400, {{0x04, 0, 0}, {0x00, 0x23, 0}, {0x0F, 0, 0}}},
                       SpeedCase{2400, 57600, 0, {{0x04, 0, 0}, {0x0F, 0, 0}}},
                       SpeedCase{115200, 0, 0, {{0x04, 0, 0}, {0x0F, 0, 0}}},
-                      SpeedCase{19200, -1, 19200, {{0x04, 0, 0}, {0x00, 0x03, 0}, {0x0F, 0, 0}}}));
+                      SpeedCase{19200, -1, 19200, {{0x04, 0, 0}, {0x00, 0x03, 0}, {0x0F, 0, 0}}}),
+    NamedBy([](const SpeedCase& c) {
+      return "Baud" + std::to_string(c.baudRate) + "_Locked" + NumberName(c.lockedRate);
+    }));
 
 struct FailureCase {
   int32_t baudRate;
   bool driverPresent;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  PrintFields(os, "baudRate", c.baudRate, "driverPresent", c.driverPresent);
+}
 
 class SerialStartFailureTest : public SerialStartTest,
                                public ::testing::WithParamInterface<FailureCase> {};
@@ -91,7 +104,11 @@ TEST_P(SerialStartFailureTest, EndsWithTheFossilMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SerialStartFailureTest,
                          ::testing::Values(FailureCase{14400, true}, FailureCase{2400, false},
-                                           FailureCase{0, false}));
+                                           FailureCase{0, false}),
+                         NamedBy([](const FailureCase& c) {
+                           return "Baud" + std::to_string(c.baudRate) +
+                                  (c.driverPresent ? "_Driver" : "_NoDriver");
+                         }));
 
 TEST_F(SerialStartTest, ADirectPortThatCannotBeOpenedEndsTheRun) {
   session.comPort = 2;

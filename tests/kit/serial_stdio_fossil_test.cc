@@ -19,6 +19,7 @@
 #include "platform/fossil_driver.h"
 #include "platform/hang_up.h"
 #include "platform/stdio_fossil.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -167,6 +168,10 @@ struct LineEndCase {
   std::string toDoor;
 };
 
+void PrintTo(const LineEndCase& c, std::ostream* os) {
+  PrintFields(os, "fromClient", c.fromClient, "toDoor", c.toDoor);
+}
+
 class StdioFossilLineEndTest : public StdioFossilSocketTest,
                                public ::testing::WithParamInterface<LineEndCase> {};
 
@@ -180,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, StdioFossilLineEndTest,
                                            LineEndCase{std::string("q\r\0", 3), "q\r"},
                                            LineEndCase{"q\r", "q\r"}, LineEndCase{"\r\r\n", "\r\r"},
                                            LineEndCase{"\n", "\n"},
-                                           LineEndCase{"a\r\nb\r\nc", "a\rb\rc"}));
+                                           LineEndCase{"a\r\nb\r\nc", "a\rb\rc"}),
+                         NamedBy([](const LineEndCase& c) { return BytesName(c.fromClient); }));
 
 TEST_F(StdioFossilSocketTest, ALineEndSplitAcrossReadsIsStillOneCr) {
   WriteAll(caller, "\r");
@@ -303,8 +309,10 @@ TEST_P(StdioFossilSignalTest, AHangUpSignalIsCarrierLoss) {
   EXPECT_TRUE(Readable(driver->WaitFd()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StdioFossilSignalTest,
-                         ::testing::Values(SIGHUP, SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Signals, StdioFossilSignalTest, ::testing::Values(SIGHUP, SIGTERM, SIGINT),
+                         NamedBy([](int signal) {
+                           return std::string("SIG") + sigabbrev_np(signal);
+                         }));
 
 // A board's telnet reaches the door over TCP: a screen must not wait for the caller's
 // acknowledgement of the one before (Nagle's algorithm). The BBS gets its socket back as

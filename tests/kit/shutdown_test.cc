@@ -16,6 +16,7 @@
 #include "platform/fossil_driver.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
+#include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -61,6 +62,10 @@ struct EndCase {
   std::string logged;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "writesBack", c.writesBack, "logged", c.logged);
+}
+
 class RunEndTest : public ShutdownTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(RunEndTest, WritesBackWhenAskedAndEndsInLordsDirectory) {
@@ -101,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"FatalWithoutWriteBack", [] { FatalExit("Something wrong, Terminating...", 0); },
                 false, "Something wrong, Terminating...\r\n"},
         EndCase{"CarrierLost", [] { CarrierLost(); }, true, "Carrier Lost!!, Terminating...\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 // The DOS form of a Linux path: a drive, backslashes, a final backslash.
 std::string DosDir(const std::string& linuxPath) {
@@ -155,6 +160,10 @@ struct TerminalCase {
   bool attached;
 };
 
+void PrintTo(const TerminalCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "fossilCaller", c.fossilCaller, "attached", c.attached);
+}
+
 class SysopTerminalAtEndTest : public ShutdownTest,
                                public ::testing::WithParamInterface<TerminalCase> {
  public:
@@ -199,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      fs::remove(lord.lordDir + "/NODE1.DAT");
                                    },
                                    true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 TEST_F(ShutdownTest, EveryEndExitsWithCodeZero) {
   for (bool stops : {false, true}) {

@@ -11,6 +11,7 @@
 
 #include "kit/session/door_session.h"
 #include "platform/file_access.h"
+#include "tests/support/param_names.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sample_lord.h"
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NoNodeNumber", [](CheckSetup&) {}, 1,
             [](const CheckSetup&) { return std::string("Command line: no node number after /N"); },
             "/N"}),
-    [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+    ByName());
 
 // A start-up that fails says more on standard error, when that is not the caller's line:
 // where the file was looked for and where the log went, or why it could not be written.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/param_names.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_screen.h"
@@ -128,6 +129,10 @@ struct KeyCase {
   const char* logged;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  PrintFields(os, "sent", c.sent, "logged", c.logged);
+}
+
 class ProbeKeyTest : public ProbeTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(ProbeKeyTest, ArrivesAsPcKey) {
@@ -145,8 +150,16 @@ INSTANTIATE_TEST_SUITE_P(Keys, ProbeKeyTest,
                                            KeyCase{{"Enter"}, "0d"}, KeyCase{{"C-j"}, "0d"},
                                            KeyCase{{"BSpace"}, "08"}, KeyCase{{"C-h"}, "08"},
                                            KeyCase{{"Escape"}, "1b"}, KeyCase{{"A"}, "41"},
-                                           KeyCase{{"-l", "é"}, "82"},     // CP437 82h
-                                           KeyCase{{"F12", "z"}, "7a"}));  // F12 has no PC key
+                                           KeyCase{{"-l", "é"}, "82"},    // CP437 82h
+                                           KeyCase{{"F12", "z"}, "7a"}),  // F12 has no PC key
+                         NamedBy([](const KeyCase& c) {
+                           std::string name;
+                           for (const std::string& key : c.sent) {
+                             // "-l" only tells tmux to send the next word as it is.
+                             if (key != "-l") name += (name.empty() ? "" : "_") + BytesName(key);
+                           }
+                           return name;
+                         }));
 
 TEST_F(ProbeTest, ToneRingsTheBell) {
   Start(80, 25);

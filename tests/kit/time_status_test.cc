@@ -15,6 +15,7 @@
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/platform.h"
+#include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -135,8 +136,7 @@ TEST_P(CounterTest, FollowsTheClock) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Counter, CounterTest, ::testing::ValuesIn(kCounterCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Counter, CounterTest, ::testing::ValuesIn(kCounterCases), ByName());
 
 // A caller pressing a key every minute from 23:50 with 45 minutes: the count goes on past
 // midnight and the session ends at 00:33 with the player and the drop file written back.
@@ -195,8 +195,7 @@ TEST_P(TimeLimitTest, DoorEndsByItsTimeLimit) {
   EXPECT_EQ(InfoTimeLeft(), c.writtenBack);
 }
 
-INSTANTIATE_TEST_SUITE_P(DropFile, TimeLimitTest, ::testing::ValuesIn(kLimitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DropFile, TimeLimitTest, ::testing::ValuesIn(kLimitCases), ByName());
 
 TEST_F(TimeStatusTest, TimeExpiredIsShownToTheCallerInGreen) {
   DropFileTimeLeft(2, true);
@@ -265,8 +264,7 @@ TEST_P(KeyboardTimeOutTest, EndsAtTheThirdMinuteChange) {
   EXPECT_EQ(fossil.sent.substr(fossil.sent.size() - tail.size()), tail);
 }
 
-INSTANTIATE_TEST_SUITE_P(Waits, KeyboardTimeOutTest, ::testing::ValuesIn(kTimeOutCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Waits, KeyboardTimeOutTest, ::testing::ValuesIn(kTimeOutCases), ByName());
 
 TEST_F(TimeStatusTest, OtherTimeCheckKindsDoNothing) {
   for (int16_t kind : {0, 3, -1}) {
@@ -450,8 +448,7 @@ TEST_P(StatisticsTableTest, ShowsTheStatistics) {
   EXPECT_EQ(session.lastStatusText, GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, StatisticsTableTest, ::testing::ValuesIn(kStatsCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, StatisticsTableTest, ::testing::ValuesIn(kStatsCases), ByName());
 
 TEST_F(StatisticsRowTest, ExampleIsSeventyFiveCharacters) { EXPECT_EQ(kExampleRow.size(), 75u); }
 

@@ -1,6 +1,7 @@
 #include "tests/support/fake_fossil.h"
 
 #include <algorithm>
+#include <cstdio>
 
 void FakeFossilDriver::Receive(const std::string& bytes) {
   incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
@@ -57,4 +58,11 @@ uint16_t FakeFossilDriver::Call(uint8_t function, uint8_t argument, uint16_t por
     default:
       return 0;
   }
+}
+
+void PrintTo(const FakeFossilDriver::CallRecord& call, std::ostream* os) {
+  char text[48];
+  std::snprintf(text, sizeof text, "{function %02Xh, argument %02Xh, port %u}", call.function,
+                call.argument, call.port);
+  *os << text;
 }

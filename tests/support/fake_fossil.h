@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,3 +46,6 @@ class FakeFossilDriver : public FossilDriver {
 
   std::deque<uint8_t> incoming_;
 };
+
+// "{function 04h, argument 00h, port 0}", for failures.
+void PrintTo(const FakeFossilDriver::CallRecord& call, std::ostream* os);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/param_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/lord_test_support.h"
 #include "tools/door_launch.h"
@@ -22,6 +23,10 @@ struct NodeCase {
   std::string expected;
 };
 
+void PrintTo(const NodeCase& c, std::ostream* os) {
+  PrintFields(os, "line", c.line, "node", c.node, "expected", c.expected);
+}
+
 class ReplaceNodeMarksTest : public ::testing::TestWithParam<NodeCase> {};
 
 TEST_P(ReplaceNodeMarksTest, PutsTheNodeForEveryAsterisk) {
@@ -34,12 +39,18 @@ INSTANTIATE_TEST_SUITE_P(
                                "C:\\LORD\\GORSWALD\\GORSWALD.EXE /CPC:\\LORD\\GORSWALD /N2"},
                       NodeCase{"X.EXE /N*", 12, "X.EXE /N12"},
                       NodeCase{"X.EXE /N* /L*", 3, "X.EXE /N3 /L3"},
-                      NodeCase{"X.EXE /N1", 5, "X.EXE /N1"}, NodeCase{"", 1, ""}));
+                      NodeCase{"X.EXE /N1", 5, "X.EXE /N1"}, NodeCase{"", 1, ""}),
+    NamedBy([](const NodeCase& c) { return "Node" + std::to_string(c.node); }));
 
 struct SplitCase {
+  const char* name;
   std::string line;
   std::vector<std::string> words;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "line", c.line, "words", c.words);
+}
 
 class SplitAtBlanksTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -49,13 +60,18 @@ TEST_P(SplitAtBlanksTest, GivesTheWordsAsTheyStand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, SplitAtBlanksTest,
-    ::testing::Values(SplitCase{"C:\\X\\GORSWALD.EXE /CPC:\\X /N1",
+    ::testing::Values(SplitCase{"OneBlankEach",
+                                "C:\\X\\GORSWALD.EXE /CPC:\\X /N1",
                                 {"C:\\X\\GORSWALD.EXE", "/CPC:\\X", "/N1"}},
-                      SplitCase{"  A.EXE \t /N1  ", {"A.EXE", "/N1"}}, SplitCase{"   ", {}},
-                      SplitCase{"C:\\X\\GORSWALD.EXE /CPC:\\X /N*; rm -rf /",
+                      SplitCase{"RunsOfBlanksAndTabs", "  A.EXE \t /N1  ", {"A.EXE", "/N1"}},
+                      SplitCase{"BlanksOnly", "   ", {}},
+                      SplitCase{"SemicolonIsNoSeparator",
+                                "C:\\X\\GORSWALD.EXE /CPC:\\X /N*; rm -rf /",
                                 {"C:\\X\\GORSWALD.EXE", "/CPC:\\X", "/N*;", "rm", "-rf", "/"}},
-                      SplitCase{"A.EXE \"two words\" $(id) `id` a|b>c",
-                                {"A.EXE", "\"two", "words\"", "$(id)", "`id`", "a|b>c"}}));
+                      SplitCase{"QuotesAndShellMarksKept",
+                                "A.EXE \"two words\" $(id) `id` a|b>c",
+                                {"A.EXE", "\"two", "words\"", "$(id)", "`id`", "a|b>c"}}),
+    ByName());
 
 // Module programs in the module's directory inside LORD's and in a stand-in for lordsim's
 // directory.
@@ -126,9 +142,14 @@ TEST_F(NativeProgramTest, RefusesAnEmptyLineOrAMissingProgram) {
 // Lines with shell syntax in them, run through /bin/echo: every word reaches the program
 // as it stands and nothing of it is carried out.
 struct HostileCase {
+  const char* name;
   std::string tail;      // after the program; {dir} stands for the test's directory
   std::string expected;  // what echo prints
 };
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "tail", c.tail, "expected", c.expected);
+}
 
 class HostileLineTest : public ::testing::TestWithParam<HostileCase> {};
 
@@ -159,13 +180,15 @@ TEST_P(HostileLineTest, RunsNoShell) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, HostileLineTest,
-    ::testing::Values(HostileCase{"/CPC:\\X /N*; touch {dir}/pwned",
+    ::testing::Values(HostileCase{"Semicolon", "/CPC:\\X /N*; touch {dir}/pwned",
                                   "/CPC:\\X /N3; touch {dir}/pwned"},
-                      HostileCase{"/N* && touch {dir}/pwned", "/N3 && touch {dir}/pwned"},
-                      HostileCase{"$(touch {dir}/pwned)", "$(touch {dir}/pwned)"},
-                      HostileCase{"`touch {dir}/pwned`", "`touch {dir}/pwned`"},
-                      HostileCase{"/N*|touch {dir}/pwned", "/N3|touch {dir}/pwned"},
-                      HostileCase{"/N* > {dir}/pwned", "/N3 > {dir}/pwned"}));
+                      HostileCase{"And", "/N* && touch {dir}/pwned", "/N3 && touch {dir}/pwned"},
+                      HostileCase{"CommandSubstitution", "$(touch {dir}/pwned)",
+                                  "$(touch {dir}/pwned)"},
+                      HostileCase{"Backticks", "`touch {dir}/pwned`", "`touch {dir}/pwned`"},
+                      HostileCase{"Pipe", "/N*|touch {dir}/pwned", "/N3|touch {dir}/pwned"},
+                      HostileCase{"Redirection", "/N* > {dir}/pwned", "/N3 > {dir}/pwned"}),
+    ByName());
 
 struct ExitCase {
   std::string line;
@@ -173,6 +196,10 @@ struct ExitCase {
   int code;
   std::string described;
 };
+
+void PrintTo(const ExitCase& c, std::ostream* os) {
+  PrintFields(os, "line", c.line, "exited", c.exited, "code", c.code, "described", c.described);
+}
 
 class DoorExitTest : public ::testing::TestWithParam<ExitCase> {};
 
@@ -194,7 +221,10 @@ TEST_P(DoorExitTest, ReportsHowTheDoorEnded) {
 INSTANTIATE_TEST_SUITE_P(Programs, DoorExitTest,
                          ::testing::Values(ExitCase{"C:\\BIN\\TRUE.EXE", true, 0, "exit code 0"},
                                            ExitCase{"FAILS.EXE", true, 3, "exit code 3"},
-                                           ExitCase{"DOOR.EXE", false, 9, "killed by signal 9"}));
+                                           ExitCase{"DOOR.EXE", false, 9, "killed by signal 9"}),
+                         NamedBy([](const ExitCase& c) {
+                           return (c.exited ? "Exit" : "Signal") + std::to_string(c.code);
+                         }));
 
 TEST(RunDoorProgramTest, RunsTheDoorInLordsDirectory) {
   TempDir dir;

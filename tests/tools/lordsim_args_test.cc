@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/param_names.h"
 #include "tools/lordsim_commands.h"
 
 namespace {
@@ -21,6 +22,7 @@ TEST(LordsimArgsTest, SetupTakesItsRoot) {
 }
 
 struct VisitCase {
+  const char* name;
   std::vector<std::string> args;
   Kind kind;
   std::string lordDir;
@@ -31,6 +33,21 @@ struct VisitCase {
   int port;
   bool once;
 };
+
+void PrintTo(const VisitCase& c, std::ostream* os) {
+  PrintFields(os, "name", c.name, "args", c.args, "kind", static_cast<int>(c.kind), "lordDir",
+              c.lordDir, "node", c.node, "playerNumber", c.playerNumber, "minutes", c.minutes,
+              "ansi", c.ansi, "port", c.port, "once", c.once);
+}
+
+// "--port" as "Port", other words as they are: "Run_Lord_1_1_Port_Minus_1".
+std::string ArgsName(const std::vector<std::string>& args) {
+  std::string name;
+  for (const std::string& arg : args) {
+    name += (name.empty() ? "" : "_") + (arg.starts_with("--") ? WordsName(arg) : BytesName(arg));
+  }
+  return name.empty() ? "None" : name;
+}
 
 class LordsimVisitArgsTest : public ::testing::TestWithParam<VisitCase> {};
 
@@ -49,30 +66,50 @@ TEST_P(LordsimVisitArgsTest, FillsTheVisit) {
   EXPECT_EQ(request->once, c.once);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Args, LordsimVisitArgsTest,
-    ::testing::Values(
-        VisitCase{
-            {"run", "/bbs/lord", "1", "2"}, Kind::kRun, "/bbs/lord", 1, 2, 45, true, 0, false},
-        VisitCase{{"run", "lord", "12", "1", "--time", "5", "--ascii"},
-                  Kind::kRun,
-                  "lord",
-                  12,
-                  1,
-                  5,
-                  false,
-                  0,
-                  false},
-        VisitCase{{"listen", "lord", "3", "1"}, Kind::kListen, "lord", 3, 1, 45, true, 0, false},
-        VisitCase{{"listen", "lord", "1", "3", "--once", "--port", "2323", "--time", "30"},
-                  Kind::kListen,
-                  "lord",
-                  1,
-                  3,
-                  30,
-                  true,
-                  2323,
-                  true}));
+INSTANTIATE_TEST_SUITE_P(Args, LordsimVisitArgsTest,
+                         ::testing::Values(VisitCase{"Run",
+                                                     {"run", "/bbs/lord", "1", "2"},
+                                                     Kind::kRun,
+                                                     "/bbs/lord",
+                                                     1,
+                                                     2,
+                                                     45,
+                                                     true,
+                                                     0,
+                                                     false},
+                                           VisitCase{
+                                               "RunTimeAscii",
+                                               {"run", "lord", "12", "1", "--time", "5", "--ascii"},
+                                               Kind::kRun,
+                                               "lord",
+                                               12,
+                                               1,
+                                               5,
+                                               false,
+                                               0,
+                                               false},
+                                           VisitCase{"Listen",
+                                                     {"listen", "lord", "3", "1"},
+                                                     Kind::kListen,
+                                                     "lord",
+                                                     3,
+                                                     1,
+                                                     45,
+                                                     true,
+                                                     0,
+                                                     false},
+                                           VisitCase{"ListenOncePortTime",
+                                                     {"listen", "lord", "1", "3", "--once",
+                                                      "--port", "2323", "--time", "30"},
+                                                     Kind::kListen,
+                                                     "lord",
+                                                     1,
+                                                     3,
+                                                     30,
+                                                     true,
+                                                     2323,
+                                                     true}),
+                         ByName());
 
 class LordsimBadArgsTest : public ::testing::TestWithParam<std::vector<std::string>> {};
 
@@ -100,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"run", "lord", "1", "1", "--time", "0"},
                       std::vector<std::string>{"listen", "lord", "1", "1", "--port", "65536"},
                       std::vector<std::string>{"listen", "lord", "1", "1", "--port", "-1"},
-                      std::vector<std::string>{"listen", "lord", "1", "1", "--verbose"}));
+                      std::vector<std::string>{"listen", "lord", "1", "1", "--verbose"}),
+    NamedBy(ArgsName));
 
 }  // namespace

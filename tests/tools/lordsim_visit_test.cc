@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/session/door_session.h"
+#include "tests/support/param_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/lord_test_support.h"
 #include "tools/sample_lord.h"
@@ -49,6 +50,11 @@ struct RunCase {
   std::string minutesLine;
 };
 
+void PrintTo(const RunCase& c, std::ostream* os) {
+  PrintFields(os, "options", c.options, "terminalLine", c.terminalLine, "minutesLine",
+              c.minutesLine);
+}
+
 class LordsimRunTest : public LordsimVisitTest, public ::testing::WithParamInterface<RunCase> {};
 
 TEST_P(LordsimRunTest, RunsTheInstalledEntryAndReportsTheChanges) {
@@ -80,7 +86,12 @@ TEST_P(LordsimRunTest, RunsTheInstalledEntryAndReportsTheChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Options, LordsimRunTest,
                          ::testing::Values(RunCase{{}, "3", "45"},
-                                           RunCase{{"--ascii", "--time", "9"}, "0", "9"}));
+                                           RunCase{{"--ascii", "--time", "9"}, "0", "9"}),
+                         NamedBy([](const RunCase& c) {
+                           std::string name;
+                           for (const std::string& option : c.options) name += WordsName(option);
+                           return name.empty() ? std::string("Defaults") : name;
+                         }));
 
 struct FailureCase {
   std::string what;
@@ -88,6 +99,11 @@ struct FailureCase {
   std::string player;
   std::string message;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  PrintFields(os, "what", c.what, "thirdParty", c.thirdParty, "player", c.player, "message",
+              c.message);
+}
 
 class LordsimFailureTest : public LordsimVisitTest,
                            public ::testing::WithParamInterface<FailureCase> {};
@@ -112,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"NoProgram", "C:\\NOWHERE\\NOPROG.EXE /N*\r\n`9Gorsewald\r\n",
                                   "1", "no program for C:\\NOWHERE\\NOPROG.EXE"},
                       FailureCase{"NoPlayer", "", "4", "PLAYER.DAT has no player 4 (it holds 3)"}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.what; });
+    NamedBy([](const FailureCase& c) { return WordsName(c.what); }));
 
 // A file lordsim must write that cannot be written (a directory stands in its way) is
 // reported, and lordsim ends with 1 rather than aborting.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/param_names.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_screen.h"
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "lordsim: unknown option --play\nusage: lordsim"}),
-    [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+    ByName());
 
 // A tail from LORD always holds /CP: then an option-like word is no option, and the start-up
 // goes its way (here to the end that a missing VORNIK.DAT makes, logged where it ran).

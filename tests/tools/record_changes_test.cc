@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/session/door_session.h"
+#include "tests/support/param_names.h"
 #include "tools/sample_lord.h"
 
 // For gtest's messages; found next to FieldChange.
@@ -21,6 +22,8 @@ struct ChangeCase {
   std::function<void(PlayerRecord&)> change;
   FieldChange expected;
 };
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { PrintTo(c.expected, os); }
 
 class RecordChangesTest : public ::testing::TestWithParam<ChangeCase> {};
 
@@ -43,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{[](PlayerRecord& p) { p.long223 = 7; }, {"long223", "123456", "7"}},
         ChangeCase{[](PlayerRecord& p) { p.byte235 = 255; }, {"byte235", "0", "255"}},
         ChangeCase{[](PlayerRecord& p) { p.text182 = FixedText("x", 25); },
-                   {"text182", "\"\"", "\"x\""}}));
+                   {"text182", "\"\"", "\"x\""}}),
+    NamedBy([](const ChangeCase& c) { return WordsName(c.expected.field); }));
 
 TEST(RecordChangesTest, ListsSeveralChangesInRecordOrder) {
   const PlayerRecord before = SamplePlayers()[1];

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -24,6 +25,10 @@ struct EntryCase {
   std::vector<std::string> lines;
   std::optional<std::string> command;
 };
+
+void PrintTo(const EntryCase& c, std::ostream* os) {
+  PrintFields(os, "what", c.what, "lines", c.lines, "command", c.command);
+}
 
 class FindModuleCommandTest : public ::testing::TestWithParam<EntryCase> {};
 
@@ -48,10 +53,6 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{
             "the name only in a command line", {"C:\\GORSEWALD\\X.EXE", "`2Other"}, std::nullopt},
         EntryCase{"an empty file", {}, std::nullopt}),
-    [](const ::testing::TestParamInfo<EntryCase>& info) {
-      std::string name;
-      for (char c : info.param.what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+    NamedBy([](const EntryCase& c) { return WordsName(c.what); }));
 
 }  // namespace
