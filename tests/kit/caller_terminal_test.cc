@@ -13,6 +13,7 @@
 #include "kit/session/shutdown.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/platform.h"
+#include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -88,8 +89,7 @@ TEST_P(AnsiDetectionTest, EndsOnTheAnswerOrAfterThreeTries) {
   EXPECT_EQ(speaker.tones, c.answered ? Tones() : tone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, AnsiDetectionTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Terminals, AnsiDetectionTest, ::testing::ValuesIn(kCases), ByName());
 
 struct EndCase {
   const char* name;
@@ -125,8 +125,7 @@ TEST_P(SessionEndTest, UndoesOnTheCallersTerminalOnlyWhatStartUpSet) {
   EXPECT_EQ(fossil.sent, c.sentAtTheEnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, SessionEndTest, ::testing::ValuesIn(kEndCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionEndTest, ::testing::ValuesIn(kEndCases), ByName());
 
 using HungUpEndTest = SessionTest;
 

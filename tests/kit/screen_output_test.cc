@@ -12,6 +12,7 @@
 #include "platform/fossil_driver.h"
 #include "platform/platform.h"
 #include "platform/serial_kit.h"
+#include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -85,8 +86,7 @@ TEST_P(AnsiColorTest, BuildsEachSequenceFromWhatWasSentBefore) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, AnsiColorTest, ::testing::ValuesIn(kAnsiCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sequences, AnsiColorTest, ::testing::ValuesIn(kAnsiCases), ByName());
 
 TEST_F(ScreenOutputTest, AnsiColorDigitOfEveryForeground) {
   const char* const kDigits = "04261537";
@@ -190,8 +190,7 @@ TEST_P(LineEndingTest, WritesTheEnding) {
   EXPECT_EQ(fossil.sent, c.sent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, LineEndingTest, ::testing::ValuesIn(kEndingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, LineEndingTest, ::testing::ValuesIn(kEndingCases), ByName());
 
 // --- WritePiped --------------------------------------------------------------------------
 
@@ -254,8 +253,7 @@ TEST_P(PipedTest, SendsPiecesAndRestoresColour) {
   EXPECT_EQ(session.curBlink, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, PipedTest, ::testing::ValuesIn(kPipedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, PipedTest, ::testing::ValuesIn(kPipedCases), ByName());
 
 TEST_F(ScreenOutputTest, PipedReturnsToBackgroundAndBlinkInForce) {
   SetColor(14, 1, 1);
@@ -318,8 +316,7 @@ TEST_P(BacktickTest, TakesCodesOutInPlainMode) {
   EXPECT_EQ(text, GetParam().plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, BacktickTest, ::testing::ValuesIn(kBacktickCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, BacktickTest, ::testing::ValuesIn(kBacktickCases), ByName());
 
 // --- ClearScreen, MoveCursor, plain mode -------------------------------------------------
 
