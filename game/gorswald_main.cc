@@ -22,6 +22,7 @@
 #include "platform/standard_streams.h"
 #include "platform/stdio_fossil.h"
 #include "platform/sysop_terminal.h"
+#include "platform/watch_server.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
   StdioFossil fossil(streams.input ? 0 : -1, streams.output ? 1 : -1);
   SerialKit serial;
   SysopTerminal terminal;
+  WatchServer watch;  // removes the node socket on every way out of main
 
   Platform& p = platform();
   p.files = &files;
@@ -142,6 +144,7 @@ int main(int argc, char** argv) {
   p.inputWait = &inputWait;
   p.fossil = &fossil;
   p.serial = &serial;
+  p.watch = &watch;
   bool sysopTerminal = false;
   if (SysopTerminal::Usable()) {
     p.attachSysopTerminal = [&terminal, &p, &sysopTerminal] {

@@ -12,6 +12,7 @@ class InputWait;
 class Keyboard;
 class SerialKit;
 class Speaker;
+class WatchServer;
 
 // The one place through which the program reaches the machine. main() installs the real
 // layers; tests install fakes.
@@ -24,6 +25,7 @@ struct Platform {
   InputWait* inputWait = nullptr;
   FossilDriver* fossil = nullptr;
   SerialKit* serial = nullptr;
+  WatchServer* watch = nullptr;  // the node socket; none in most tests
   VideoMemory video;
   // Puts the sysop's terminal to use once start-up knows the session is not the caller's
   // own streams (a local or direct session). Empty when there is no sysop terminal.

@@ -182,7 +182,7 @@ void SysopTerminal::Present(const VideoMemory& video) {
 }
 
 void SysopTerminal::DrawCell(int row, int column) const {
-  if (!Visible(row, column)) return;
+  if (!Visible(row, column) || OnLastLine(row)) return;
   const uint8_t attr = shown_.Attr(row, column);
   const wchar_t text[2] = {glyphs_[shown_.Char(row, column)], L'\0'};
   const attr_t look = (attr & 0x08 ? A_BOLD : A_NORMAL) | (attr & 0x80 ? A_BLINK : A_NORMAL);
@@ -196,15 +196,32 @@ void SysopTerminal::DrawAll() {
   erase();
   for (int row = 1; row <= VideoMemory::kRows; ++row)
     for (int column = 1; column <= VideoMemory::kColumns; ++column) DrawCell(row, column);
+  DrawLastLine();
   PlaceCursor();
   clearok(stdscr, TRUE);  // repaint the whole terminal, not just what curses thinks changed
   refresh();
 }
 
+void SysopTerminal::ShowLastLine(const std::string& text) {
+  lastLine_ = text;
+  if (Attached()) DrawAll();
+}
+
+bool SysopTerminal::OnLastLine(int row) const { return !lastLine_.empty() && row == LINES; }
+
+void SysopTerminal::DrawLastLine() const {
+  if (lastLine_.empty()) return;
+  std::string line = lastLine_.substr(0, static_cast<size_t>(COLS));
+  line.resize(static_cast<size_t>(COLS), ' ');
+  attrset(A_REVERSE);
+  mvaddnstr(LINES - 1, 0, line.c_str(), COLS);  // the bottom right cell draws but reports ERR
+  attrset(A_NORMAL);
+}
+
 void SysopTerminal::PlaceCursor() const {
   const int row = shown_.cursorCell / VideoMemory::kColumns + 1;
   const int column = shown_.cursorCell % VideoMemory::kColumns + 1;
-  if (shown_.cursorShown && row <= VideoMemory::kRows && Visible(row, column)) {
+  if (shown_.cursorShown && row <= VideoMemory::kRows && Visible(row, column) && !OnLastLine(row)) {
     move(row - 1, column - 1);
     curs_set(1);
   } else {

@@ -39,8 +39,14 @@ class SysopTerminal : public Display, public Keyboard, public Speaker {
 
   void Tone(int hertz, double ticks) override;
 
+  // A line of the program's own (plain ASCII) on the terminal's last line, under the screen
+  // when the terminal has more than 25 rows; empty gives that line back to the screen.
+  void ShowLastLine(const std::string& text);
+
  private:
   void BuildGlyphs();
+  bool OnLastLine(int row) const;
+  void DrawLastLine() const;
   void DrawCell(int row, int column) const;
   void DrawAll();
   void PlaceCursor() const;
@@ -51,4 +57,5 @@ class SysopTerminal : public Display, public Keyboard, public Speaker {
   std::array<wchar_t, 256> glyphs_{};  // CP437 byte to its Unicode character
   bool glyphsBuilt_ = false;
   std::string pendingKey_;
+  std::string lastLine_;
 };

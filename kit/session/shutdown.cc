@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "kit/monitor/console_watch.h"
 #include "kit/session/door_session.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/player_record.h"
@@ -198,6 +199,7 @@ void DoorShutdown(int16_t writeBack) {
   console.localAttr = 7;
   LocalClear();
   RefreshLocalScreen();
+  StopWatching();
   trapBusy = false;
   ending = false;
   EndProgram();

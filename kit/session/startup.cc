@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/monitor/console_watch.h"
 #include "kit/session/command_line.h"
 #include "kit/session/config.h"
 #include "kit/session/door_session.h"
@@ -106,6 +107,7 @@ void DoorStartup() {
   session.nodeNumber = tail.nodeNumber;
   session.handshake = tail.handshake;
   session.debugMode = tail.debugMode;
+  StartWatching(moduleDir, session.nodeNumber);
 
   ReadConfig(moduleDir + "\\VORNIK.DAT");
   ReadDropFile();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kit/monitor/console_watch.h"
 #include "kit/session/door_session.h"
 #include "kit/session/shutdown.h"
 #include "kit/terminal/serial_link.h"
@@ -13,6 +14,7 @@
 
 void RefreshLocalScreen() {
   if (platform().display != nullptr) platform().display->Present(platform().video);
+  PublishLocalScreen();
 }
 
 void AttachSysopTerminal() {
@@ -29,6 +31,7 @@ void AttachSysopTerminalUnlessFossil() {
 void Delay(int milliseconds) {
   RefreshLocalScreen();
   FlushLink();
+  ServiceWatchers();
   platform().clock->Sleep(milliseconds);
   ActOnHangUpSignal();
 }
@@ -36,8 +39,10 @@ void Delay(int milliseconds) {
 void WaitForCaller(int milliseconds) {
   RefreshLocalScreen();
   FlushLink();
+  ServiceWatchers();
   const int linkFd = platform().serial != nullptr ? platform().serial->WaitFd() : -1;
-  // The sysop's keys are not looked at here: one pressed would only end every wait early.
-  platform().inputWait->Wait(-1, linkFd, milliseconds);
+  // The sysop's keys are not looked at here, nor the watchers: one pressed or connecting
+  // would only end every wait early.
+  platform().inputWait->Wait(-1, linkFd, -1, milliseconds);
   ActOnHangUpSignal();
 }

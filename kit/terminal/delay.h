@@ -1,6 +1,6 @@
 #pragma once
 
-// Brings the sysop's view of the local screen up to date.
+// Brings the sysop's view of the local screen up to date, the watchers' too.
 void RefreshLocalScreen();
 
 // Puts the sysop's terminal to use, once; nothing when there is none.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/monitor/console_watch.h"
 #include "kit/session/door_session.h"
 #include "kit/session/shutdown.h"
 #include "kit/terminal/delay.h"
@@ -31,14 +32,19 @@ void WaitForInput() {
   FlushLink();
   int linkFd = platform().serial != nullptr ? platform().serial->WaitFd() : -1;
   int timeout = MillisecondsToNextMinute(platform().clock->Now());
-  platform().inputWait->Wait(platform().keyboard->WaitFd(), linkFd, timeout);
+  platform().inputWait->Wait(platform().keyboard->WaitFd(), linkFd, WatchFd(), timeout);
+  ServiceWatchers();
 }
 
-// The next key from the sysop's keyboard, else from the caller; empty when neither has one.
+// The next key from the sysop's keyboard or a watcher, else from the caller; empty when none
+// has one. A watcher's keys are the sysop's.
 std::string TakeKey() {
-  if (platform().keyboard->KeyWaiting()) return platform().keyboard->TakeKey();
-  if (CommCharsWaiting() == 1) return std::string(1, static_cast<char>(CommReadChar()));
-  return {};
+  std::string key =
+      platform().keyboard->KeyWaiting() ? platform().keyboard->TakeKey() : WatcherKey();
+  if (key.empty() && CommCharsWaiting() == 1)
+    key = std::string(1, static_cast<char>(CommReadChar()));
+  if (!key.empty()) NoteInput();
+  return key;
 }
 
 void SysopKey(int code, int16_t& waitStartTimeLeft) {

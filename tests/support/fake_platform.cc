@@ -179,7 +179,7 @@ int FailingFileSystem::SyncDirectory(const std::string& path) {
   return PosixFileSystem::SyncDirectory(path);
 }
 
-void ScriptedWait::Wait(int, int, int timeoutMilliseconds) {
+void ScriptedWait::Wait(int, int, int, int timeoutMilliseconds) {
   ++waits;
   if (steps.empty()) {
     clock->Advance(timeoutMilliseconds);
