@@ -12,6 +12,11 @@ const std::string kEsc = "\x1b";
 }
 
 void DoorOverSocket::SetUp() {
+  MakeSample();
+  StartDoor();
+}
+
+void DoorOverSocket::MakeSample() {
   char pattern[] = "/tmp/gsXXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   root = pattern;
@@ -22,6 +27,9 @@ void DoorOverSocket::SetUp() {
   info.baudRate = 38400;
   info.driver = "FOSSIL";
   WriteInfoFile(lord.lordDir, 1, info);
+}
+
+void DoorOverSocket::StartDoor() {
   caller = std::make_unique<SocketCaller>(
       GORSWALD_BINARY, std::vector<std::string>{"/CP" + lord.igmDir, "/N1"}, lord.lordDir);
 }

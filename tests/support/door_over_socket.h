@@ -22,8 +22,12 @@ bool PressKey(SocketCaller& caller, const std::string& key, const std::string& a
 // down, on a sample LORD set-up of its own.
 class DoorOverSocket : public ::testing::Test {
  protected:
-  void SetUp() override;
+  void SetUp() override;  // MakeSample, then StartDoor
   void TearDown() override;
+
+  // The sample LORD set-up with a FOSSIL drop file for node 1.
+  void MakeSample();
+  void StartDoor();
 
   // ANSI detection answered, then the whole main menu.
   void ReachMainMenu();
