@@ -29,16 +29,12 @@ uint8_t SysopKey(const std::string& key) {
 
 }  // namespace
 
-std::string MonitorLastLine(int node, const std::string& name, int timeLeft) {
-  return " Node " + std::to_string(node) + ": " + name + ", " + std::to_string(timeLeft) +
-         " min  | F1 +5 min  F2 -5 min  F3 to LORD  F4 hang up | Q or Esc: leave";
+std::string MonitorLastLine(int node) {
+  return " Node " + std::to_string(node) +
+         " | F1 +5 min  F2 -5 min  F3 to LORD  F4 hang up | Q or Esc: leave";
 }
 
 int WatchNodeLive(const std::string& nodesDir, int node, std::string* message) {
-  if (!SysopTerminal::Usable()) {
-    *message = "gorsmon: showing a node needs a terminal\n";
-    return 1;
-  }
   NodeConnection door;
   if (!door.Open(nodesDir, node)) {
     *message = "gorsmon: node " + std::to_string(node) + " is not active in " + nodesDir + " (" +
@@ -49,20 +45,19 @@ int WatchNodeLive(const std::string& nodesDir, int node, std::string* message) {
     *message = "gorsmon: node " + std::to_string(node) + " did not answer\n";
     return 1;
   }
+  if (!SysopTerminal::Usable()) {
+    *message = "gorsmon: showing a node needs a terminal\n";
+    return 1;
+  }
   SysopTerminal terminal;
   if (!terminal.Attach()) {
     *message = "gorsmon: this terminal cannot be driven\n";
     return 1;
   }
-  WatchStatus shownStatus;
+  terminal.ShowLastLine(MonitorLastLine(node));
   bool left = false;
   bool ended = false;
   while (!left && !ended) {
-    const WatchStatus& status = door.screen().status();
-    if (!(status == shownStatus)) {
-      terminal.ShowLastLine(MonitorLastLine(node, status.name, status.timeLeft));
-      shownStatus = status;
-    }
     terminal.Present(door.screen().video());
     pollfd ready[2] = {{terminal.WaitFd(), POLLIN, 0}, {door.fd(), POLLIN, 0}};
     if (poll(ready, 2, -1) < 0 && errno != EINTR) break;

@@ -7,5 +7,5 @@
 // when the view was shown, 1 when the node could not be watched.
 int WatchNodeLive(const std::string& nodesDir, int node, std::string* message);
 
-// The monitor's last line for what the door last said about itself.
-std::string MonitorLastLine(int node, const std::string& name, int timeLeft);
+// The monitor's last line: the node and the keys.
+std::string MonitorLastLine(int node);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "monitor/node_connection.h"
@@ -134,6 +135,7 @@ struct UnsafeFolder {
   const char* name;
   std::function<void(const std::string& nodes, const std::string& elsewhere)> make;
 };
+void PrintTo(const UnsafeFolder& folder, std::ostream* out) { *out << folder.name; }
 
 class UnsafeNodesFolder : public NodeSocket, public ::testing::WithParamInterface<UnsafeFolder> {};
 
@@ -217,6 +219,7 @@ struct DoorEnd {
   const char* name;
   std::function<void(NodeSocket&)> end;
 };
+void PrintTo(const DoorEnd& end, std::ostream* out) { *out << end.name; }
 
 class SocketAtTheEnd : public NodeSocket, public ::testing::WithParamInterface<DoorEnd> {};
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "kit/session/door_session.h"
@@ -229,6 +230,7 @@ struct Misbehaviour {
   const char* name;
   std::string bytes;
 };
+void PrintTo(const Misbehaviour& m, std::ostream* out) { *out << m.name; }
 
 class MisbehavingWatcher : public WatchedSession,
                            public ::testing::WithParamInterface<Misbehaviour> {};

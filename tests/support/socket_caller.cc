@@ -24,7 +24,9 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 SocketCaller::SocketCaller(const std::string& program, const std::vector<std::string>& args,
                            const std::string& dir) {
   int fds[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair");
+  // Closed on exec: a program the test starts later (tmux) must not hold the line open.
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+    throw std::runtime_error("socketpair");
   pid_ = fork();
   if (pid_ == 0) {
     dup2(fds[1], 0);

@@ -1,0 +1,207 @@
+// gorsmon: its arguments, its list of nodes, and the real program on a tmux pane watching a
+// real door.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "monitor/gorsmon_args.h"
+#include "monitor/live_view.h"
+#include "monitor/node_connection.h"
+#include "monitor/node_list.h"
+#include "tests/support/door_over_socket.h"
+#include "tests/support/programs.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_screen.h"
+
+namespace {
+
+struct ArgsCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string moduleDir;
+  int node;
+  bool help;
+  bool version;
+  std::string error;
+};
+void PrintTo(const ArgsCase& c, std::ostream* out) { *out << c.name; }
+
+class MonitorArgsTest : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(MonitorArgsTest, Parses) {
+  const ArgsCase& c = GetParam();
+  const MonitorArgs args = ParseMonitorArgs(c.args);
+  EXPECT_EQ(args.error, c.error);
+  if (!c.error.empty()) return;
+  EXPECT_EQ(args.moduleDir, c.moduleDir);
+  EXPECT_EQ(args.node, c.node);
+  EXPECT_EQ(args.help, c.help);
+  EXPECT_EQ(args.version, c.version);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MonitorArgsTest,
+    ::testing::Values(
+        ArgsCase{"Nothing", {}, ".", -1, false, false, ""},
+        ArgsCase{"Node", {"3"}, ".", 3, false, false, ""},
+        ArgsCase{"DirAndNode",
+                 {"--dir", "/srv/bbs/gorswald", "12"},
+                 "/srv/bbs/gorswald",
+                 12,
+                 false,
+                 false,
+                 ""},
+        ArgsCase{"DirWithEquals", {"--dir=/srv/g"}, "/srv/g", -1, false, false, ""},
+        ArgsCase{"NodeBeforeDir", {"2", "-d", "/g"}, "/g", 2, false, false, ""},
+        ArgsCase{"Help", {"--help"}, ".", -1, true, false, ""},
+        ArgsCase{"Version", {"--version"}, ".", -1, false, true, ""},
+        ArgsCase{"UnknownOption", {"--spy"}, "", 0, false, false, "unknown option --spy"},
+        ArgsCase{"DirWithoutValue", {"--dir"}, "", 0, false, false, "--dir needs a directory"},
+        ArgsCase{"EmptyDir", {"--dir", ""}, "", 0, false, false, "an empty directory"},
+        ArgsCase{"TwoNodes", {"1", "2"}, "", 0, false, false, "one node at a time"},
+        ArgsCase{"NotANumber", {"one"}, "", 0, false, false, "not a node number: one"},
+        ArgsCase{"TooHigh", {"1000"}, "", 0, false, false, "not a node number: 1000"}),
+    [](const ::testing::TestParamInfo<ArgsCase>& info) { return info.param.name; });
+
+TEST(NodeTableTest, OneLinePerNodeWithItsIdleTime) {
+  std::vector<WatchStatus> nodes(2);
+  nodes[0] = {1, 45, "FOSSIL", 1000, "Bob"};
+  nodes[1] = {12, -3, "local", 1000 - 3725, "A name longer than twenty"};
+  EXPECT_EQ(NodeTable(nodes, 1065),
+            "Node  Player                Minutes left  Session  Idle\n"
+            "   1  Bob                             45  FOSSIL   1:05\n"
+            "  12  A name longer than t            -3  local    1:03:10\n");
+}
+
+TEST(NodeTableTest, IdleTimes) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0:00"}, {59, "0:59"}, {60, "1:00"}, {3599, "59:59"}, {3600, "1:00:00"}, {-5, "0:00"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(IdleText(seconds), text) << seconds;
+}
+
+TEST(GorsmonProgram, HelpAndVersion) {
+  ProgramRun help = RunProgram({GORSMON_BINARY, "--help"}, "");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output, MonitorUsage());
+  ProgramRun version = RunProgram({GORSMON_BINARY, "--version"}, "");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "gorsmon " GORS_VERSION "\n");
+}
+
+TEST(GorsmonProgram, UnknownOptionGivesTheUsageOnErrorsAndStatusTwo) {
+  ProgramRun both = RunProgram({GORSMON_BINARY, "--spy"}, "");
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.output, "gorsmon: unknown option --spy\n" + MonitorUsage());
+  ProgramRun out = RunProgram({"sh", "-c", std::string(GORSMON_BINARY) + " --spy 2>/dev/null"}, "");
+  EXPECT_EQ(out.status, 2);
+  EXPECT_EQ(out.output, "");
+}
+
+TEST(GorsmonProgram, NoActiveNodes) {
+  TempDir dir;
+  ProgramRun list = RunProgram({GORSMON_BINARY, "--dir", dir.path()}, "");
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.output, "No node is active in " + dir.path() + "/NODES\n");
+  ProgramRun node = RunProgram({GORSMON_BINARY, "7"}, "", dir.path());
+  EXPECT_EQ(node.status, 1);
+  EXPECT_EQ(node.output.find("gorsmon: node 7 is not active in "), 0u) << node.output;
+}
+
+// Rows of a pane capture.
+std::vector<std::string> PaneRows(const std::string& pane) {
+  std::vector<std::string> rows;
+  std::istringstream lines(pane);
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  return rows;
+}
+
+std::string TrimmedRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// gorsmon on a tmux pane, watching the real door of a FOSSIL session.
+class GorsmonOnAPane : public DoorOverSocket {
+ protected:
+  void SetUp() override {
+    if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed (./test installs it)";
+    DoorOverSocket::SetUp();
+    ReachMainMenu();
+  }
+
+  static bool OnPath(const std::string& program) {
+    return RunProgram({"sh", "-c", "command -v " + program}, "").status == 0;
+  }
+
+  std::string Gorsmon(const std::string& arguments) const {
+    return "env LC_ALL=C.UTF-8 " + std::string(GORSMON_BINARY) + " --dir " + lord.igmDir + " " +
+           arguments + "; echo gorsmon-exit=$?; exec sleep 600";
+  }
+
+  TmuxScreen pane;
+};
+
+TEST_F(GorsmonOnAPane, ListsTheActiveNode) {
+  ASSERT_TRUE(pane.Start(Gorsmon(""), 80, 10));
+  ASSERT_TRUE(pane.WaitForText("gorsmon-exit=0")) << pane.Capture();
+  const std::string shown = pane.Capture();
+  EXPECT_NE(shown.find("Node  Player                Minutes left  Session  Idle\n"
+                       "   1  Bob                             45  FOSSIL   0:"),
+            std::string::npos)
+      << shown;
+}
+
+TEST_F(GorsmonOnAPane, ShowsTheNodeLiveAndItsF1GivesFiveMinutes) {
+  ASSERT_TRUE(pane.Start(Gorsmon("1"), 80, 26));
+  ASSERT_TRUE(pane.WaitForText("Q or Esc: leave")) << pane.Capture();
+  ASSERT_TRUE(pane.WaitForText("TimeLeft: 45")) << pane.Capture();
+
+  // Every row of plain text the door's screen holds stands on the pane as it is.
+  NodeConnection door;
+  ASSERT_TRUE(door.Open(lord.igmDir + "/NODES", 1));
+  ASSERT_TRUE(door.ReceiveUntil([&] { return door.screen().HasScreen(); }, 5000));
+  const std::vector<std::string> rows = PaneRows(pane.Capture());
+  ASSERT_GE(rows.size(), 26u);
+  int compared = 0;
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = door.screen().video().RowText(row);
+    if (text.find_first_of("\x01\x02\x03\x04\x05\x06\x07\x08") != std::string::npos) continue;
+    if (std::any_of(text.begin(), text.end(), [](char c) { return c & 0x80; })) continue;
+    EXPECT_EQ(TrimmedRight(rows[row - 1]), TrimmedRight(text)) << "row " << row;
+    ++compared;
+  }
+  EXPECT_GT(compared, 10);
+  EXPECT_EQ(TrimmedRight(rows[25]), TrimmedRight(MonitorLastLine(1)));
+
+  ASSERT_TRUE(pane.Press("F1"));
+  ASSERT_TRUE(pane.WaitForText("TimeLeft: 50")) << pane.Capture();
+
+  Press("g", "Hunting Menu");  // the caller moves on; the pane follows
+  ASSERT_TRUE(pane.WaitForText("Hunting Menu")) << pane.Capture();
+
+  ASSERT_TRUE(pane.Type("q"));
+  ASSERT_TRUE(pane.WaitForText("gorsmon-exit=0")) << pane.Capture();
+  // Leaving changed nothing: the caller plays on with the minutes the sysop gave.
+  ASSERT_TRUE(caller->ReadUntil("Choice"));
+  Press("q", "uit (bum!)");
+  ASSERT_TRUE(door.ReceiveUntil(
+      [&] { return door.screen().video().RowText(25).find("TimeLeft: 50") != std::string::npos; },
+      5000));
+  caller->HangUp();
+  EXPECT_EQ(caller->WaitExit(), 0);
+  EXPECT_TRUE(pane.WaitForText("gorsmon-exit=0"));
+}
+
+TEST_F(GorsmonOnAPane, TellsWhenTheSessionEnds) {
+  ASSERT_TRUE(pane.Start(Gorsmon("1"), 80, 26));
+  ASSERT_TRUE(pane.WaitForText("Q or Esc: leave")) << pane.Capture();
+  caller->HangUp();
+  EXPECT_EQ(caller->WaitExit(), 0);
+  ASSERT_TRUE(pane.WaitForText("gorsmon: the session on node 1 has ended\ngorsmon-exit=0"))
+      << pane.Capture();
+}
+
+}  // namespace
