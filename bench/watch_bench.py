@@ -105,9 +105,12 @@ def main():
               f"{wakeups} wake-ups, {minutes} minute changes")
 
         ours, theirs = [], []
-        for _ in range(args.turns):
+        for turn in range(args.turns):
+            # Each goes first every other turn: the first of a pair tends to run warmer.
+            if base and turn % 2:
+                theirs += door_bench.measure_redraws(base[1], args.keys)[0]
             ours += door_bench.measure_redraws(caller, args.keys)[0]
-            if base:
+            if base and not turn % 2:
                 theirs += door_bench.measure_redraws(base[1], args.keys)[0]
         print(f"Enter to redrawn menu, nobody watching, {len(ours)} keys: "
               f"median {median_ms(ours):.3f} ms")

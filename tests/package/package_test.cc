@@ -115,7 +115,6 @@ TEST(ManPagesTest, EveryProgramHasOne) {
   std::vector<std::string> names;
   for (const fs::path& page : ManPages()) names.push_back(page.stem().string());
   for (const std::string& program : Programs()) {
-    if (program == "gorsmon") continue;
     EXPECT_NE(std::find(names.begin(), names.end(), program), names.end()) << program;
   }
 }
