@@ -72,6 +72,23 @@ def idle(door, seconds):
     return cpu, after["wakeups"] - before["wakeups"], minutes
 
 
+class Redraws:
+    """Key-to-screen times of one door, and the CPU the door spent on each key."""
+
+    def __init__(self, door, caller):
+        self.door, self.caller = door, caller
+        self.samples, self.cpu_ns = [], []
+
+    def run(self, keys):
+        samples, _, cpu = door_bench.measure_redraws(self.caller, keys, self.door.pid)
+        self.samples += samples
+        self.cpu_ns += cpu
+
+    def __str__(self):
+        return (f"{len(self.samples)} keys: median {median_ms(self.samples):.3f} ms, "
+                f"door CPU {statistics.median(self.cpu_ns) / 1000:.1f} us per key (median)")
+
+
 def median_ms(samples):
     return statistics.median(samples)
 
@@ -105,19 +122,19 @@ def main():
               f"{wakeups} wake-ups, {minutes} minute changes")
 
         ours, theirs = [], []
+        ours, theirs = Redraws(door, caller), Redraws(*base) if base else None
         for turn in range(args.turns):
             # Each goes first every other turn: the first of a pair tends to run warmer.
             if base and turn % 2:
-                theirs += door_bench.measure_redraws(base[1], args.keys)[0]
-            ours += door_bench.measure_redraws(caller, args.keys)[0]
+                theirs.run(args.keys)
+            ours.run(args.keys)
             if base and not turn % 2:
-                theirs += door_bench.measure_redraws(base[1], args.keys)[0]
-        print(f"Enter to redrawn menu, nobody watching, {len(ours)} keys: "
-              f"median {median_ms(ours):.3f} ms")
+                theirs.run(args.keys)
+        print(f"Enter to redrawn menu, nobody watching, {ours}")
         if base:
-            ratio = median_ms(ours) / median_ms(theirs)
-            print(f"  baseline build, {len(theirs)} keys: median {median_ms(theirs):.3f} ms; "
-                  f"ratio {ratio:.3f}  [target < {TARGET_KEY_RATIO}]")
+            ratio = median_ms(ours.samples) / median_ms(theirs.samples)
+            print(f"  baseline build: {theirs}; ratio of the medians {ratio:.3f}  "
+                  f"[target < {TARGET_KEY_RATIO}]")
             met = met and ratio < TARGET_KEY_RATIO
             door_bench.quit_door(*base)
 
