@@ -6,12 +6,17 @@
 
 #include "platform/hang_up.h"
 
-void PollInputWait::Wait(int keyboardFd, int linkFd, int watchFd, int timeoutMilliseconds) {
+bool PollInputWait::Wait(int keyboardFd, int linkFd, int watchFd, int timeoutMilliseconds) {
   pollfd fds[4];
   nfds_t count = 0;
+  int watchAt = -1;
   // A hang-up signal wakes the wait even when it came just before poll() started.
   for (int fd : {keyboardFd, linkFd, watchFd, HangUpWaitFd()}) {
-    if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
+    if (fd < 0) continue;
+    if (fd == watchFd) watchAt = static_cast<int>(count);
+    fds[count++] = {fd, POLLIN, 0};
   }
-  poll(fds, count, timeoutMilliseconds);
+  // Interrupted by a signal, the watchers are looked at anyway.
+  const int woke = poll(fds, count, timeoutMilliseconds);
+  return watchAt >= 0 && (woke < 0 || fds[watchAt].revents != 0);
 }

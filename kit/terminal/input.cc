@@ -32,8 +32,8 @@ void WaitForInput() {
   FlushLink();
   int linkFd = platform().serial != nullptr ? platform().serial->WaitFd() : -1;
   int timeout = MillisecondsToNextMinute(platform().clock->Now());
-  platform().inputWait->Wait(platform().keyboard->WaitFd(), linkFd, WatchFd(), timeout);
-  ServiceWatchers();
+  if (platform().inputWait->Wait(platform().keyboard->WaitFd(), linkFd, WatchFd(), timeout))
+    ServiceWatchers();
 }
 
 // The next key from the sysop's keyboard or a watcher, else from the caller; empty when none

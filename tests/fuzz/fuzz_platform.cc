@@ -24,7 +24,7 @@ class StillClock : public Clock {
 
 class NoWait : public InputWait {
  public:
-  void Wait(int, int, int) override {}
+  bool Wait(int, int, int, int) override { return false; }
 };
 
 }  // namespace

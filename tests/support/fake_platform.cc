@@ -179,11 +179,11 @@ int FailingFileSystem::SyncDirectory(const std::string& path) {
   return PosixFileSystem::SyncDirectory(path);
 }
 
-void ScriptedWait::Wait(int, int, int, int timeoutMilliseconds) {
+bool ScriptedWait::Wait(int, int, int, int timeoutMilliseconds) {
   ++waits;
   if (steps.empty()) {
     clock->Advance(timeoutMilliseconds);
-    return;
+    return true;
   }
   ScriptStep step = std::move(steps.front());
   steps.pop_front();
@@ -204,4 +204,5 @@ void ScriptedWait::Wait(int, int, int, int timeoutMilliseconds) {
       onHangUp();
       break;
   }
+  return true;
 }

@@ -120,7 +120,8 @@ struct ScriptStep {
 // clock runs on to the wait's time-out (so a session left alone ends by its time limits).
 class ScriptedWait : public InputWait {
  public:
-  void Wait(int keyboardFd, int linkFd, int watchFd, int timeoutMilliseconds) override;
+  // Always lets the watchers be looked at: the script does not poll.
+  bool Wait(int keyboardFd, int linkFd, int watchFd, int timeoutMilliseconds) override;
   std::deque<ScriptStep> steps;
   int waits = 0;
   ScriptedKeyboard* keyboard = nullptr;
