@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "kit/session/sysop_notes.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/door_environment.h"
 #include "platform/files.h"
 #include "platform/hang_up.h"
 #include "platform/input_wait.h"
@@ -123,6 +126,16 @@ int main(int argc, char** argv) {
     if (int code = AnswerOption(args); code >= 0) return code;
   }
 
+  // Started by gorsbridge: the emulator's drives and the relay's link.
+  DoorEnvironment environment;
+  std::string error;
+  if (!ReadDoorEnvironment(std::getenv(kDriveMapVariable), std::getenv(kLinkVariable),
+                           &environment, &error)) {
+    std::fprintf(stderr, "gorswald: %s\n", error.c_str());
+    return 1;
+  }
+  SetActiveDriveMap(environment.drives);
+
   PosixFileSystem files;
   SystemClock clock;
   NoKeyboard noKeyboard;
@@ -146,7 +159,12 @@ int main(int argc, char** argv) {
   p.serial = &serial;
   p.watch = &watch;
   bool sysopTerminal = false;
-  if (SysopTerminal::Usable()) {
+  if (environment.relayLink) {
+    fossil.SetTransparent();
+    serial.UseRelayLink();
+  }
+  // The relay's link is the caller's, whatever the drop file says: no sysop terminal on it.
+  if (SysopTerminal::Usable() && !environment.relayLink) {
     p.attachSysopTerminal = [&terminal, &p, &sysopTerminal] {
       if (!terminal.Attach()) return;
       sysopTerminal = true;

@@ -12,6 +12,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/drive_map.h"
+
 int DosErrorFromErrno(int err) {
   switch (err) {
     case ENOENT:
@@ -62,22 +64,34 @@ std::string MatchName(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-std::string TranslatePath(const std::string& path) {
+std::string TranslatePath(const std::string& path) { return TranslatePath(path, ActiveDriveMap()); }
+
+std::string TranslatePath(const std::string& path, const DriveMap* drives) {
   std::string rest = path;
   bool absolute = false;
+  const std::string* driveRoot = nullptr;
   if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
+    if (drives != nullptr) {
+      // Under a map, a letter it does not hold names nothing, and ".." stays on the drive.
+      if (PlaceOf(*drives, path) != DrivePlace::kMapped) return "";
+      driveRoot = drives->Root(rest[0]);
+    }
     rest = rest.substr(2);
     absolute = true;
   }
   std::replace(rest.begin(), rest.end(), '\\', '/');
   if (!rest.empty() && rest[0] == '/') absolute = true;
 
-  std::string dir = absolute ? "/" : "";
+  std::string dir = driveRoot != nullptr ? *driveRoot : absolute ? "/" : "";
   size_t start = 0;
   while (start <= rest.size()) {
     size_t end = rest.find('/', start);
     if (end == std::string::npos) end = rest.size();
     std::string name = rest.substr(start, end - start);
+    if (driveRoot != nullptr && (name == "." || name == "..")) {
+      if (name == "..") dir = dir.substr(0, std::max(dir.rfind('/'), driveRoot->size()));
+      name.clear();
+    }
     if (!name.empty()) {
       std::string matched = MatchName(dir, name);
       dir = dir.empty() ? matched : (dir == "/" ? "/" : dir + "/") + matched;

@@ -27,9 +27,15 @@ constexpr int kPathNotFound = 76;
 // A DOS error number for a failed POSIX call.
 int DosErrorFromErrno(int err);
 
+class DriveMap;
+
 // The Linux path that a DOS or Linux path names: "C:" is the root, "\" is "/", and each
-// name is matched exactly first and then without regard to case.
+// name is matched exactly first and then without regard to case. Under a drive map (the
+// active one, or `drives`) a letter's directory stands in for the root, and a letter the
+// map does not hold, or ".." above its directory, gives "" (which names no file); a path
+// without a letter is taken as above.
 std::string TranslatePath(const std::string& path);
+std::string TranslatePath(const std::string& path, const DriveMap* drives);
 
 enum class OpenMode {
   kRecords = 1,     // fixed records, read and write, created when missing

@@ -131,6 +131,7 @@ struct SerialKit::State {
   // FOSSIL mode.
   FossilDriver* driver = nullptr;
   uint16_t driverPort = 0;
+  bool relayLink = false;
 
   // Direct mode.
   std::array<std::string, 4> devices = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
@@ -148,6 +149,7 @@ struct SerialKit::State {
 
   void OpenFossil(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity,
                   int32_t speed, int16_t handshake);
+  int OpenRelay(int16_t port, int16_t& portStatus, int16_t fossil);
   int OpenDirect(int16_t port, int16_t portStatus, int16_t dataBits, int16_t parity, int32_t speed,
                  int16_t handshake);
   bool DirectCarrier();
@@ -241,6 +243,15 @@ void SerialKit::State::OpenFossil(int16_t port, int16_t& portStatus, int16_t dat
   Fossil(fossil::kFlowControl, FossilFlowControl(handshake));
 }
 
+// A direct-mode drop file keeps its interrupt line in portStatus; only FOSSIL mode gets the
+// driver's answer there.
+int SerialKit::State::OpenRelay(int16_t port, int16_t& portStatus, int16_t fossil) {
+  int16_t answer = 0;
+  OpenFossil(port, answer, 8, 0, 0, 0);
+  if (fossil == 1) portStatus = answer;
+  return mode == Mode::kFossil ? 0 : dos_error::kDeviceUnavailable;
+}
+
 int SerialKit::State::OpenDirect(int16_t port, int16_t portStatus, int16_t dataBits, int16_t parity,
                                  int32_t speed, int16_t handshake) {
   int index = DirectPortIndex(port);
@@ -279,6 +290,7 @@ SerialKit::~SerialKit() {
 int SerialKit::OpenComm(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity,
                         int32_t speed, int16_t handshake, int16_t fossil) {
   CloseComm();
+  if (state_->relayLink) return state_->OpenRelay(port, portStatus, fossil);
   if (fossil != 1) return state_->OpenDirect(port, portStatus, dataBits, parity, speed, handshake);
   state_->OpenFossil(port, portStatus, dataBits, parity, speed, handshake);
   return 0;
@@ -384,3 +396,5 @@ std::string SerialKit::DevicePath(int16_t port) const {
 }
 
 int SerialKit::InterruptLine() const { return state_->interruptLine; }
+
+void SerialKit::UseRelayLink() { state_->relayLink = true; }

@@ -43,6 +43,9 @@ class SerialKit {
   // The interrupt line recorded by the direct open (the kernel drives the port); 0 when
   // no direct port is open.
   int InterruptLine() const;
+  // From now on every port opens the FOSSIL driver's link, at its own speed, whatever the
+  // drop file says: the DOS relay has opened the caller's port itself.
+  void UseRelayLink();
 
  private:
   struct State;

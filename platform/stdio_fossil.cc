@@ -118,6 +118,7 @@ struct StdioFossil::State {
   int outNonBlocking = -1;  // for pipes and terminals
   int formerNoDelay = -1;   // TCP_NODELAY as the BBS had it; -1 when not a TCP socket
   int stallLimitMs = StdioFossil::kStallLimitMs;
+  bool transparent = false;
   bool lost = false;
   // The connection was found to hold nothing more since the door last waited (08h), so a
   // status needs no look at it.
@@ -179,7 +180,7 @@ uint16_t StdioFossil::State::Initialize() {
   StartSignals();
   StartWriting();
   if (kind == Kind::kTerminal) StartTerminal();
-  if (kind == Kind::kSocket) StartTelnet();
+  if (kind == Kind::kSocket && !transparent) StartTelnet();
   return fossil::kSignature;
 }
 
@@ -448,6 +449,7 @@ uint16_t StdioFossil::Call(uint8_t function, uint8_t argument, uint16_t) {
 }
 
 void StdioFossil::SetStallLimit(int milliseconds) { state_->stallLimitMs = milliseconds; }
+void StdioFossil::SetTransparent() { state_->transparent = true; }
 
 int StdioFossil::WaitFd() const {
   return state_->active && state_->epollFd >= 0 ? state_->epollFd : state_->in;

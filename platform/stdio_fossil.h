@@ -27,6 +27,9 @@ class StdioFossil : public FossilDriver {
   int WaitFd() const override;
   // How long a caller may take nothing before the carrier counts as lost.
   void SetStallLimit(int milliseconds);
+  // The streams carry the caller's bytes as they are, a socket too: no telnet (the DOS
+  // relay's link).
+  void SetTransparent();
 
  private:
   struct State;

@@ -118,6 +118,13 @@ bool TryRewrite(const std::string& infoPath, const std::string& tempPath) {
 
 }  // namespace
 
+bool NamesFossilDriver(const std::string& line) { return Contains(line, "FOSSIL"); }
+
+int NodePortInterrupt(const std::string& line) {
+  if (line.compare(0, 4, "PORT") != 0) return -1;
+  return IsDigit(line.back()) ? line.back() - '0' : 0;
+}
+
 void ReadDropFile() {
   FileHandle file = OpenShared(CheckDropFile(), OpenMode::kTextRead);
   for (int number = 1; number <= kDropLines; ++number) {
@@ -143,7 +150,7 @@ void ReadDropFile() {
       case 6:
         session.dropName = FixedText(line, 30);
         break;
-      case 9:
+      case kDropPortLine:
         session.comPort = LineValue<int16_t>(line);
         break;
       case 10:
@@ -152,8 +159,8 @@ void ReadDropFile() {
       case 11:
         session.lockedRate = LineValue<int32_t>(line);
         break;
-      case 12:
-        session.useFossil = Contains(line, "FOSSIL") ? 1 : 0;
+      case kDropDriverLine:
+        session.useFossil = NamesFossilDriver(line) ? 1 : 0;
         break;
       default:
         break;
@@ -171,9 +178,8 @@ void ReadNodeFile() {
   FileHandle file = OpenShared(path, OpenMode::kTextRead);
   std::string line;
   while (ReadTextLineUntilEnd(file, &line)) {
-    if (line.compare(0, 4, "PORT") != 0) continue;
-    char last = line.back();
-    session.portStatus = static_cast<int16_t>(IsDigit(last) ? last - '0' : 0);
+    int interrupt = NodePortInterrupt(line);
+    if (interrupt >= 0) session.portStatus = static_cast<int16_t>(interrupt);
   }
   CloseFile(file);
 }

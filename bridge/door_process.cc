@@ -1,0 +1,111 @@
+#include "bridge/door_process.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> Environment(const std::vector<std::string>& settings) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text = *entry;
+    bool replaced = false;
+    for (const std::string& setting : settings) {
+      std::string name = setting.substr(0, setting.find('=') + 1);
+      replaced = replaced || text.rfind(name, 0) == 0;
+    }
+    if (!replaced) environment.push_back(text);
+  }
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// In the child: only async-signal-safe calls until exec.
+[[noreturn]] void RunChild(const char* program, char* const* argv, char* const* envp,
+                           const char* workDir, int link, int errorPipe) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  signal(SIGPIPE, SIG_DFL);
+  // Its own session: no terminal of ours, and our interrupt keys are not its.
+  setsid();
+  int failure = 0;
+  if (chdir(workDir) != 0) failure = errno;
+  if (!failure && (dup2(link, STDIN_FILENO) < 0 || dup2(link, STDOUT_FILENO) < 0)) failure = errno;
+  if (!failure) {
+    // Another visit's descriptors must not live on in this door.
+    close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+    execve(program, argv, envp);
+    failure = errno;
+  }
+  (void)!write(errorPipe, &failure, sizeof failure);
+  _exit(127);
+}
+
+}  // namespace
+
+DoorProcess StartDoor(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& workDir, const std::vector<std::string>& settings) {
+  DoorProcess door;
+  std::vector<std::string> argvTexts = {program};
+  argvTexts.insert(argvTexts.end(), args.begin(), args.end());
+  std::vector<std::string> envTexts = Environment(settings);
+  std::vector<char*> argv = Pointers(argvTexts);
+  std::vector<char*> envp = Pointers(envTexts);
+
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    door.error = std::string("socketpair: ") + std::strerror(errno);
+    return door;
+  }
+  int errorPipe[2];
+  if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+    door.error = std::string("pipe: ") + std::strerror(errno);
+    close(ends[0]);
+    close(ends[1]);
+    return door;
+  }
+  pid_t child = fork();
+  if (child == 0) RunChild(program.c_str(), argv.data(), envp.data(), workDir.c_str(), ends[1],
+                           errorPipe[1]);
+  close(ends[1]);
+  close(errorPipe[1]);
+  if (child < 0) {
+    door.error = std::string("fork: ") + std::strerror(errno);
+    close(ends[0]);
+    close(errorPipe[0]);
+    return door;
+  }
+  int childError = 0;
+  ssize_t got;
+  do got = read(errorPipe[0], &childError, sizeof childError);
+  while (got < 0 && errno == EINTR);
+  close(errorPipe[0]);
+  if (got == sizeof childError) {
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    door.error = "cannot run " + program + " in " + workDir + ": " + std::strerror(childError);
+    close(ends[0]);
+    return door;
+  }
+  fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+  door.pid = child;
+  door.link = ends[0];
+  return door;
+}

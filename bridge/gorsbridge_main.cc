@@ -1,0 +1,77 @@
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "bridge/bridge_options.h"
+#include "bridge/bridge_server.h"
+
+namespace {
+
+// The module beside this program, as make install and the build directory lay them out.
+std::string DoorBesideUs() {
+  std::error_code failure;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
+  return (self.parent_path() / "gorswald").string();
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BridgeOptions options;
+  std::string error;
+  switch (ParseBridgeArgs(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    case BridgeCommand::kHelp:
+      std::cout << BridgeUsage();
+      return 0;
+    case BridgeCommand::kVersion:
+      std::cout << "gorsbridge " GORS_VERSION "\n";
+      return 0;
+    case BridgeCommand::kBadUsage:
+      std::cerr << "gorsbridge: " << error << "\n" << BridgeUsage();
+      return 2;
+    case BridgeCommand::kRun:
+      break;
+  }
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string* root = options.drives.Root(letter);
+    if (root != nullptr && !IsDirectory(*root)) {
+      std::cerr << "gorsbridge: drive " << letter << ": " << *root << " is not a directory\n";
+      return 1;
+    }
+  }
+  const std::string door = options.door.empty() ? DoorBesideUs() : options.door;
+  if (access(door.c_str(), X_OK) != 0) {
+    std::cerr << "gorsbridge: " << door << " is not a program this user can run\n";
+    return 1;
+  }
+
+  // The loop takes its signals from a descriptor; doors get them unblocked again.
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (int signal : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&handled, signal);
+  sigprocmask(SIG_BLOCK, &handled, nullptr);
+  int signals = signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC);
+  signal(SIGPIPE, SIG_IGN);
+
+  BridgeServer server(options, door, std::cerr);
+  if (signals < 0 || !server.Listen(&error)) {
+    std::cerr << "gorsbridge: " << (signals < 0 ? "signalfd failed" : error) << "\n";
+    return 1;
+  }
+  std::cerr << "gorsbridge: listening on " << options.bind << " port " << server.Port()
+            << ", drives " << options.drives.Text() << ", door " << door << std::endl;
+  server.Run(signals);
+  return 0;
+}

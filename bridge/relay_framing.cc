@@ -1,0 +1,135 @@
+#include "bridge/relay_framing.h"
+
+namespace relay {
+
+namespace {
+
+std::string Frame(Code code, std::string_view body = {}) {
+  std::string frame = {static_cast<char>(kDle), static_cast<char>(code)};
+  frame.append(body);
+  return frame;
+}
+
+bool KnownCode(char c) {
+  switch (static_cast<Code>(c)) {
+    case Code::kHello:
+    case Code::kPort:
+    case Code::kRefused:
+    case Code::kStop:
+    case Code::kGo:
+    case Code::kCarrierLost:
+    case Code::kEnded:
+      return true;
+  }
+  return false;
+}
+
+void AddData(char byte, std::vector<Event>* events) {
+  if (events->empty() || events->back().kind != Event::Kind::kData) events->push_back({});
+  events->back().bytes.push_back(byte);
+}
+
+}  // namespace
+
+std::string EncodeData(std::string_view bytes) {
+  std::string encoded;
+  encoded.reserve(bytes.size() + bytes.size() / 16);
+  for (char c : bytes) {
+    encoded.push_back(c);
+    if (static_cast<uint8_t>(c) == kDle) encoded.push_back(c);
+  }
+  return encoded;
+}
+
+std::string Control(Code code) { return Frame(code); }
+
+std::string Hello(std::string_view tail) {
+  tail = tail.substr(0, kTailLimit);
+  std::string body = {static_cast<char>(kHelloVersion), static_cast<char>(tail.size())};
+  body.append(tail);
+  return Frame(Code::kHello, body);
+}
+
+std::string Port(bool fossil, uint16_t port, uint8_t irq) {
+  const char body[] = {static_cast<char>(fossil ? 1 : 0), static_cast<char>(port & 0xFF),
+                       static_cast<char>(port >> 8), static_cast<char>(irq)};
+  return Frame(Code::kPort, std::string_view(body, sizeof body));
+}
+
+std::string Refusal(std::string_view text) {
+  text = text.substr(0, kRefusalLimit);
+  std::string body(1, static_cast<char>(text.size()));
+  body.append(text);
+  return Frame(Code::kRefused, body);
+}
+
+size_t Decoder::BodyStillMissing() const {
+  auto at = [this](size_t i) { return static_cast<uint8_t>(body_[i]); };
+  switch (code_) {
+    case Code::kHello:  // version, length, tail
+      return body_.size() < 2 ? 2 - body_.size() : 2 + at(1) - body_.size();
+    case Code::kRefused:  // length, text
+      return body_.empty() ? 1 : 1 + at(0) - body_.size();
+    case Code::kPort:  // driver, port low, port high, interrupt line
+      return 4 - body_.size();
+    default:
+      return 0;
+  }
+}
+
+void Decoder::Fail(const std::string& why, std::vector<Event>* events) {
+  state_ = State::kFailed;
+  events->push_back({Event::Kind::kError, code_, why});
+}
+
+void Decoder::Feed(std::string_view bytes, std::vector<Event>* events) {
+  for (char c : bytes) {
+    switch (state_) {
+      case State::kFailed:
+        return;
+      case State::kData:
+        if (static_cast<uint8_t>(c) == kDle) {
+          state_ = State::kEscape;
+        } else {
+          AddData(c, events);
+        }
+        break;
+      case State::kEscape:
+        if (static_cast<uint8_t>(c) == kDle) {
+          AddData(c, events);
+          state_ = State::kData;
+          break;
+        }
+        if (!KnownCode(c)) {
+          Fail("unknown control code " + std::to_string(static_cast<uint8_t>(c)), events);
+          return;
+        }
+        code_ = static_cast<Code>(c);
+        body_.clear();
+        state_ = State::kBody;
+        break;
+      case State::kBody:
+        body_.push_back(c);
+        break;
+    }
+    if (state_ == State::kBody) {
+      if (code_ == Code::kHello && body_.size() == 1 &&
+          static_cast<uint8_t>(body_[0]) != kHelloVersion) {
+        Fail("hello of version " + std::to_string(static_cast<uint8_t>(body_[0])), events);
+        return;
+      }
+      if (code_ == Code::kHello && body_.size() == 2 &&
+          static_cast<uint8_t>(body_[1]) > kTailLimit) {
+        Fail("hello with a tail of " + std::to_string(static_cast<uint8_t>(body_[1])) + " bytes",
+             events);
+        return;
+      }
+      if (BodyStillMissing() == 0) {
+        events->push_back({Event::Kind::kFrame, code_, body_});
+        state_ = State::kData;
+      }
+    }
+  }
+}
+
+}  // namespace relay

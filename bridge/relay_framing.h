@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The relay link's framing between GORSWALD.EXE and gorsbridge (bridge/PROTOCOL.md): data
+// bytes as they are with DLE doubled, and control frames DLE + code + a fixed body.
+namespace relay {
+
+constexpr uint8_t kDle = 0x10;
+constexpr uint8_t kHelloVersion = 1;
+constexpr size_t kTailLimit = 127;
+constexpr size_t kRefusalLimit = 255;
+
+enum class Code : char {
+  kHello = 'H',
+  kPort = 'P',
+  kRefused = 'R',
+  kStop = 'S',
+  kGo = 'G',
+  kCarrierLost = 'C',
+  kEnded = 'E',
+};
+
+std::string EncodeData(std::string_view bytes);
+// A frame without a body: S, G, C or E.
+std::string Control(Code code);
+std::string Hello(std::string_view tail);  // cut to 127 bytes
+// fossil: reach the caller through INT 14h; port: 1-4 a COM number, above 4 a UART base.
+std::string Port(bool fossil, uint16_t port, uint8_t irq);
+std::string Refusal(std::string_view text);  // cut to 255 bytes
+
+// What a receiver makes of the bytes.
+struct Event {
+  enum class Kind { kData, kFrame, kError };
+  Kind kind = Kind::kData;
+  Code code = Code::kHello;  // kFrame
+  std::string bytes;         // kData: the data; kFrame: the body; kError: what was wrong
+};
+
+// Turns the bytes as they arrive, in pieces of any size, into data runs and frames. After
+// an unknown code or a malformed body it reports one error and takes nothing more.
+class Decoder {
+ public:
+  void Feed(std::string_view bytes, std::vector<Event>* events);
+  bool Failed() const { return state_ == State::kFailed; }
+
+ private:
+  enum class State { kData, kEscape, kBody, kFailed };
+  // The body's length once `body_` holds what is known so far; 0 when it is complete.
+  size_t BodyStillMissing() const;
+  void Fail(const std::string& why, std::vector<Event>* events);
+
+  State state_ = State::kData;
+  Code code_ = Code::kHello;
+  std::string body_;
+};
+
+}  // namespace relay

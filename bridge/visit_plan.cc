@@ -1,0 +1,104 @@
+#include "bridge/visit_plan.h"
+
+#include <optional>
+
+#include "kit/session/command_line.h"
+#include "kit/session/config.h"
+#include "kit/session/door_session.h"
+#include "kit/session/drop_files.h"
+#include "kit/session/number_text.h"
+#include "tools/door_command.h"
+
+namespace {
+
+constexpr size_t kDirWidth = 31;
+constexpr int kDropNameLine = 6;
+
+PlanResult Refuse(const std::string& why) {
+  PlanResult result;
+  result.refused = true;
+  result.refusal = "Gorsewald is not available: " + why;
+  return result;
+}
+
+// DOS hands over printable text; anything else is no tail LORD wrote.
+bool PrintableTail(const std::string& tail) {
+  for (char c : tail) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+// The lines of a text file, as the door reads them; nothing when it cannot be opened.
+std::optional<std::vector<std::string>> ReadLines(FileSystem& files, const std::string& path) {
+  FileHandle file = -1;
+  if (path.empty() || !files.IsRegularFile(path) || files.Open(path, OpenMode::kTextRead, &file))
+    return std::nullopt;
+  std::vector<std::string> lines;
+  for (std::string line; files.ReadLine(file, &line) == 0;) lines.push_back(line);
+  files.Close(file);
+  return lines;
+}
+
+std::string WhereOnTheDrives(DrivePlace place, const std::string& path) {
+  switch (place) {
+    case DrivePlace::kNoLetter:
+      return path + " names no drive letter.";
+    case DrivePlace::kNotMapped:
+      return "drive " + path.substr(0, 2) + " is not shared with the host.";
+    case DrivePlace::kAboveRoot:
+      return path + " is outside drive " + path.substr(0, 2) + ".";
+    case DrivePlace::kMapped:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+PlanResult PlanVisit(const std::string& tail, const DriveMap& drives, FileSystem& files) {
+  if (!PrintableTail(tail)) return Refuse("its command line is not text.");
+  const CommandTail parsed = ParseCommandTail(tail);
+  if (!parsed.hasPath) return Refuse("its command line has no /CP<directory>.");
+  if (!parsed.pathCut || parsed.nodeNumber < 1) return Refuse("its command line has no /N<node>.");
+  const std::string& moduleDir = parsed.moduleDir;
+  if (DrivePlace place = PlaceOf(drives, moduleDir); place != DrivePlace::kMapped)
+    return Refuse(WhereOnTheDrives(place, moduleDir));
+
+  auto onLinux = [&drives](const std::string& dosPath) { return TranslatePath(dosPath, &drives); };
+  const std::string configPath = moduleDir + "\\VORNIK.DAT";
+  auto config = ReadLines(files, onLinux(configPath));
+  if (!config || config->empty()) return Refuse(configPath + " is not there.");
+  // LORD's directory as the door takes it from VORNIK.DAT's first line.
+  const std::string lordDir = TrimRight(ApplyDirectoryRule(FixedText((*config)[0], kDirWidth)));
+  if (DrivePlace place = PlaceOf(drives, lordDir);
+      place == DrivePlace::kNotMapped || place == DrivePlace::kAboveRoot)
+    return Refuse("LORD's " + WhereOnTheDrives(place, lordDir));
+
+  const std::string node = std::to_string(parsed.nodeNumber);
+  const std::string infoPath = lordDir + "INFO." + node;
+  auto info = ReadLines(files, onLinux(infoPath));
+  if (!info) return Refuse(infoPath + " is not there.");
+  if (info->size() < static_cast<size_t>(kDropDriverLine)) return Refuse(infoPath + " is short.");
+  const int64_t port = ReadNumber((*info)[kDropPortLine - 1]);
+  if (port == 0) return Refuse("a local session cannot be played through the host.");
+  if (port < 1 || port > 0x7FFF) return Refuse(infoPath + " names no port the relay can open.");
+
+  PlanResult result;
+  VisitPlan& plan = result.plan;
+  plan.node = parsed.nodeNumber;
+  plan.player = TrimRight((*info)[kDropNameLine - 1]);
+  plan.fossil = NamesFossilDriver((*info)[kDropDriverLine - 1]);
+  plan.port = static_cast<uint16_t>(port);
+  // Without NODE<node>.DAT the relay takes the port's usual line; the door then reports
+  // the missing file itself.
+  if (auto nodeFile = ReadLines(files, onLinux(lordDir + "NODE" + node + ".DAT"))) {
+    for (const std::string& line : *nodeFile) {
+      if (int irq = NodePortInterrupt(line); irq >= 0) plan.irq = static_cast<uint8_t>(irq);
+    }
+  }
+  plan.lordDir = onLinux(lordDir);
+  plan.args = SplitAtBlanks(tail);
+  return result;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/drive_map.h"
+
+// What gorsbridge tells the door it starts, through its environment.
+// GORSWALD_DRIVES="C=/srv/bbs;D=/srv/d": the emulator's drive letters (see DriveMap).
+constexpr const char* kDriveMapVariable = "GORSWALD_DRIVES";
+// GORSWALD_LINK=relay: the standard streams are the DOS relay's 8-bit link to the caller,
+// whatever port and driver INFO.<node> names.
+constexpr const char* kLinkVariable = "GORSWALD_LINK";
+constexpr const char* kRelayLink = "relay";
+
+struct DoorEnvironment {
+  std::optional<DriveMap> drives;
+  bool relayLink = false;
+};
+
+// From the variables' values (nullptr: not set). False, with the reason in *error, when a
+// value is malformed; an empty value counts as not set.
+bool ReadDoorEnvironment(const char* drives, const char* link, DoorEnvironment* environment,
+                         std::string* error);

@@ -1,0 +1,132 @@
+#include "bridge/relay_framing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using relay::Code;
+using relay::Event;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (int v : values) bytes.push_back(static_cast<char>(v));
+  return bytes;
+}
+
+std::string AllByteValues() {
+  std::string bytes;
+  for (int v = 0; v < 256; ++v) bytes.push_back(static_cast<char>(v));
+  return bytes;
+}
+
+// Decodes the stream cut into pieces of `piece` bytes and joins neighbouring data events,
+// so a split never shows in the result.
+std::vector<Event> Decode(const std::string& stream, size_t piece) {
+  relay::Decoder decoder;
+  std::vector<Event> events;
+  for (size_t at = 0; at < stream.size(); at += piece)
+    decoder.Feed(std::string_view(stream).substr(at, piece), &events);
+  std::vector<Event> joined;
+  for (Event& e : events) {
+    if (!joined.empty() && e.kind == Event::Kind::kData &&
+        joined.back().kind == Event::Kind::kData)
+      joined.back().bytes += e.bytes;
+    else
+      joined.push_back(e);
+  }
+  return joined;
+}
+
+TEST(RelayFramingTest, EveryByteValueIsItselfButDleWhichIsDoubled) {
+  for (int value = 0; value < 256; ++value) {
+    std::string byte(1, static_cast<char>(value));
+    std::string expected = value == 0x10 ? std::string(2, '\x10') : byte;
+    EXPECT_EQ(relay::EncodeData(byte), expected) << "byte " << value;
+    std::vector<Event> events = Decode(expected, 1);
+    ASSERT_EQ(events.size(), 1u) << "byte " << value;
+    EXPECT_EQ(events[0].kind, Event::Kind::kData);
+    EXPECT_EQ(events[0].bytes, byte) << "byte " << value;
+  }
+}
+
+TEST(RelayFramingTest, FramesHaveTheirFixedForms) {
+  EXPECT_EQ(relay::Hello(" /CPC:\\G /N1"), Bytes({0x10, 'H', 1, 12}) + " /CPC:\\G /N1");
+  EXPECT_EQ(relay::Port(true, 0x2F8, 3), Bytes({0x10, 'P', 1, 0xF8, 0x02, 3}));
+  EXPECT_EQ(relay::Port(false, 1, 0), Bytes({0x10, 'P', 0, 1, 0, 0}));
+  EXPECT_EQ(relay::Refusal("no"), Bytes({0x10, 'R', 2, 'n', 'o'}));
+  EXPECT_EQ(relay::Control(Code::kEnded), Bytes({0x10, 'E'}));
+  EXPECT_EQ(relay::Hello(std::string(200, 'x')).size(), 4u + 127u);
+  EXPECT_EQ(relay::Refusal(std::string(300, 'x')).size(), 3u + 255u);
+}
+
+// One stream holding every frame, with bodies that hold DLE themselves, among data.
+struct SplitCase {
+  const char* name;
+  size_t piece;
+};
+
+class RelayFramingSplitTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(RelayFramingSplitTest, FramesAndDataSurviveAnySplit) {
+  const std::string tail = std::string("/CPC:\\G /N1 ") + '\x10' + "x";
+  const std::string refusal = std::string("one ") + '\x10' + " line";
+  const std::string data = AllByteValues() + AllByteValues();
+  const std::string stream = relay::Hello(tail) + relay::EncodeData(data) +
+                             relay::Port(true, 0x310, 0x10) + relay::Control(Code::kStop) +
+                             relay::EncodeData("\x10\x10") + relay::Control(Code::kGo) +
+                             relay::Refusal(refusal) + relay::Control(Code::kCarrierLost) +
+                             relay::Control(Code::kEnded) + relay::EncodeData("end");
+  std::vector<Event> events = Decode(stream, GetParam().piece);
+  ASSERT_EQ(events.size(), 10u);
+  EXPECT_EQ(events[0].code, Code::kHello);
+  EXPECT_EQ(events[0].bytes.substr(2), tail);
+  EXPECT_EQ(events[1].bytes, data);
+  EXPECT_EQ(events[2].code, Code::kPort);
+  EXPECT_EQ(events[2].bytes, Bytes({1, 0x10, 0x03, 0x10}));
+  EXPECT_EQ(events[3].code, Code::kStop);
+  EXPECT_EQ(events[4].bytes, "\x10\x10");
+  EXPECT_EQ(events[5].code, Code::kGo);
+  EXPECT_EQ(events[6].code, Code::kRefused);
+  EXPECT_EQ(events[6].bytes.substr(1), refusal);
+  EXPECT_EQ(events[7].code, Code::kCarrierLost);
+  EXPECT_EQ(events[8].code, Code::kEnded);
+  EXPECT_EQ(events[9].bytes, "end");
+  for (const Event& e : events) EXPECT_NE(e.kind, Event::Kind::kError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, RelayFramingSplitTest,
+                         ::testing::Values(SplitCase{"Whole", 100000}, SplitCase{"ByteByByte", 1},
+                                           SplitCase{"Pairs", 2}, SplitCase{"Threes", 3},
+                                           SplitCase{"Sevens", 7}, SplitCase{"Sixtyfour", 64}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadCase {
+  const char* name;
+  std::string stream;
+};
+
+class RelayFramingErrorTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(RelayFramingErrorTest, IsOneErrorAndNothingAfter) {
+  relay::Decoder decoder;
+  std::vector<Event> events;
+  decoder.Feed("ok" + GetParam().stream, &events);
+  decoder.Feed(relay::Control(Code::kEnded) + "more", &events);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].bytes, "ok");
+  EXPECT_EQ(events[1].kind, Event::Kind::kError);
+  EXPECT_TRUE(decoder.Failed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, RelayFramingErrorTest,
+    ::testing::Values(BadCase{"UnknownCode", Bytes({0x10, 'Z'})},
+                      BadCase{"NulCode", Bytes({0x10, 0})},
+                      BadCase{"HelloOfAnotherVersion", Bytes({0x10, 'H', 2, 0})},
+                      BadCase{"HelloTailTooLong", Bytes({0x10, 'H', 1, 128})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
