@@ -26,6 +26,11 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool IsProgram(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +57,7 @@ int main(int argc, char** argv) {
     }
   }
   const std::string door = options.door.empty() ? DoorBesideUs() : options.door;
-  if (access(door.c_str(), X_OK) != 0) {
+  if (!IsProgram(door)) {
     std::cerr << "gorsbridge: " << door << " is not a program this user can run\n";
     return 1;
   }

@@ -42,6 +42,7 @@ class SpawnedProgram {
   // still running after limitSeconds is killed (status -1).
   ProgramRun Finish(int limitSeconds);
   const std::string& output() const { return output_; }
+  pid_t pid() const { return pid_; }
 
  private:
   bool ReadSome(int timeoutMilliseconds);

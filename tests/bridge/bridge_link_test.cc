@@ -1,0 +1,207 @@
+// gorsbridge's relaying and refusals, with a stand-in door that echoes and reports.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bridge/relay_framing.h"
+#include "kit/session/door_session.h"
+#include "tests/bridge/bridge_fixture.h"
+#include "tests/support/poll_until.h"
+
+namespace {
+
+using relay::Code;
+
+std::string EveryByteValue() {
+  std::string bytes;
+  for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<char>(value));
+  return bytes;
+}
+
+class EchoDoorTest : public BridgeTest {
+ protected:
+  void SetUp() override {
+    BridgeTest::SetUp();
+    report = dir.path() + "/door-report";
+    setenv("ECHO_DOOR_REPORT", report.c_str(), 1);
+    StartBridge(ECHO_DOOR_BINARY);
+  }
+  std::vector<std::string> Report() const {
+    return std::filesystem::exists(report) ? ReadLines(report) : std::vector<std::string>{};
+  }
+  bool Reported(const std::string& line) const {
+    std::vector<std::string> lines = Report();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
+  std::string report;
+};
+
+TEST_F(EchoDoorTest, EveryByteValuePassesBothWaysAndTheEndFollowsTheDoorsExit) {
+  auto relay = Connect();
+  // The relay repeats its hello until the answer comes; the repeats start nothing.
+  relay->SendHello(InstalledTail(1));
+  relay->SendHello(InstalledTail(1));
+  ASSERT_TRUE(relay->WaitFrame(Code::kPort)) << bridge->output();
+  ASSERT_TRUE(relay->WaitData(EveryByteValue())) << bridge->output();
+  relay->SendHello(InstalledTail(1));
+  const std::string sent = EveryByteValue() + EveryByteValue() + "\x10\x10\x10" + "QUIT!";
+  relay->SendData(sent);
+  ASSERT_TRUE(relay->WaitFrame(Code::kEnded)) << bridge->output();
+  // The door noted its quit just before it exited, after echoing everything.
+  EXPECT_TRUE(Reported("ended=quit"));
+  EXPECT_EQ(relay->DataBefore(Code::kEnded), EveryByteValue() + sent);
+  EXPECT_TRUE(relay->WaitClosed());
+  EXPECT_FALSE(relay->errors);
+  EXPECT_EQ(relay->frames.size(), 2u);
+  std::vector<std::string> lines = Report();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("cwd=", 0) == 0; }),
+            1);
+  EXPECT_TRUE(LogHas(": quit\n")) << bridge->output();
+}
+
+TEST_F(EchoDoorTest, TheDoorGetsTheDrivesTheRelayLinkAndTheTailsWords) {
+  auto relay = Connect();
+  relay->SendHello(InstalledTail(1));
+  ASSERT_TRUE(relay->WaitFrame(Code::kPort));
+  ASSERT_TRUE(PollUntil([&] { return Reported("arg=/N1"); }, 10)) << bridge->output();
+  EXPECT_EQ(Report(), (std::vector<std::string>{
+                          "cwd=" + lord.lordDir, "GORSWALD_DRIVES=C=" + drive,
+                          "GORSWALD_LINK=relay", "stdin=socket", "arg=/CPC:\\GORSWALD", "arg=/N1"}));
+  relay->SendData("QUIT!");
+  EXPECT_TRUE(relay->WaitFrame(Code::kEnded));
+}
+
+TEST_F(EchoDoorTest, ATailWithShellMetacharactersReachesTheDoorAsPlainWords) {
+  // Within the 127 bytes of a DOS command tail.
+  const std::vector<std::string> tricks = {";touch${IFS}pw1", "`touch${IFS}pw2`",
+                                           "$(touch${IFS}pw3)", "|touch${IFS}pw4",
+                                           "&&touch${IFS}pw5", ">pw6", "'q'\"d\"\\b", "*"};
+  std::string tail = InstalledTail(1);
+  for (const std::string& trick : tricks) tail += " " + trick;
+  ASSERT_LE(tail.size(), relay::kTailLimit);
+  auto relay = Connect();
+  relay->SendHello(tail);
+  ASSERT_TRUE(relay->WaitFrame(Code::kPort)) << bridge->output();
+  ASSERT_TRUE(PollUntil([&] { return Reported("arg=*"); }, 10)) << bridge->output();
+  for (const std::string& trick : tricks) EXPECT_TRUE(Reported("arg=" + trick)) << trick;
+  relay->SendData("QUIT!");
+  ASSERT_TRUE(relay->WaitFrame(Code::kEnded));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+    EXPECT_NE(entry.path().filename().string().rfind("pw", 0), 0u) << entry.path();
+  EXPECT_FALSE(std::filesystem::exists("pw6"));
+}
+
+// The relay's "stop" holds the door's bytes, and the end after them, until "go".
+TEST_F(EchoDoorTest, StopHoldsTheDoorsBytesAndTheEndUntilGo) {
+  auto relay = Connect();
+  relay->SendHello(InstalledTail(1));
+  ASSERT_TRUE(relay->WaitData(EveryByteValue()));
+  relay->SendFrame(Code::kStop);
+  relay->SendData("held back QUIT!");
+  ASSERT_TRUE(PollUntil([&] { return Reported("ended=quit"); }, 10));
+  EXPECT_FALSE(relay->WaitFrame(Code::kEnded, 1));
+  EXPECT_EQ(relay->data, EveryByteValue());
+  relay->SendFrame(Code::kGo);
+  ASSERT_TRUE(relay->WaitFrame(Code::kEnded));
+  EXPECT_EQ(relay->DataBefore(Code::kEnded), EveryByteValue() + "held back QUIT!");
+}
+
+TEST_F(EchoDoorTest, ASecondVisitOnABusyNodeIsRefusedAndTheFirstPlaysOn) {
+  auto first = Connect();
+  first->SendHello(InstalledTail(1));
+  ASSERT_TRUE(first->WaitFrame(Code::kPort));
+  auto second = Connect();
+  second->SendHello(InstalledTail(1));
+  ASSERT_TRUE(second->WaitFrame(Code::kRefused)) << bridge->output();
+  EXPECT_EQ(second->Frame(Code::kRefused)->bytes.substr(1),
+            "Gorsewald is not available: node 1 is already in a visit.");
+  EXPECT_TRUE(second->WaitClosed());
+  EXPECT_TRUE(LogHas("gorsbridge: node 1, player \"Bob\", from 127.0.0.1:"));
+  EXPECT_TRUE(LogHas("refused: Gorsewald is not available: node 1 is already in a visit.\n"));
+
+  first->SendData("still here");
+  EXPECT_TRUE(first->WaitData("still here"));
+  first->SendData("QUIT!");
+  ASSERT_TRUE(first->WaitFrame(Code::kEnded));
+  // The node is free again once its door has ended.
+  auto third = Connect();
+  third->SendHello(InstalledTail(1));
+  EXPECT_TRUE(third->WaitFrame(Code::kPort)) << bridge->output();
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string hello;  // raw bytes the relay sends; "{tail N}" is replaced by the real tail
+  std::string line;   // after "Gorsewald is not available: "; "{lord}" is VORNIK.DAT's LORD
+};
+
+class RefusalTest : public EchoDoorTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, SaysWhyLogsItAndWritesNothing) {
+  WriteCallerInfo(3, 0, 0);  // a local session on node 3
+  const std::map<std::string, std::string> before = DriveContents();
+  std::string hello = GetParam().hello;
+  if (size_t at = hello.find("{tail "); at != std::string::npos)
+    hello.replace(at, 8, relay::Hello(InstalledTail(hello[at + 6] - '0')));
+  auto relay = Connect();
+  relay->SendRaw(hello);
+  ASSERT_TRUE(relay->WaitFrame(Code::kRefused)) << bridge->output();
+  std::string line = "Gorsewald is not available: " + GetParam().line;
+  // VORNIK.DAT holds LORD's directory as GORSINST keeps it: upper-cased, a final backslash.
+  if (size_t at = line.find("{lord}"); at != std::string::npos)
+    line.replace(at, 6, UpperCase(lord.lordDir) + "\\");
+  EXPECT_EQ(relay->Frame(Code::kRefused)->bytes.substr(1), line);
+  EXPECT_TRUE(relay->WaitClosed());
+  EXPECT_TRUE(LogHas(", from 127.0.0.1:")) << bridge->output();
+  EXPECT_TRUE(LogHas(": refused: " + line + "\n")) << bridge->output();
+  EXPECT_EQ(relay->frames.size(), 1u);
+  EXPECT_EQ(relay->data, "");
+  EXPECT_FALSE(std::filesystem::exists(report)) << "a door was started";
+  EXPECT_EQ(DriveContents(), before);
+}
+
+std::string Dle(const std::string& rest) { return "\x10" + rest; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Hellos, RefusalTest,
+    ::testing::Values(
+        RefusalCase{"NoModuleDirectory", relay::Hello(" /N1"),
+                    "its command line has no /CP<directory>."},
+        RefusalCase{"NoNode", relay::Hello(" /CPC:\\GORSWALD"),
+                    "its command line has no /N<node>."},
+        RefusalCase{"NodeWithoutNumber", relay::Hello(" /CPC:\\GORSWALD /NX"),
+                    "its command line has no /N<node>."},
+        RefusalCase{"UnmappedDrive", relay::Hello(" /CPE:\\GORSWALD /N1"),
+                    "drive E: is not shared with the host."},
+        RefusalCase{"AboveTheDrive", relay::Hello(" /CPC:\\..\\..\\GORSWALD /N1"),
+                    "C:\\..\\..\\GORSWALD is outside drive C:."},
+        RefusalCase{"NoDriveLetter", relay::Hello(" /CP\\GORSWALD /N1"),
+                    "\\GORSWALD names no drive letter."},
+        RefusalCase{"NoConfiguration", relay::Hello(" /CPC:\\LORD /N1"),
+                    "C:\\LORD\\VORNIK.DAT is not there."},
+        RefusalCase{"NoDropFile", "{tail 5}", "{lord}INFO.5 is not there."},
+        RefusalCase{"LocalSession", "{tail 3}",
+                    "a local session cannot be played through the host."},
+        RefusalCase{"ControlCharacterInTail", relay::Hello(" /CPC:\\GORSWALD /N1\r"),
+                    "its command line is not text."},
+        RefusalCase{"Garbage", "ATZ\r", "the host did not understand the relay."},
+        RefusalCase{"UnknownFrame", Dle("Z"), "the host did not understand the relay."},
+        RefusalCase{"CarrierBeforeHello", Dle("C"), "the host did not understand the relay."},
+        RefusalCase{"HelloOfAnotherVersion", Dle("H\x02\x01x"),
+                    "the host did not understand the relay."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EchoDoorTest, AConnectionWithoutAHelloIsClosedAfterFiveSeconds) {
+  auto relay = Connect();
+  EXPECT_FALSE(relay->WaitClosed(4));
+  EXPECT_TRUE(relay->WaitClosed(4));
+  EXPECT_TRUE(LogHas(": refused: no hello within 5 s\n")) << bridge->output();
+  EXPECT_EQ(relay->frames.size(), 0u);
+}
+
+}  // namespace

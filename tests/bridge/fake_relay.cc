@@ -1,0 +1,103 @@
+#include "tests/bridge/fake_relay.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+bool Until(const std::function<bool()>& done, const std::function<bool(double)>& more,
+           double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0 || !more(left)) return done();
+  }
+  return true;
+}
+
+}  // namespace
+
+FakeRelay::FakeRelay(int port) {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    throw std::runtime_error("cannot connect to the bridge");
+}
+
+FakeRelay::~FakeRelay() { Drop(); }
+
+void FakeRelay::SendRaw(const std::string& bytes) {
+  size_t done = 0;
+  while (fd_ >= 0 && done < bytes.size()) {
+    ssize_t sent = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return;
+    done += static_cast<size_t>(sent);
+  }
+}
+
+void FakeRelay::Drop() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool FakeRelay::ReadSome(double seconds) {
+  if (fd_ < 0 || closed) return false;
+  pollfd ready = {fd_, POLLIN, 0};
+  if (poll(&ready, 1, static_cast<int>(seconds * 1000) + 1) <= 0) return true;
+  char buffer[4096];
+  ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+  if (got < 0 && errno == EINTR) return true;
+  if (got <= 0) {
+    closed = true;
+    return false;
+  }
+  std::vector<relay::Event> events;
+  decoder_.Feed(std::string_view(buffer, static_cast<size_t>(got)), &events);
+  for (relay::Event& event : events) {
+    if (event.kind == relay::Event::Kind::kData) data += event.bytes;
+    if (event.kind == relay::Event::Kind::kFrame) frames.push_back({event, data.size()});
+    if (event.kind == relay::Event::Kind::kError) errors = true;
+  }
+  return true;
+}
+
+bool FakeRelay::WaitData(const std::string& text, double seconds, size_t from) {
+  return Until([&] { return data.find(text, from) != std::string::npos; },
+               [&](double left) { return ReadSome(left); }, seconds);
+}
+
+bool FakeRelay::WaitFrame(relay::Code code, double seconds) {
+  return Until([&] { return Frame(code) != nullptr; }, [&](double left) { return ReadSome(left); },
+               seconds);
+}
+
+bool FakeRelay::WaitClosed(double seconds) {
+  return Until([&] { return closed; }, [&](double left) { return ReadSome(left) || closed; },
+               seconds);
+}
+
+const relay::Event* FakeRelay::Frame(relay::Code code) const {
+  for (const Received& r : frames) {
+    if (r.frame.code == code) return &r.frame;
+  }
+  return nullptr;
+}
+
+std::string FakeRelay::DataBefore(relay::Code code) const {
+  for (const Received& r : frames) {
+    if (r.frame.code == code) return data.substr(0, r.dataBefore);
+  }
+  return data;
+}
