@@ -7,7 +7,7 @@
 
 // gorsbridge's command line.
 struct BridgeOptions {
-  int port = -1;                  // 0: any free port
+  int port = -1;  // 0: any free port
   std::string bind = "127.0.0.1";
   DriveMap drives;
   std::string door;  // empty: gorswald beside gorsbridge

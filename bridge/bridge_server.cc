@@ -85,18 +85,17 @@ struct BridgeServer::Connection {
   Clock::time_point linkEndedAt;
   int killsSent = 0;
 
-  bool stopped = false;      // the relay said S
-  bool relayGone = false;    // the connection is down
-  bool shutDown = false;     // our side is shut for writing
-  std::string carrierLost;   // why the door's link was ended as a lost carrier
-  std::string failure;       // a protocol error or a door that could not run
-  std::string fromDoor;      // the door's bytes, waiting for the relay to take data
-  std::string toRelay;       // encoded, waiting for the socket
-  std::string toDoor;        // the caller's bytes, waiting for the door
+  bool stopped = false;     // the relay said S
+  bool relayGone = false;   // the connection is down
+  bool shutDown = false;    // our side is shut for writing
+  std::string carrierLost;  // why the door's link was ended as a lost carrier
+  std::string failure;      // a protocol error or a door that could not run
+  std::string fromDoor;     // the door's bytes, waiting for the relay to take data
+  std::string toRelay;      // encoded, waiting for the socket
+  std::string toDoor;       // the caller's bytes, waiting for the door
 };
 
-BridgeServer::BridgeServer(const BridgeOptions& options, const std::string& door,
-                           std::ostream& log)
+BridgeServer::BridgeServer(const BridgeOptions& options, const std::string& door, std::ostream& log)
     : options_(options), door_(door), log_(log) {}
 
 BridgeServer::~BridgeServer() {
@@ -132,7 +131,7 @@ bool BridgeServer::Listen(std::string* error) {
   socklen_t size = sizeof bound;
   getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
   port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
-                                             : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+                                            : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
   listener_ = fd;
   return true;
 }
@@ -184,10 +183,9 @@ void BridgeServer::OnHello(Connection& c, const std::string& tail) {
     return Refuse(c, "Gorsewald is not available: node " + std::to_string(plan.node) +
                          " is already in a visit.");
   }
-  DoorProcess door = StartDoor(
-      door_, plan.args, plan.lordDir,
-      {std::string(kDriveMapVariable) + "=" + options_.drives.Text(),
-       std::string(kLinkVariable) + "=" + kRelayLink});
+  DoorProcess door = StartDoor(door_, plan.args, plan.lordDir,
+                               {std::string(kDriveMapVariable) + "=" + options_.drives.Text(),
+                                std::string(kLinkVariable) + "=" + kRelayLink});
   if (door.pid < 0) {
     return Refuse(c, "Gorsewald is not available: the host could not start it.",
                   "error: " + door.error);
@@ -442,8 +440,8 @@ void BridgeServer::Run(int signalFd) {
         signalfd_siginfo info{};
         while (read(signalFd, &info, sizeof info) == sizeof info) {
           if (info.ssi_signo == SIGCHLD) continue;
-          if (!stopping_) log_ << "gorsbridge: stopping; visits in progress end as hang-ups"
-                               << std::endl;
+          if (!stopping_)
+            log_ << "gorsbridge: stopping; visits in progress end as hang-ups" << std::endl;
           stopping_ = true;
         }
         ReapDoors();

@@ -82,8 +82,8 @@ DoorProcess StartDoor(const std::string& program, const std::vector<std::string>
     return door;
   }
   pid_t child = fork();
-  if (child == 0) RunChild(program.c_str(), argv.data(), envp.data(), workDir.c_str(), ends[1],
-                           errorPipe[1]);
+  if (child == 0)
+    RunChild(program.c_str(), argv.data(), envp.data(), workDir.c_str(), ends[1], errorPipe[1]);
   close(ends[1]);
   close(errorPipe[1]);
   if (child < 0) {

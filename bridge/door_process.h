@@ -8,7 +8,7 @@
 // A door process with its standard input and output on one end of a socketpair.
 struct DoorProcess {
   pid_t pid = -1;
-  int link = -1;  // our end, non-blocking and close-on-exec
+  int link = -1;      // our end, non-blocking and close-on-exec
   std::string error;  // why it did not start
 };
 

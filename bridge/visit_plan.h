@@ -13,7 +13,7 @@ struct VisitPlan {
   std::string player;  // INFO.<node>'s line 6
   bool fossil = false;
   uint16_t port = 0;
-  uint8_t irq = 0;  // 0: the port's usual line
+  uint8_t irq = 0;                // 0: the port's usual line
   std::string lordDir;            // Linux path, the door's working directory
   std::vector<std::string> args;  // the tail's words, the door's arguments
 };

@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
   // Started by gorsbridge: the emulator's drives and the relay's link.
   DoorEnvironment environment;
   std::string error;
-  if (!ReadDoorEnvironment(std::getenv(kDriveMapVariable), std::getenv(kLinkVariable),
-                           &environment, &error)) {
+  if (!ReadDoorEnvironment(std::getenv(kDriveMapVariable), std::getenv(kLinkVariable), &environment,
+                           &error)) {
     std::fprintf(stderr, "gorswald: %s\n", error.c_str());
     return 1;
   }

@@ -22,7 +22,8 @@ void BridgeTest::SetUp() {
   lord.players = ReadPlayers(lord.lordDir + "/PLAYER.DAT");
   // VORNIK.DAT is the native module's alone: LORD's directory may be given as Linux sees it.
   // The module's directory goes into 3RDPARTY.DAT, which the DOS LORD runs: the DOS form.
-  const std::string answers = lord.lordDir + "\nC:\\GORSWALD\nThe Bridge Lodge\nSam\nSysop\n\nY\n\n";
+  const std::string answers =
+      lord.lordDir + "\nC:\\GORSWALD\nThe Bridge Lodge\nSam\nSysop\n\nY\n\n";
   ProgramRun install = RunProgram({GORSINST_BINARY}, answers, lord.igmDir);
   ASSERT_EQ(install.status, 0) << install.output;
   WriteCallerInfo(1, 0);
@@ -91,7 +92,8 @@ void Press(FakeRelay& relay, const std::string& key, const std::string& awaited)
   usleep(150000);
   size_t from = relay.data.size();
   relay.SendData(key);
-  ASSERT_TRUE(relay.WaitData(awaited, 10, from)) << "after " << key << ": " << relay.data.substr(from);
+  ASSERT_TRUE(relay.WaitData(awaited, 10, from))
+      << "after " << key << ": " << relay.data.substr(from);
 }
 
 void BuyLicence(FakeRelay& relay) {

@@ -22,8 +22,8 @@ class BridgeTest : public ::testing::Test {
   // Starts gorsbridge with this door (the real gorswald by default).
   void StartBridge(const std::string& door = GORSWALD_BINARY);
   // LORD's drop file for a caller on `node` as player `playerIndex` (from 0).
-  void WriteCallerInfo(int node, int playerIndex, int port = 1, const std::string& driver =
-                                                                    "FOSSIL");
+  void WriteCallerInfo(int node, int playerIndex, int port = 1,
+                       const std::string& driver = "FOSSIL");
   // The tail GORSINST's 3RDPARTY.DAT line gives DOS for `node`: what follows the program.
   std::string InstalledTail(int node) const;
   std::unique_ptr<FakeRelay> Connect() const;

@@ -69,18 +69,19 @@ TEST_F(EchoDoorTest, TheDoorGetsTheDrivesTheRelayLinkAndTheTailsWords) {
   relay->SendHello(InstalledTail(1));
   ASSERT_TRUE(relay->WaitFrame(Code::kPort));
   ASSERT_TRUE(PollUntil([&] { return Reported("arg=/N1"); }, 10)) << bridge->output();
-  EXPECT_EQ(Report(), (std::vector<std::string>{
-                          "cwd=" + lord.lordDir, "GORSWALD_DRIVES=C=" + drive,
-                          "GORSWALD_LINK=relay", "stdin=socket", "arg=/CPC:\\GORSWALD", "arg=/N1"}));
+  EXPECT_EQ(Report(), (std::vector<std::string>{"cwd=" + lord.lordDir, "GORSWALD_DRIVES=C=" + drive,
+                                                "GORSWALD_LINK=relay", "stdin=socket",
+                                                "arg=/CPC:\\GORSWALD", "arg=/N1"}));
   relay->SendData("QUIT!");
   EXPECT_TRUE(relay->WaitFrame(Code::kEnded));
 }
 
 TEST_F(EchoDoorTest, ATailWithShellMetacharactersReachesTheDoorAsPlainWords) {
   // Within the 127 bytes of a DOS command tail.
-  const std::vector<std::string> tricks = {";touch${IFS}pw1", "`touch${IFS}pw2`",
+  const std::vector<std::string> tricks = {";touch${IFS}pw1",   "`touch${IFS}pw2`",
                                            "$(touch${IFS}pw3)", "|touch${IFS}pw4",
-                                           "&&touch${IFS}pw5", ">pw6", "'q'\"d\"\\b", "*"};
+                                           "&&touch${IFS}pw5",  ">pw6",
+                                           "'q'\"d\"\\b",       "*"};
   std::string tail = InstalledTail(1);
   for (const std::string& trick : tricks) tail += " " + trick;
   ASSERT_LE(tail.size(), relay::kTailLimit);

@@ -49,8 +49,8 @@ TEST_F(BridgeTest, AWholeVisitEndsAfterTheDoorHasWrittenThePlayerBack) {
   EXPECT_TRUE(relay->WaitClosed());
   EXPECT_FALSE(relay->errors);
   EXPECT_TRUE(LogHas(": quit\n")) << bridge->output();
-  EXPECT_NE(bridge->output().find("gorsbridge: node 1, player \"" +
-                                  TrimRight(before.playerName) + "\", from 127.0.0.1:"),
+  EXPECT_NE(bridge->output().find("gorsbridge: node 1, player \"" + TrimRight(before.playerName) +
+                                  "\", from 127.0.0.1:"),
             std::string::npos)
       << bridge->output();
   EXPECT_EQ(ErrorLog(lord), "");

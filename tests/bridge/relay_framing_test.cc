@@ -31,8 +31,7 @@ std::vector<Event> Decode(const std::string& stream, size_t piece) {
     decoder.Feed(std::string_view(stream).substr(at, piece), &events);
   std::vector<Event> joined;
   for (Event& e : events) {
-    if (!joined.empty() && e.kind == Event::Kind::kData &&
-        joined.back().kind == Event::Kind::kData)
+    if (!joined.empty() && e.kind == Event::Kind::kData && joined.back().kind == Event::Kind::kData)
       joined.back().bytes += e.bytes;
     else
       joined.push_back(e);
@@ -121,12 +120,12 @@ TEST_P(RelayFramingErrorTest, IsOneErrorAndNothingAfter) {
   EXPECT_TRUE(decoder.Failed());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, RelayFramingErrorTest,
-    ::testing::Values(BadCase{"UnknownCode", Bytes({0x10, 'Z'})},
-                      BadCase{"NulCode", Bytes({0x10, 0})},
-                      BadCase{"HelloOfAnotherVersion", Bytes({0x10, 'H', 2, 0})},
-                      BadCase{"HelloTailTooLong", Bytes({0x10, 'H', 1, 128})}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Streams, RelayFramingErrorTest,
+                         ::testing::Values(BadCase{"UnknownCode", Bytes({0x10, 'Z'})},
+                                           BadCase{"NulCode", Bytes({0x10, 0})},
+                                           BadCase{"HelloOfAnotherVersion",
+                                                   Bytes({0x10, 'H', 2, 0})},
+                                           BadCase{"HelloTailTooLong", Bytes({0x10, 'H', 1, 128})}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
