@@ -135,6 +135,46 @@ TEST_F(EchoDoorTest, ASecondVisitOnABusyNodeIsRefusedAndTheFirstPlaysOn) {
   EXPECT_TRUE(third->WaitFrame(Code::kPort)) << bridge->output();
 }
 
+struct PortCase {
+  const char* name;
+  int comPort;           // INFO.<node> line 9
+  std::string driver;    // line 12
+  std::string nodeFile;  // NODE<node>.DAT; "-" for none
+  std::string body;      // the P frame's body
+};
+
+class PortFrameTest : public EchoDoorTest, public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(PortFrameTest, TellsTheRelayWhatTheDropFilesSay) {
+  const PortCase& c = GetParam();
+  WriteCallerInfo(2, 1, c.comPort, c.driver);
+  const std::string nodePath = lord.lordDir + "/NODE2.DAT";
+  if (c.nodeFile == "-")
+    std::filesystem::remove(nodePath);
+  else
+    WriteTextFile(nodePath, c.nodeFile);
+  auto relay = Connect();
+  relay->SendHello(InstalledTail(2));
+  ASSERT_TRUE(relay->WaitFrame(Code::kPort)) << bridge->output();
+  EXPECT_EQ(relay->Frame(Code::kPort)->bytes, c.body);
+  relay->SendData("QUIT!");
+  EXPECT_TRUE(relay->WaitFrame(Code::kEnded));
+  EXPECT_TRUE(LogHas("node 2, player \"Lady Grey\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DropFiles, PortFrameTest,
+    ::testing::Values(PortCase{"Com1ThroughFossil", 1, "FOSSIL", "NODE 2\r\nPORT 4\r\n",
+                               std::string("\x01\x01\x00\x04", 4)},
+                      PortCase{"Com2Direct", 2, "", "PORT 3\r\n",
+                               std::string("\x00\x02\x00\x03", 4)},
+                      PortCase{"UartBaseAddress", 0x2E8, "DIRECT", "PORT 5\r\nPORT 7\r\n",
+                               std::string("\x00\xe8\x02\x07", 4)},
+                      PortCase{"PortLineWithoutDigit", 3, "fossil", "PORT X\r\n",
+                               std::string("\x01\x03\x00\x00", 4)},
+                      PortCase{"NoNodeFile", 4, "FOSSIL", "-", std::string("\x01\x04\x00\x00", 4)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RefusalCase {
   const char* name;
   std::string hello;  // raw bytes the relay sends; "{tail N}" is replaced by the real tail
