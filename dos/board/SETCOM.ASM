@@ -1,5 +1,6 @@
 ; SETCOM.COM <divisor>: sets COM1 to 115200/<divisor> bit/s, 8N1, DTR and RTS up, the way
-; LORD leaves the caller's line before it starts a module. For the DOSBox tests only.
+; LORD leaves the caller's line before it starts a module. For the stand-in batches
+; that play LORD's part in DOSBox (the tests and ./play dosbox).
         cpu 186
         org 100h
         mov si, 81h
