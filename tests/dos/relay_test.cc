@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -47,14 +48,14 @@ class RelayBoard : public ::testing::Test {
   }
   // The host dials the emulator's COM2 (DOSBox 0.74 dials out only once a session), and
   // the relay's hello comes as the batch starts the module.
-  void Greet() {
+  void Greet(int portFlags = 0) {
     ASSERT_TRUE(host.Connect(hostPort, 10)) << "COM2 does not listen";
     int version = 0;
     std::string tail;
     ASSERT_TRUE(host.ReadHello(&version, &tail, 10));
     EXPECT_EQ(version, 1);
     EXPECT_EQ(tail, " /CPC:\\GORSWALD /N1");
-    host.SendPort(0, 1, 0);
+    host.SendPort(portFlags, 1, 0);
   }
   static double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -163,6 +164,48 @@ TEST_F(RelayBoard, RelaysEveryByteAndEndsEveryWayBackToTheBatch) {
         << log;
   }
   EXPECT_EQ(box.WaitExit(10), 0);
+}
+
+TEST_F(RelayBoard, ReachesTheCallerThroughAFossilDriverAndLeavesItAsFound) {
+  InfoFile info;
+  info.name = "Bob";
+  info.comPort = 1;
+  info.baudRate = 38400;
+  info.driver = "FOSSIL";
+  WriteInfoFile(drive.lord.lordDir, 1, info);
+  std::filesystem::copy_file(FOSSIL_COM, drive.root() + "/FOSSIL.COM");
+  std::vector<std::string> batch = Batch(2);
+  batch.insert(batch.begin() + 1, "FOSSIL");  // after LORD has set the line
+  batch.push_back("FOSSIL /COUNT > C:\\COUNT.TXT");
+  DosBox box({drive.root(), hostPort, HostLink::kHostDials, batch});
+  ASSERT_TRUE(caller.Connect(box.callerPort(), 10));
+
+  {
+    SCOPED_TRACE("all 256 values both ways through the driver, then a hang-up");
+    Greet(1);
+    caller.received.clear();
+    host.SendData(AllByteValues());
+    EXPECT_TRUE(caller.ReadCount(256, 5));
+    EXPECT_EQ(caller.received, AllByteValues());
+    caller.Send(AllByteValues());
+    EXPECT_TRUE(host.ReadData(256, 5));
+    EXPECT_EQ(host.data, AllByteValues());
+    caller.HangUp();
+    EXPECT_TRUE(host.WaitFrame('C', 5)) << host.frames;
+    ASSERT_TRUE(caller.Connect(box.callerPort(), 5));
+    host.SendControl('E');
+    host.Close();
+    EXPECT_TRUE(Back(1, 5));
+  }
+  {
+    SCOPED_TRACE("no host: the line reaches the caller through the driver");
+    caller.received.clear();
+    EXPECT_TRUE(caller.ReadUntil("Gorsewald is not available right now", 10)) << caller.received;
+    EXPECT_TRUE(Back(2, 5));
+  }
+  EXPECT_EQ(box.WaitExit(10), 0);
+  // Every initialisation of the driver was undone.
+  EXPECT_EQ(ReadFileBytes(drive.root() + "/COUNT.TXT"), "inits 02, deinits 02\r\n");
 }
 
 }  // namespace
