@@ -73,6 +73,7 @@ TEST_F(RelayLinkTest, EveryByteValuePassesBothWaysUntouched) {
   EXPECT_EQ(status, static_cast<int16_t>(fossil::kSignature));
   EXPECT_FALSE(Readable(relay, 100));
   kit.CommSendString(EveryByteValue());
+  kit.FlushOutput();  // what is sent waits in the driver until then
   EXPECT_EQ(ReadExactly(relay, 256), EveryByteValue());
 
   const std::string in = EveryByteValue() + "\xff\xfd\x01" + "\r\n\r" + std::string(1, '\0');
@@ -113,6 +114,7 @@ TEST_P(RelayLinkOpenTest, OpensTheStreamsWhateverTheDropFileSays) {
   EXPECT_EQ(kit.InterruptLine(), 0);
   kit.CommCarrierWatch(2);
   kit.CommSendString("hello");
+  kit.FlushOutput();
   EXPECT_EQ(ReadExactly(relay, 5), "hello");
   EXPECT_FALSE(Readable(line, 100));
   close(relay);
