@@ -57,7 +57,7 @@ void SessionTest::SetUp() {
 }
 
 void SessionTest::TearDown() {
-  platform().files->CloseAll();
+  files.CloseAll();  // a test may have put a file system of its own in, now gone
   std::filesystem::current_path(startDir_);
   std::filesystem::remove_all(root);
   platform() = Platform{};
