@@ -13,14 +13,40 @@ bool ReadPort(const std::string& text, int* port) {
   return true;
 }
 
+// HOST:PORT, the host a name or an address ([...] around an IPv6 one).
+bool ReadDial(const std::string& text, BridgeOptions::Dial* dial) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  std::string host = text.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  } else if (host.find(':') != std::string::npos) {
+    return false;
+  }
+  if (!ReadPort(text.substr(colon + 1), &dial->port) || dial->port == 0) return false;
+  dial->host = host;
+  return true;
+}
+
 }  // namespace
+
+std::string BridgeOptions::Dial::Text() const {
+  return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+         std::to_string(port);
+}
 
 std::string BridgeUsage() {
   return "usage: gorsbridge --port N [--bind ADDR] --drive C=/srv/bbs [--drive D=DIR]... "
          "[--door PATH]\n"
-         "  --port N       the TCP port the emulator's bridge serial port connects to "
-         "(0: any free one)\n"
+         "       gorsbridge --connect HOST:PORT [--connect HOST:PORT]... --drive C=/srv/bbs "
+         "[--drive D=DIR]... [--door PATH]\n"
+         "  --port N       listen on TCP port N for emulators whose bridge serial port "
+         "connects to the host (0: any free one)\n"
          "  --bind ADDR    the address to listen on (default 127.0.0.1)\n"
+         "  --connect HOST:PORT\n"
+         "                 dial an emulator whose bridge serial port listens there, and "
+         "dial again\n"
+         "                 after every visit (one per emulator; may go with --port)\n"
          "  --drive L=DIR  the emulator's drive L: is the Linux directory DIR\n"
          "  --door PATH    the module program (default: gorswald beside gorsbridge)\n"
          "  --help, --version\n";
@@ -28,6 +54,7 @@ std::string BridgeUsage() {
 
 BridgeCommand ParseBridgeArgs(const std::vector<std::string>& args, BridgeOptions* options,
                               std::string* error) {
+  bool bindGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     if (name == "--help") return BridgeCommand::kHelp;
@@ -39,7 +66,8 @@ BridgeCommand ParseBridgeArgs(const std::vector<std::string>& args, BridgeOption
       name = name.substr(0, equals);
       inline_value = true;
     }
-    if (name != "--port" && name != "--bind" && name != "--drive" && name != "--door") {
+    if (name != "--port" && name != "--bind" && name != "--drive" && name != "--door" &&
+        name != "--connect") {
       *error = "unknown option " + args[i];
       return BridgeCommand::kBadUsage;
     }
@@ -54,15 +82,36 @@ BridgeCommand ParseBridgeArgs(const std::vector<std::string>& args, BridgeOption
       *error = "--port " + value + " is not a port number (0-65535)";
       return BridgeCommand::kBadUsage;
     }
-    if (name == "--bind") options->bind = value;
+    if (name == "--connect") {
+      BridgeOptions::Dial dial;
+      if (!ReadDial(value, &dial)) {
+        *error = "--connect " + value + " is not HOST:PORT (port 1-65535)";
+        return BridgeCommand::kBadUsage;
+      }
+      for (const BridgeOptions::Dial& earlier : options->connects) {
+        if (earlier.host == dial.host && earlier.port == dial.port) {
+          *error = "--connect " + dial.Text() + " is given twice";
+          return BridgeCommand::kBadUsage;
+        }
+      }
+      options->connects.push_back(dial);
+    }
+    if (name == "--bind") {
+      options->bind = value;
+      bindGiven = true;
+    }
     if (name == "--door") options->door = value;
     if (name == "--drive" && !options->drives.Add(value, error)) {
       *error = "--drive: " + *error;
       return BridgeCommand::kBadUsage;
     }
   }
-  if (options->port < 0) {
-    *error = "--port is missing";
+  if (options->port < 0 && options->connects.empty()) {
+    *error = "--port or --connect is missing";
+    return BridgeCommand::kBadUsage;
+  }
+  if (bindGiven && options->port < 0) {
+    *error = "--bind needs --port: it is the address to listen on";
     return BridgeCommand::kBadUsage;
   }
   if (options->drives.Empty()) {

@@ -7,8 +7,15 @@
 
 // gorsbridge's command line.
 struct BridgeOptions {
-  int port = -1;  // 0: any free port
+  int port = -1;  // 0: any free port; -1: no listening
   std::string bind = "127.0.0.1";
+  // Emulators listening for the host, dialled and dialled again after every visit.
+  struct Dial {
+    std::string host;
+    int port = 0;
+    std::string Text() const;
+  };
+  std::vector<Dial> connects;
   DriveMap drives;
   std::string door;  // empty: gorswald beside gorsbridge
 };

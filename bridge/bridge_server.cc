@@ -36,6 +36,13 @@ constexpr auto kDoorExitWait = 30s;
 constexpr auto kDoorKillWait = 10s;
 // A relay that holds its "stop" after the door has ended gets the end this long after.
 constexpr auto kStoppedAfterEndWait = 30s;
+// From the port frame to the end, the relay hears from the host at least this often: it
+// takes a silence of 4 s for a host gone, whose connection the emulator may still show up.
+constexpr auto kKeepAliveAfter = 1s;
+// An emulator that listens for the host is dialled again this soon, then less often while
+// it does not answer; the relay says hello for 5 s.
+constexpr auto kFirstRedial = 250ms;
+constexpr auto kLongestRedial = 1s;
 // Each direction holds at most this much before it stops reading from its source.
 constexpr size_t kBufferLimit = 64 * 1024;
 constexpr size_t kConnectionLimit = 256;
@@ -67,6 +74,8 @@ struct BridgeServer::Connection {
   enum class Phase { kHello, kVisit, kClosing };
 
   int fd = -1;
+  int dialer = -1;       // the emulator dialled, by its index; -1: it connected to us
+  bool greeted = false;  // a hello came
   std::string peer;
   Phase phase = Phase::kHello;
   relay::Decoder decoder;
@@ -85,14 +94,15 @@ struct BridgeServer::Connection {
   Clock::time_point linkEndedAt;
   int killsSent = 0;
 
-  bool stopped = false;     // the relay said S
-  bool relayGone = false;   // the connection is down
-  bool shutDown = false;    // our side is shut for writing
-  std::string carrierLost;  // why the door's link was ended as a lost carrier
-  std::string failure;      // a protocol error or a door that could not run
-  std::string fromDoor;     // the door's bytes, waiting for the relay to take data
-  std::string toRelay;      // encoded, waiting for the socket
-  std::string toDoor;       // the caller's bytes, waiting for the door
+  bool stopped = false;          // the relay said S
+  bool relayGone = false;        // the connection is down
+  bool shutDown = false;         // our side is shut for writing
+  std::string carrierLost;       // why the door's link was ended as a lost carrier
+  std::string failure;           // a protocol error or a door that could not run
+  std::string fromDoor;          // the door's bytes, waiting for the relay to take data
+  std::string toRelay;           // encoded, waiting for the socket
+  Clock::time_point lastQueued;  // when something last went into toRelay
+  std::string toDoor;            // the caller's bytes, waiting for the door
 };
 
 BridgeServer::BridgeServer(const BridgeOptions& options, const std::string& door, std::ostream& log)
@@ -103,7 +113,37 @@ BridgeServer::~BridgeServer() {
     close(fd);
     if (c->link >= 0) close(c->link);
   }
+  for (Dialer& d : dialers_) {
+    if (d.fd >= 0) close(d.fd);
+  }
   if (listener_ >= 0) close(listener_);
+}
+
+bool BridgeServer::PrepareDials(std::string* error) {
+  for (const BridgeOptions::Dial& dial : options_.connects) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(dial.port);
+    if (int failure = getaddrinfo(dial.host.c_str(), service.c_str(), &hints, &found)) {
+      *error = "--connect " + dial.Text() + ": " + gai_strerror(failure);
+      return false;
+    }
+    Dialer d;
+    d.name = dial.Text();
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+      Dialer::Address address{};
+      std::memcpy(&address.address, a->ai_addr, a->ai_addrlen);
+      address.size = a->ai_addrlen;
+      d.addresses.push_back(address);
+    }
+    d.backoff = kFirstRedial;
+    freeaddrinfo(found);
+    dialers_.push_back(d);
+  }
+  return true;
 }
 
 bool BridgeServer::Listen(std::string* error) {
@@ -164,8 +204,70 @@ void BridgeServer::Accept() {
   }
 }
 
+void BridgeServer::Dial(Dialer& d, Clock::time_point now) {
+  // The back-off grows once a round of the addresses; within one they are tried at once.
+  d.next = now + d.backoff;
+  if (d.nextAddress == d.addresses.size() - 1)
+    d.backoff = std::min<Clock::duration>(d.backoff * 2, kLongestRedial);
+  const Dialer::Address& to = d.addresses[d.nextAddress];
+  int fd = socket(to.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return DialFailed(d, errno);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.size) == 0) {
+    return Dialled(d, fd);
+  }
+  if (errno != EINPROGRESS) {
+    const int failure = errno;
+    close(fd);
+    return DialFailed(d, failure);
+  }
+  d.fd = fd;
+}
+
+void BridgeServer::OnDialDone(Dialer& d) {
+  int failure = 0;
+  socklen_t size = sizeof failure;
+  if (getsockopt(d.fd, SOL_SOCKET, SO_ERROR, &failure, &size) != 0) failure = errno;
+  const int fd = d.fd;
+  d.fd = -1;
+  if (failure != 0) {
+    close(fd);
+    return DialFailed(d, failure);
+  }
+  Dialled(d, fd);
+}
+
+void BridgeServer::Dialled(Dialer& d, int fd) {
+  if (d.unreachable) log_ << "gorsbridge: reached " << d.name << std::endl;
+  d.unreachable = false;
+  d.connected = true;
+  auto c = std::make_unique<Connection>();
+  c->fd = fd;
+  c->dialer = static_cast<int>(&d - dialers_.data());
+  c->peer = d.name;
+  c->start = std::time(nullptr);
+  // The relay says hello when LORD next starts it, which may be hours away.
+  c->deadline = Clock::time_point::max();
+  connections_[fd] = std::move(c);
+}
+
+void BridgeServer::DialFailed(Dialer& d, int error) {
+  // A name may stand for several addresses (localhost: ::1 and 127.0.0.1).
+  d.nextAddress = (d.nextAddress + 1) % d.addresses.size();
+  if (d.nextAddress != 0) d.next = Clock::now();
+  if (!d.unreachable) {
+    log_ << "gorsbridge: cannot reach " << d.name << ": " << std::strerror(error)
+         << "; dialling again until it answers" << std::endl;
+  }
+  d.unreachable = true;
+}
+
+void BridgeServer::Send(Connection& c, const std::string& bytes) {
+  c.toRelay += bytes;
+  c.lastQueued = Clock::now();
+}
+
 void BridgeServer::Refuse(Connection& c, const std::string& line, const std::string& logged) {
-  c.toRelay += relay::Refusal(line);
+  Send(c, relay::Refusal(line));
   Log(c, logged.empty() ? "refused: " + line : logged);
   c.node = 0;
   c.phase = Connection::Phase::kClosing;
@@ -173,6 +275,7 @@ void BridgeServer::Refuse(Connection& c, const std::string& line, const std::str
 }
 
 void BridgeServer::OnHello(Connection& c, const std::string& tail) {
+  c.greeted = true;
   PosixFileSystem files;
   PlanResult planned = PlanVisit(tail, options_.drives, files);
   if (planned.refused) return Refuse(c, planned.refusal);
@@ -195,7 +298,7 @@ void BridgeServer::OnHello(Connection& c, const std::string& tail) {
   c.link = door.link;
   c.start = std::time(nullptr);
   nodesInVisit_.insert(plan.node);
-  c.toRelay += relay::Port(plan.fossil, plan.port, plan.irq);
+  Send(c, relay::Port(plan.fossil, plan.port, plan.irq));
   c.phase = Connection::Phase::kVisit;
 }
 
@@ -217,7 +320,8 @@ void BridgeServer::OnRelayReadable(Connection& c) {
     c.relayGone = true;
     c.toRelay.clear();
     if (c.phase == Connection::Phase::kHello) {
-      Log(c, "refused: the connection closed before a hello");
+      // An emulator we dialled that goes away is dialled again, and logged if it stays away.
+      if (c.dialer < 0) Log(c, "refused: the connection closed before a hello");
       Close(c);
     } else if (c.phase == Connection::Phase::kVisit) {
       if (c.carrierLost.empty()) c.carrierLost = "the connection went down";
@@ -232,6 +336,8 @@ void BridgeServer::OnRelayReadable(Connection& c) {
     using Kind = relay::Event::Kind;
     using Code = relay::Code;
     if (c.phase == Connection::Phase::kHello) {
+      // A connection we made may have come up in the middle of a hello: the next is whole.
+      if (c.dialer >= 0 && event.kind == Kind::kData) continue;
       if (event.kind == Kind::kFrame && event.code == Code::kHello) {
         OnHello(c, event.bytes.substr(2));
       } else {
@@ -334,8 +440,12 @@ void BridgeServer::Advance(Connection& c, Clock::time_point now) {
       if (wrote < 0 && errno != EAGAIN && errno != EINTR) c.toDoor.clear();
     }
     if (!c.stopped && !c.fromDoor.empty() && c.toRelay.size() < kBufferLimit) {
-      c.toRelay += relay::EncodeData(c.fromDoor);
+      Send(c, relay::EncodeData(c.fromDoor));
       c.fromDoor.clear();
+    }
+    // Also while the relay holds the data back with S: K is not data.
+    if (!c.relayGone && c.toRelay.empty() && now >= c.lastQueued + kKeepAliveAfter) {
+      Send(c, relay::Control(relay::Code::kKeepAlive));
     }
     if (c.linkEnded && !c.doorExited && c.door > 0) {
       // A door that does not save and exit after its hang-up is ended by force.
@@ -366,7 +476,7 @@ void BridgeServer::Advance(Connection& c, Clock::time_point now) {
         how = "quit";
       }
       Log(c, how);
-      if (!c.relayGone) c.toRelay += relay::Control(relay::Code::kEnded);
+      if (!c.relayGone) Send(c, relay::Control(relay::Code::kEnded));
       c.phase = Phase::kClosing;
       c.deadline = now + kLinger;
     }
@@ -381,7 +491,7 @@ void BridgeServer::Advance(Connection& c, Clock::time_point now) {
 }
 
 void BridgeServer::Run(int signalFd) {
-  enum Role { kListener, kSignals, kRelay, kLink };
+  enum Role { kListener, kSignals, kDialer, kRelay, kLink };
   struct Watched {
     Role role;
     int key;
@@ -395,15 +505,32 @@ void BridgeServer::Run(int signalFd) {
       Advance(c, now);
       Flush(c);
       if (c.closed) {
+        if (c.dialer >= 0) {
+          // One visit per connection: the emulator listens again for the next at once. One
+          // that closed without a hello is dialled again only after the back-off.
+          Dialer& d = dialers_[static_cast<size_t>(c.dialer)];
+          d.connected = false;
+          if (c.greeted) {
+            d.backoff = kFirstRedial;
+            d.next = now;
+          }
+        }
         it = connections_.erase(it);
         continue;
       }
       if (c.phase != Connection::Phase::kVisit) wake = std::min(wake, c.deadline);
+      if (c.phase == Connection::Phase::kVisit && c.toRelay.empty() && !c.relayGone)
+        wake = std::min(wake, c.lastQueued + kKeepAliveAfter);
       if (c.linkEnded && !c.doorExited) wake = std::min(wake, now + 1s);
       if (c.doorExited && c.stopped) wake = std::min(wake, now + 1s);
       ++it;
     }
     if (stopping_ && connections_.empty()) return;
+    for (Dialer& d : dialers_) {
+      if (stopping_ || d.connected || d.fd >= 0) continue;
+      if (now >= d.next) Dial(d, now);
+      if (!d.connected && d.fd < 0) wake = std::min(wake, d.next);
+    }
 
     std::vector<pollfd> fds;
     std::vector<Watched> watched;
@@ -413,6 +540,9 @@ void BridgeServer::Run(int signalFd) {
     };
     if (listener_ >= 0) watch(listener_, POLLIN, kListener, -1);
     watch(signalFd, POLLIN, kSignals, -1);
+    for (size_t i = 0; i < dialers_.size(); ++i) {
+      if (dialers_[i].fd >= 0) watch(dialers_[i].fd, POLLOUT, kDialer, static_cast<int>(i));
+    }
     for (auto& [fd, c] : connections_) {
       short relayEvents = 0;
       if (!c->relayGone && (c->toDoor.size() < kBufferLimit || c->linkEnded)) relayEvents |= POLLIN;
@@ -436,6 +566,11 @@ void BridgeServer::Run(int signalFd) {
         Accept();
         continue;
       }
+      if (w.role == kDialer) {
+        Dialer& d = dialers_[static_cast<size_t>(w.key)];
+        if (d.fd == fds[i].fd) OnDialDone(d);
+        continue;
+      }
       if (w.role == kSignals) {
         signalfd_siginfo info{};
         while (read(signalFd, &info, sizeof info) == sizeof info) {
@@ -448,6 +583,10 @@ void BridgeServer::Run(int signalFd) {
         if (stopping_) {
           if (listener_ >= 0) close(listener_);
           listener_ = -1;
+          for (Dialer& d : dialers_) {
+            if (d.fd >= 0) close(d.fd);
+            d.fd = -1;
+          }
           for (auto& [fd, c] : connections_) {
             if (c->phase == Connection::Phase::kHello) Close(*c);
             if (c->phase == Connection::Phase::kVisit) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -8,12 +9,13 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "bridge/bridge_options.h"
 
-// gorsbridge's one event loop: the listener, every relay connection and every door's link
-// in one poll. One process holds every visit, so a node already in a visit is known at once;
-// each door is a process of its own.
+// gorsbridge's one event loop: the listener, the emulators it dials, every relay connection
+// and every door's link in one poll. One process holds every visit, so a node already in a visit is
+// known at once; each door is a process of its own.
 class BridgeServer {
  public:
   BridgeServer(const BridgeOptions& options, const std::string& door, std::ostream& log);
@@ -24,6 +26,8 @@ class BridgeServer {
   // False, with the reason in *error, when the address cannot be listened on.
   bool Listen(std::string* error);
   int Port() const { return port_; }
+  // Looks up every --connect address; false, with the reason in *error, when one has none.
+  bool PrepareDials(std::string* error);
   // Serves until SIGTERM, SIGINT or SIGHUP (which the caller has blocked and passes as
   // signalFd); then ends every visit as a lost carrier, waits for the doors and returns.
   void Run(int signalFd);
@@ -31,8 +35,30 @@ class BridgeServer {
  private:
   struct Connection;
   using Clock = std::chrono::steady_clock;
+  // An emulator whose bridge port listens for the host: dialled until it answers, one visit
+  // per connection, dialled again after each.
+  struct Dialer {
+    std::string name;  // HOST:PORT
+    struct Address {
+      sockaddr_storage address;
+      socklen_t size;
+    };
+    std::vector<Address> addresses;  // each tried in turn until one answers
+    size_t nextAddress = 0;
+    int fd = -1;               // a connect under way
+    bool connected = false;    // a connection of ours is up
+    bool unreachable = false;  // logged, until it answers again
+    Clock::time_point next;
+    Clock::duration backoff{};
+  };
 
   void Accept();
+  void Dial(Dialer& d, Clock::time_point now);
+  void OnDialDone(Dialer& d);
+  void Dialled(Dialer& d, int fd);
+  void DialFailed(Dialer& d, int error);
+  // Queues bytes toward the relay; a keep-alive goes out when nothing has for a while.
+  void Send(Connection& c, const std::string& bytes);
   void OnRelayReadable(Connection& c);
   void OnLinkReadable(Connection& c);
   void OnHello(Connection& c, const std::string& tail);
@@ -51,6 +77,7 @@ class BridgeServer {
   int listener_ = -1;
   int port_ = 0;
   bool stopping_ = false;
+  std::vector<Dialer> dialers_;
   std::map<int, std::unique_ptr<Connection>> connections_;  // by the relay socket
   std::set<int> nodesInVisit_;
 };

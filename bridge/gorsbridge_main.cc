@@ -71,12 +71,19 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   BridgeServer server(options, door, std::cerr);
-  if (signals < 0 || !server.Listen(&error)) {
-    std::cerr << "gorsbridge: " << (signals < 0 ? "signalfd failed" : error) << "\n";
+  if (signals < 0) error = "signalfd failed";
+  if (signals < 0 || (options.port >= 0 && !server.Listen(&error)) ||
+      !server.PrepareDials(&error)) {
+    std::cerr << "gorsbridge: " << error << "\n";
     return 1;
   }
-  std::cerr << "gorsbridge: listening on " << options.bind << " port " << server.Port()
-            << ", drives " << options.drives.Text() << ", door " << door << std::endl;
+  std::string serving;
+  if (options.port >= 0)
+    serving = "listening on " + options.bind + " port " + std::to_string(server.Port());
+  for (const BridgeOptions::Dial& dial : options.connects)
+    serving += (serving.empty() ? "dialling " : ", dialling ") + dial.Text();
+  std::cerr << "gorsbridge: " << serving << ", drives " << options.drives.Text() << ", door "
+            << door << std::endl;
   server.Run(signals);
   return 0;
 }

@@ -19,6 +19,7 @@ bool KnownCode(char c) {
     case Code::kGo:
     case Code::kCarrierLost:
     case Code::kEnded:
+    case Code::kKeepAlive:
       return true;
   }
   return false;

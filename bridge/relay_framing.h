@@ -22,10 +22,11 @@ enum class Code : char {
   kGo = 'G',
   kCarrierLost = 'C',
   kEnded = 'E',
+  kKeepAlive = 'K',
 };
 
 std::string EncodeData(std::string_view bytes);
-// A frame without a body: S, G, C or E.
+// A frame without a body: S, G, C, E or K.
 std::string Control(Code code);
 std::string Hello(std::string_view tail);  // cut to 127 bytes
 // fossil: reach the caller through INT 14h; port: 1-4 a COM number, above 4 a UART base.

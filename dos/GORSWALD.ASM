@@ -16,7 +16,7 @@ TEXT_MAX equ 255
 
 TICKS_HELLO equ 9               ; 500 ms
 TICKS_CONNECT equ 3             ; DOSBox drops what is sent before its link is up
-TICKS_SILENCE equ 91            ; 5 s without a byte from a host that sends keep-alives
+TICKS_SILENCE equ 73            ; 4 s without a byte from a host that sends keep-alives
 TICKS_ANSWER equ 91             ; 5 s for the host's first answer
 TICKS_CONFIRM equ 182           ; 10 s for the host to confirm the save
 TICKS_STALL equ 55              ; 3 s without progress ends the draining

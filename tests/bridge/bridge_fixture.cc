@@ -39,6 +39,16 @@ void BridgeTest::StartBridge(const std::string& door) {
   port = std::stoi(bridge->output().substr(bridge->output().find(marker) + marker.size()));
 }
 
+void BridgeTest::StartDialling(const std::vector<int>& ports, const std::string& door) {
+  std::vector<std::string> argv = {GORSBRIDGE_BINARY, "--drive", "C=" + drive, "--door", door};
+  for (int dialled : ports) {
+    argv.push_back("--connect");
+    argv.push_back("127.0.0.1:" + std::to_string(dialled));
+  }
+  bridge = std::make_unique<SpawnedProgram>(argv);
+  ASSERT_TRUE(bridge->ReadUntil(", drives ", 10)) << bridge->output();
+}
+
 void BridgeTest::WriteCallerInfo(int node, int playerIndex, int comPort,
                                  const std::string& driver) {
   InfoFile info;

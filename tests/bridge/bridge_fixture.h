@@ -21,6 +21,8 @@ class BridgeTest : public ::testing::Test {
 
   // Starts gorsbridge with this door (the real gorswald by default).
   void StartBridge(const std::string& door = GORSWALD_BINARY);
+  // Starts gorsbridge dialling emulators that listen on these ports, and not listening.
+  void StartDialling(const std::vector<int>& ports, const std::string& door = GORSWALD_BINARY);
   // LORD's drop file for a caller on `node` as player `playerIndex` (from 0).
   void WriteCallerInfo(int node, int playerIndex, int port = 1,
                        const std::string& driver = "FOSSIL");

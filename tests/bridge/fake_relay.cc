@@ -8,10 +8,19 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
 namespace {
+
+sockaddr_in Loopback(int port) {
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
 
 bool Until(const std::function<bool()>& done, const std::function<bool(double)>& more,
            double seconds) {
@@ -27,13 +36,12 @@ bool Until(const std::function<bool()>& done, const std::function<bool(double)>&
 
 FakeRelay::FakeRelay(int port) {
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in address = Loopback(port);
   if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
     throw std::runtime_error("cannot connect to the bridge");
 }
+
+FakeRelay::FakeRelay(Accepted connection) : fd_(connection.fd) {}
 
 FakeRelay::~FakeRelay() { Drop(); }
 
@@ -67,7 +75,10 @@ bool FakeRelay::ReadSome(double seconds) {
   decoder_.Feed(std::string_view(buffer, static_cast<size_t>(got)), &events);
   for (relay::Event& event : events) {
     if (event.kind == relay::Event::Kind::kData) data += event.bytes;
-    if (event.kind == relay::Event::Kind::kFrame) frames.push_back({event, data.size()});
+    if (event.kind == relay::Event::Kind::kFrame) {
+      Received received{event, data.size(), frames.size(), std::chrono::steady_clock::now()};
+      (event.code == relay::Code::kKeepAlive ? keepAlives : frames).push_back(received);
+    }
     if (event.kind == relay::Event::Kind::kError) errors = true;
   }
   return true;
@@ -88,6 +99,10 @@ bool FakeRelay::WaitClosed(double seconds) {
                seconds);
 }
 
+void FakeRelay::ReadFor(double seconds) {
+  Until([] { return false; }, [&](double left) { return ReadSome(left); }, seconds);
+}
+
 const relay::Event* FakeRelay::Frame(relay::Code code) const {
   for (const Received& r : frames) {
     if (r.frame.code == code) return &r.frame;
@@ -100,4 +115,34 @@ std::string FakeRelay::DataBefore(relay::Code code) const {
     if (r.frame.code == code) return data.substr(0, r.dataBefore);
   }
   return data;
+}
+
+ListeningPort::ListeningPort() : ListeningPort(0) {}
+
+ListeningPort::ListeningPort(int port) {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int yes = 1;
+  setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address = Loopback(port);
+  socklen_t size = sizeof address;
+  if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd_, 4) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    throw std::runtime_error(std::string("cannot listen: ") + std::strerror(errno));
+  }
+  port_ = ntohs(address.sin_port);
+}
+
+ListeningPort::~ListeningPort() { close(fd_); }
+
+std::unique_ptr<FakeRelay> ListeningPort::Accept(double seconds) {
+  pollfd ready = {fd_, POLLIN, 0};
+  if (poll(&ready, 1, static_cast<int>(seconds * 1000)) <= 0) return nullptr;
+  const int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::make_unique<FakeRelay>(FakeRelay::Accepted{fd});
+}
+
+int UnusedPort() {
+  ListeningPort probe;
+  return probe.port();
 }

@@ -1,14 +1,21 @@
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bridge/relay_framing.h"
 
-// The DOS relay's side of the bridge port: a real TCP connection to gorsbridge.
+// The DOS relay's side of the bridge port: a real TCP connection to gorsbridge, made to its
+// port or taken from an emulator's port that it dialled.
 class FakeRelay {
  public:
   explicit FakeRelay(int port);
+  struct Accepted {
+    int fd;
+  };
+  explicit FakeRelay(Accepted connection);
   ~FakeRelay();
   FakeRelay(const FakeRelay&) = delete;
   FakeRelay& operator=(const FakeRelay&) = delete;
@@ -27,6 +34,8 @@ class FakeRelay {
   bool WaitFrame(relay::Code code, double seconds = 10);
   // Reads until the host has closed (true) or `seconds` pass.
   bool WaitClosed(double seconds = 10);
+  // Reads what comes for `seconds`, or until the host closes.
+  void ReadFor(double seconds);
 
   const relay::Event* Frame(relay::Code code) const;
   // The data received before the first frame of that code; all of it when none came.
@@ -35,10 +44,13 @@ class FakeRelay {
   std::string data;  // every data byte the host sent, decoded
   struct Received {
     relay::Event frame;
-    size_t dataBefore;  // how much data had come before it
+    size_t dataBefore;    // how much data had come before it
+    size_t framesBefore;  // how many frames (keep-alives apart)
+    std::chrono::steady_clock::time_point at;
   };
-  std::vector<Received> frames;
-  bool errors = false;  // the host's stream broke the framing
+  std::vector<Received> frames;      // keep-alives apart
+  std::vector<Received> keepAlives;  // K
+  bool errors = false;               // the host's stream broke the framing
   bool closed = false;
 
  private:
@@ -46,3 +58,24 @@ class FakeRelay {
   int fd_ = -1;
   relay::Decoder decoder_;
 };
+
+// An emulator's bridge port that listens for the host (DOSBox nullmodem without server:):
+// gorsbridge --connect dials it.
+class ListeningPort {
+ public:
+  ListeningPort();  // on a free port of 127.0.0.1
+  explicit ListeningPort(int port);
+  ~ListeningPort();
+  ListeningPort(const ListeningPort&) = delete;
+  ListeningPort& operator=(const ListeningPort&) = delete;
+  int port() const { return port_; }
+  // The host's next connection as a relay's, or null when none comes within `seconds`.
+  std::unique_ptr<FakeRelay> Accept(double seconds = 10);
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A port of 127.0.0.1 that nothing listens on (for now).
+int UnusedPort();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/bridge_options.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 
@@ -40,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--port", "0", "--drive", "C={dir}", "--fast"},
                 2,
                 "gorsbridge: unknown option --fast\n" + kUsage},
-        CliCase{"NoPort", {"--drive", "C={dir}"}, 2, "gorsbridge: --port is missing\n" + kUsage},
+        CliCase{"NoPort",
+                {"--drive", "C={dir}"},
+                2,
+                "gorsbridge: --port or --connect is missing\n" + kUsage},
         CliCase{"NoDrive", {"--port", "0"}, 2, "gorsbridge: no --drive given\n" + kUsage},
         CliCase{"PortOutOfRange",
                 {"--port", "70000", "--drive", "C={dir}"},
@@ -67,10 +71,93 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--port", "0", "--drive", "C={dir}", "--door", "{dir}"},
                 1,
                 "is not a program this user can run"},
+        CliCase{"ConnectWithoutHost",
+                {"--connect", "5000", "--drive", "C={dir}"},
+                2,
+                "gorsbridge: --connect 5000 is not HOST:PORT (port 1-65535)\n" + kUsage},
+        CliCase{"ConnectWithEmptyHost",
+                {"--connect", ":5000", "--drive", "C={dir}"},
+                2,
+                "--connect :5000 is not HOST:PORT"},
+        CliCase{"ConnectToPortZero",
+                {"--connect", "127.0.0.1:0", "--drive", "C={dir}"},
+                2,
+                "--connect 127.0.0.1:0 is not HOST:PORT"},
+        CliCase{"ConnectPortOutOfRange",
+                {"--drive", "C={dir}", "--connect=127.0.0.1:65536"},
+                2,
+                "--connect 127.0.0.1:65536 is not HOST:PORT"},
+        CliCase{"ConnectPortNotANumber",
+                {"--drive", "C={dir}", "--connect", "127.0.0.1:5x"},
+                2,
+                "--connect 127.0.0.1:5x is not HOST:PORT"},
+        CliCase{"ConnectIpv6WithoutBrackets",
+                {"--connect", "::1:5000", "--drive", "C={dir}"},
+                2,
+                "--connect ::1:5000 is not HOST:PORT"},
+        CliCase{"ConnectMissingItsValue",
+                {"--drive", "C={dir}", "--connect"},
+                2,
+                "--connect needs a value"},
+        CliCase{"ConnectTwice",
+                {"--connect", "127.0.0.1:5000", "--drive", "C={dir}", "--connect=127.0.0.1:5000"},
+                2,
+                "--connect 127.0.0.1:5000 is given twice"},
+        CliCase{"BindWithoutPort",
+                {"--connect", "127.0.0.1:5000", "--bind", "0.0.0.0", "--drive", "C={dir}"},
+                2,
+                "--bind needs --port"},
+        CliCase{"ConnectToAnUnknownHost",
+                {"--connect", "no-such-host.invalid:5000", "--drive", "C={dir}"},
+                1,
+                "gorsbridge: --connect no-such-host.invalid:5000: "},
         CliCase{"BadBindAddress",
                 {"--port", "0", "--drive", "C={dir}", "--bind", "localhost"},
                 1,
                 "--bind localhost: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The forms --connect takes, read into the options as the server dials them.
+struct DialCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> dialled;  // each as Text() gives it, in order
+  std::vector<std::string> hosts;
+  int port;  // --port, -1 when not listening
+};
+
+class BridgeDialOptionsTest : public ::testing::TestWithParam<DialCase> {};
+
+TEST_P(BridgeDialOptionsTest, ReadsEveryTargetInOrder) {
+  std::vector<std::string> args = GetParam().args;
+  args.insert(args.end(), {"--drive", "C=/"});
+  BridgeOptions options;
+  std::string error;
+  ASSERT_EQ(ParseBridgeArgs(args, &options, &error), BridgeCommand::kRun) << error;
+  std::vector<std::string> dialled;
+  std::vector<std::string> hosts;
+  for (const BridgeOptions::Dial& dial : options.connects) {
+    dialled.push_back(dial.Text());
+    hosts.push_back(dial.host);
+  }
+  EXPECT_EQ(dialled, GetParam().dialled);
+  EXPECT_EQ(hosts, GetParam().hosts);
+  EXPECT_EQ(options.port, GetParam().port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, BridgeDialOptionsTest,
+    ::testing::Values(
+        DialCase{"Address", {"--connect", "127.0.0.1:5001"}, {"127.0.0.1:5001"}, {"127.0.0.1"}, -1},
+        DialCase{"Name", {"--connect=dosbox-2:65535"}, {"dosbox-2:65535"}, {"dosbox-2"}, -1},
+        DialCase{"Ipv6InBrackets", {"--connect", "[::1]:5001"}, {"[::1]:5001"}, {"::1"}, -1},
+        DialCase{"SeveralBesideListening",
+                 {"--connect", "127.0.0.1:5002", "--port", "0", "--connect", "127.0.0.1:5001",
+                  "--connect", "10.0.0.2:5001"},
+                 {"127.0.0.1:5002", "127.0.0.1:5001", "10.0.0.2:5001"},
+                 {"127.0.0.1", "127.0.0.1", "10.0.0.2"},
+                 0},
+        DialCase{"ListeningOnly", {"--port", "4000"}, {}, {}, 4000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -57,6 +57,7 @@ TEST(RelayFramingTest, FramesHaveTheirFixedForms) {
   EXPECT_EQ(relay::Port(false, 1, 0), Bytes({0x10, 'P', 0, 1, 0, 0}));
   EXPECT_EQ(relay::Refusal("no"), Bytes({0x10, 'R', 2, 'n', 'o'}));
   EXPECT_EQ(relay::Control(Code::kEnded), Bytes({0x10, 'E'}));
+  EXPECT_EQ(relay::Control(Code::kKeepAlive), Bytes({0x10, 'K'}));
   EXPECT_EQ(relay::Hello(std::string(200, 'x')).size(), 4u + 127u);
   EXPECT_EQ(relay::Refusal(std::string(300, 'x')).size(), 3u + 255u);
 }
@@ -73,13 +74,13 @@ TEST_P(RelayFramingSplitTest, FramesAndDataSurviveAnySplit) {
   const std::string tail = std::string("/CPC:\\G /N1 ") + '\x10' + "x";
   const std::string refusal = std::string("one ") + '\x10' + " line";
   const std::string data = AllByteValues() + AllByteValues();
-  const std::string stream = relay::Hello(tail) + relay::EncodeData(data) +
-                             relay::Port(true, 0x310, 0x10) + relay::Control(Code::kStop) +
-                             relay::EncodeData("\x10\x10") + relay::Control(Code::kGo) +
-                             relay::Refusal(refusal) + relay::Control(Code::kCarrierLost) +
-                             relay::Control(Code::kEnded) + relay::EncodeData("end");
+  const std::string stream =
+      relay::Hello(tail) + relay::EncodeData(data) + relay::Port(true, 0x310, 0x10) +
+      relay::Control(Code::kStop) + relay::EncodeData("\x10\x10") + relay::Control(Code::kGo) +
+      relay::Refusal(refusal) + relay::Control(Code::kCarrierLost) +
+      relay::Control(Code::kKeepAlive) + relay::Control(Code::kEnded) + relay::EncodeData("end");
   std::vector<Event> events = Decode(stream, GetParam().piece);
-  ASSERT_EQ(events.size(), 10u);
+  ASSERT_EQ(events.size(), 11u);
   EXPECT_EQ(events[0].code, Code::kHello);
   EXPECT_EQ(events[0].bytes.substr(2), tail);
   EXPECT_EQ(events[1].bytes, data);
@@ -91,8 +92,10 @@ TEST_P(RelayFramingSplitTest, FramesAndDataSurviveAnySplit) {
   EXPECT_EQ(events[6].code, Code::kRefused);
   EXPECT_EQ(events[6].bytes.substr(1), refusal);
   EXPECT_EQ(events[7].code, Code::kCarrierLost);
-  EXPECT_EQ(events[8].code, Code::kEnded);
-  EXPECT_EQ(events[9].bytes, "end");
+  EXPECT_EQ(events[8].code, Code::kKeepAlive);
+  EXPECT_EQ(events[8].bytes, "");
+  EXPECT_EQ(events[9].code, Code::kEnded);
+  EXPECT_EQ(events[10].bytes, "end");
   for (const Event& e : events) EXPECT_NE(e.kind, Event::Kind::kError);
 }
 

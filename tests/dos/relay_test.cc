@@ -123,7 +123,7 @@ TEST_F(RelayBoard, RelaysEveryByteAndEndsEveryWayBackToTheBatch) {
     EXPECT_TRUE(Back(3, 5));
   }
   {
-    SCOPED_TRACE("a host that sends keep-alives falls silent: back 5 seconds later");
+    SCOPED_TRACE("a host that sends keep-alives falls silent: back 4 seconds after its last");
     Greet();
     for (int beat = 0; beat < 3; ++beat) {
       host.SendControl('K');
@@ -131,8 +131,8 @@ TEST_F(RelayBoard, RelaysEveryByteAndEndsEveryWayBackToTheBatch) {
     }
     const Clock::time_point silent = Clock::now();
     EXPECT_TRUE(Back(4, 8));
-    EXPECT_GT(SecondsSince(silent), 4.5);
-    EXPECT_LT(SecondsSince(silent), 7.0);
+    EXPECT_GT(SecondsSince(silent), 3.4);
+    EXPECT_LT(SecondsSince(silent), 5.0);
     host.Close();
   }
   {
