@@ -298,7 +298,8 @@ void BridgeServer::OnHello(Connection& c, const std::string& tail) {
   c.link = door.link;
   c.start = std::time(nullptr);
   nodesInVisit_.insert(plan.node);
-  Send(c, relay::Port(plan.fossil, plan.port, plan.irq));
+  // The first keep-alive with the port: the relay watches for silence from then on.
+  Send(c, relay::Port(plan.fossil, plan.port, plan.irq) + relay::Control(relay::Code::kKeepAlive));
   c.phase = Connection::Phase::kVisit;
 }
 

@@ -137,7 +137,6 @@ TEST_F(EchoDoorDialTest, KeepAlivesComeFromThePortFrameToTheEndAlsoWhileStopped)
   relay->ReadFor(1.5);
   relay->SendHello(InstalledTail(1));
   ASSERT_TRUE(relay->WaitFrame(Code::kPort));
-  EXPECT_TRUE(relay->keepAlives.empty()) << "a keep-alive before the port frame";
   relay->ReadFor(3);
   relay->SendFrame(Code::kStop);
   relay->ReadFor(0.5);
@@ -151,12 +150,16 @@ TEST_F(EchoDoorDialTest, KeepAlivesComeFromThePortFrameToTheEndAlsoWhileStopped)
   relay->WaitClosed();
   EXPECT_NE(relay->DataBefore(Code::kEnded).find("heldQUIT!"), std::string::npos);
 
-  // From P to E the host is never silent for 2 s: K fills every quiet second.
+  // From P to E the host is never silent for 2 s: K comes with P, then fills every quiet
+  // second.
   ASSERT_EQ(relay->frames.size(), 2u);
   ASSERT_EQ(relay->frames[0].frame.code, Code::kPort);
-  ASSERT_GE(relay->keepAlives.size(), 5u);
-  Clock::time_point last = relay->frames[0].at;
-  for (const FakeRelay::Received& k : relay->keepAlives) {
+  ASSERT_GE(relay->keepAlives.size(), 6u);
+  EXPECT_EQ(relay->keepAlives[0].framesBefore, 1u) << "a keep-alive before the port frame";
+  EXPECT_EQ(relay->keepAlives[0].dataBefore, 0u) << "the first keep-alive not with the port";
+  Clock::time_point last = relay->keepAlives[0].at;
+  for (const FakeRelay::Received& k :
+       std::vector(relay->keepAlives.begin() + 1, relay->keepAlives.end())) {
     EXPECT_LT(Seconds(k.at - last), 2.0);
     EXPECT_GT(Seconds(k.at - last), 0.5) << "keep-alives closer than needed";
     EXPECT_EQ(k.framesBefore, 1u) << "a keep-alive after the end";

@@ -1,12 +1,18 @@
 // The whole chain on one machine: a caller on DOSBox's COM1, LORD's part played by a
 // batch file, GORSWALD.EXE relaying to COM2, gorsbridge running the real module. DOSBox
-// 0.74 dials the host once a session, so each visit is a boot of its own.
+// 0.74 dials the host once a session: with gorsbridge listening each visit is a boot of its
+// own; with COM2 listening and gorsbridge --connect dialling it, one boot plays on.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 
+#include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "tests/dos/dos_board.h"
 #include "tests/support/poll_until.h"
@@ -17,26 +23,22 @@
 namespace {
 
 const std::string kEsc = "\x1b";
+using Clock = std::chrono::steady_clock;
 
-class BoardVisit : public ::testing::Test {
+class BoardChain : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::string(GORSBRIDGE_BINARY).empty()) GTEST_SKIP() << "gorsbridge is not built";
     playersBefore = ReadFileBytes(drive.lord.lordDir + "/PLAYER.DAT");
-    bridge = std::make_unique<SpawnedProgram>(
-        std::vector<std::string>{GORSBRIDGE_BINARY, "--port", "0", "--drive", "C=" + drive.root(),
-                                 "--door", GORSWALD_BINARY});
-    ASSERT_TRUE(bridge->ReadUntil(" port ", 10)) << bridge->output();
-    ASSERT_TRUE(bridge->ReadUntil(",", 5)) << bridge->output();
-    std::smatch port;
-    const std::string said = bridge->output();
-    ASSERT_TRUE(std::regex_search(said, port, std::regex(" port (\\d+)"))) << said;
-    box = std::make_unique<DosBox>(
-        DosBoxSetup{drive.root(),
-                    std::stoi(port[1]),
-                    HostLink::kDialsHost,
-                    {"SETCOM 3", drive.moduleCommand, "ECHO back > C:\\BACK.TXT"}});
-    ASSERT_TRUE(caller.Connect(box->callerPort(), 10));
+  }
+
+  // gorsbridge with drive C: mapped, serving `how` (--port 0, or --connect HOST:PORT).
+  void StartBridge(const std::vector<std::string>& how) {
+    std::vector<std::string> argv = {GORSBRIDGE_BINARY};
+    argv.insert(argv.end(), how.begin(), how.end());
+    argv.insert(argv.end(), {"--drive", "C=" + drive.root(), "--door", GORSWALD_BINARY});
+    bridge = std::make_unique<SpawnedProgram>(argv);
+    ASSERT_TRUE(bridge->ReadUntil(", drives ", 10)) << bridge->output();
   }
 
   // ANSI detection answered, then the main menu.
@@ -54,20 +56,52 @@ class BoardVisit : public ::testing::Test {
     caller.Send(key);
     ASSERT_TRUE(caller.ReadUntil(awaited, 15)) << "after " << key << ": " << caller.received;
   }
-  bool BackInBatch(int seconds) {
-    return PollUntil([&] { return PathExists(drive.root() + "/BACK.TXT"); }, seconds);
+  // From the main menu: a hunting licence bought, then out of the module.
+  void BuyLicenceAndQuit() {
+    Press("g", "Hunting Menu");
+    ASSERT_TRUE(caller.ReadUntil("Choice", 10));
+    Press("h", "Supplies/Aides Menu");
+    ASSERT_TRUE(caller.ReadUntil("Choice", 10));
+    Press("l", "Do you want to purchase a license?");
+    Press("y", "nAiL a KeY to cOnTiNuE");
+    Press(" ", "Supplies/Aides Menu");
+    ASSERT_TRUE(caller.ReadUntil("Choice", 10));
+    Press("q", "Hunting Menu");
+    ASSERT_TRUE(caller.ReadUntil("Choice", 10));
+    Press("q", "uit (bum!)");
+    ASSERT_TRUE(caller.ReadUntil(kEsc + "[21;29H", 10));
+    Press("q", "Really quit!?");
+    Press("y", "Have Fun!  ;)");
   }
-  // The caller's record changed exactly by `expected`, every other byte of PLAYER.DAT
-  // as it was.
-  void ExpectOnlyCallerChanged(const std::vector<FieldChange>& expected) {
+  bool BackInBatch(int seconds, const std::string& marker = "BACK") {
+    return PollUntil([&] { return PathExists(drive.root() + "/" + marker + ".TXT"); }, seconds);
+  }
+  // The records of these players (by index) changed exactly by `expected`, every other
+  // byte of PLAYER.DAT as it was.
+  void ExpectOnlyThoseChanged(const std::map<int, std::vector<FieldChange>>& expected) {
     const std::string after = ReadFileBytes(drive.lord.lordDir + "/PLAYER.DAT");
     ASSERT_EQ(after.size(), playersBefore.size());
-    EXPECT_TRUE(after.compare(kRecordSize, std::string::npos, playersBefore, kRecordSize,
-                              std::string::npos) == 0)
-        << "another player's record was touched";
-    EXPECT_EQ(
-        RecordChanges(drive.lord.players[0], ReadPlayers(drive.lord.lordDir + "/PLAYER.DAT").at(0)),
-        expected);
+    const std::vector<PlayerRecord> players = ReadPlayers(drive.lord.lordDir + "/PLAYER.DAT");
+    for (size_t index = 0; index < players.size(); ++index) {
+      auto changes = expected.find(static_cast<int>(index));
+      if (changes == expected.end()) {
+        EXPECT_EQ(after.substr(index * kRecordSize, kRecordSize),
+                  playersBefore.substr(index * kRecordSize, kRecordSize))
+            << "player " << index << "'s record was touched";
+      } else {
+        EXPECT_EQ(RecordChanges(drive.lord.players.at(index), players[index]), changes->second)
+            << "player " << index;
+      }
+    }
+  }
+  void ExpectOnlyCallerChanged(const std::vector<FieldChange>& expected) {
+    ExpectOnlyThoseChanged({{0, expected}});
+  }
+  std::vector<FieldChange> LicenceBought(int index) const {
+    const PlayerRecord& before = drive.lord.players.at(static_cast<size_t>(index));
+    return {
+        {"gold", std::to_string(before.gold), std::to_string(before.gold - 25)},
+        {"experience", std::to_string(before.experience), std::to_string(before.experience + 250)}};
   }
 
   BoardDrive drive;
@@ -77,29 +111,32 @@ class BoardVisit : public ::testing::Test {
   LineCaller caller;
 };
 
+// gorsbridge listens; DOSBox's COM2 dials it when the relay raises DTR: one visit a boot.
+class BoardVisit : public BoardChain {
+ protected:
+  void SetUp() override {
+    BoardChain::SetUp();
+    if (IsSkipped()) return;
+    StartBridge({"--port", "0"});
+    std::smatch port;
+    const std::string said = bridge->output();
+    ASSERT_TRUE(std::regex_search(said, port, std::regex(" port (\\d+)"))) << said;
+    box = std::make_unique<DosBox>(
+        DosBoxSetup{drive.root(),
+                    std::stoi(port[1]),
+                    HostLink::kDialsHost,
+                    {"SETCOM 3", drive.moduleCommand, "ECHO back > C:\\BACK.TXT"}});
+    ASSERT_TRUE(caller.Connect(box->callerPort(), 10));
+  }
+};
+
 TEST_F(BoardVisit, APurchaseIsSavedIntoLordsFilesAndTheBatchCarriesOn) {
   ReachMainMenu();
-  Press("g", "Hunting Menu");
-  ASSERT_TRUE(caller.ReadUntil("Choice", 10));
-  Press("h", "Supplies/Aides Menu");
-  ASSERT_TRUE(caller.ReadUntil("Choice", 10));
-  Press("l", "Do you want to purchase a license?");
-  Press("y", "nAiL a KeY to cOnTiNuE");
-  Press(" ", "Supplies/Aides Menu");
-  ASSERT_TRUE(caller.ReadUntil("Choice", 10));
-  Press("q", "Hunting Menu");
-  ASSERT_TRUE(caller.ReadUntil("Choice", 10));
-  Press("q", "uit (bum!)");
-  ASSERT_TRUE(caller.ReadUntil(kEsc + "[21;29H", 10));
-  Press("q", "Really quit!?");
-  Press("y", "Have Fun!  ;)");
+  BuyLicenceAndQuit();
   EXPECT_TRUE(BackInBatch(15)) << "control did not come back to the batch";
   EXPECT_EQ(box->WaitExit(10), 0);
 
-  const PlayerRecord& before = drive.lord.players[0];
-  ExpectOnlyCallerChanged(
-      {{"gold", std::to_string(before.gold), std::to_string(before.gold - 25)},
-       {"experience", std::to_string(before.experience), std::to_string(before.experience + 250)}});
+  ExpectOnlyCallerChanged(LicenceBought(0));
   std::vector<std::string> info = ReadLines(drive.lord.lordDir + "/INFO.1");
   ASSERT_EQ(info.size(), 14u);
   EXPECT_EQ(info[4], "45");
@@ -122,14 +159,98 @@ TEST_F(BoardVisit, ACallerWhoHangsUpInTheShopLosesNothing) {
   EXPECT_EQ(box->WaitExit(10), 0);
 
   // The licence was bought before the line dropped: the lost carrier saves it.
-  const PlayerRecord& before = drive.lord.players[0];
-  ExpectOnlyCallerChanged(
-      {{"gold", std::to_string(before.gold), std::to_string(before.gold - 25)},
-       {"experience", std::to_string(before.experience), std::to_string(before.experience + 250)}});
+  ExpectOnlyCallerChanged(LicenceBought(0));
   const std::string log = ReadFileBytes(drive.lord.igmDir + "/VORNIK.ERR");
   EXPECT_NE(log.find("Carrier Lost!!, Terminating...\r\n"), std::string::npos) << log;
   ProgramRun run = bridge->Finish(0);
   EXPECT_NE(run.output.find("carrier"), std::string::npos) << run.output;
+}
+
+// COM2 listens (DOSBox nullmodem without server:) and gorsbridge --connect dials it, again
+// after every visit: the visits of one boot all reach the module.
+class DialOutBoard : public BoardChain {
+ protected:
+  void SetUp() override {
+    BoardChain::SetUp();
+    if (IsSkipped()) return;
+    // The second visit is player 2's: LORD writes INFO.1 anew before it.
+    InfoFile second;
+    second.recordIndex = 1;
+    second.name = TrimRight(drive.lord.players[1].playerName);
+    second.comPort = 1;
+    second.baudRate = 38400;
+    second.driver = "DIRECT";
+    std::filesystem::create_directories(drive.root() + "/NEXT");
+    WriteInfoFile(drive.root() + "/NEXT", 1, second);
+    box = std::make_unique<DosBox>(
+        DosBoxSetup{drive.root(),
+                    hostPort,
+                    HostLink::kHostDials,
+                    {"SETCOM 3", drive.moduleCommand, "ECHO back > C:\\BACK1.TXT",
+                     "COPY C:\\NEXT\\INFO.1 C:\\LORD\\INFO.1", drive.moduleCommand,
+                     "ECHO back > C:\\BACK2.TXT"}});
+    StartBridge({"--connect", "127.0.0.1:" + std::to_string(hostPort)});
+    ASSERT_TRUE(caller.Connect(box->callerPort(), 10));
+  }
+
+  int hostPort = FreeTcpPort();
+};
+
+TEST_F(DialOutBoard, TwoVisitsInOneBootEachSavedAndTheBatchCarriesOnAfterEach) {
+  ReachMainMenu();
+  BuyLicenceAndQuit();
+  EXPECT_TRUE(BackInBatch(15, "BACK1")) << "control did not come back after the first visit";
+  caller.received.clear();
+  ReachMainMenu();
+  BuyLicenceAndQuit();
+  EXPECT_TRUE(BackInBatch(15, "BACK2")) << "control did not come back after the second visit";
+  EXPECT_EQ(box->WaitExit(10), 0);
+
+  ExpectOnlyThoseChanged({{0, LicenceBought(0)}, {1, LicenceBought(1)}});
+  EXPECT_FALSE(PathExists(drive.lord.igmDir + "/VORNIK.ERR"))
+      << ReadFileBytes(drive.lord.igmDir + "/VORNIK.ERR");
+  ProgramRun run = bridge->Finish(0);
+  const std::regex visit(
+      "gorsbridge: node 1, player \"([^\"]+)\", from 127\\.0\\.0\\.1:\\d+, [^\\n]*: quit\\n");
+  std::vector<std::string> players;
+  for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), visit);
+       it != std::sregex_iterator(); ++it)
+    players.push_back((*it)[1]);
+  EXPECT_EQ(players, (std::vector<std::string>{TrimRight(drive.lord.players[0].playerName),
+                                               TrimRight(drive.lord.players[1].playerName)}))
+      << run.output;
+}
+
+// A host that stops answering while its connection stays up (the machine hangs, the
+// bridge is stopped): the keep-alives stop, the relay gives LORD its caller back within
+// 5 s; a bridge started again serves the next visit of the same boot.
+TEST_F(DialOutBoard, AHostThatVanishesMidVisitEndsTheRelayWithinFiveSeconds) {
+  ReachMainMenu();
+  Press("g", "Hunting Menu");
+  ASSERT_TRUE(caller.ReadUntil("Choice", 10));
+  kill(bridge->pid(), SIGSTOP);
+  const Clock::time_point vanished = Clock::now();
+  EXPECT_TRUE(BackInBatch(10, "BACK1")) << "the relay did not end";
+  const double took = std::chrono::duration<double>(Clock::now() - vanished).count();
+  EXPECT_LT(took, 5.0);
+  // Not at once either: the caller's line and COM2's lines stayed up, only silence told.
+  EXPECT_GT(took, 2.5);
+  kill(bridge->pid(), SIGKILL);
+  bridge->Finish(5);
+
+  // The relay says hello for 5 s: a bridge started again at once answers the next.
+  StartBridge({"--connect", "127.0.0.1:" + std::to_string(hostPort)});
+  caller.received.clear();
+  ReachMainMenu();
+  Press("q", "Really quit!?");
+  Press("y", "Have Fun!  ;)");
+  EXPECT_TRUE(BackInBatch(15, "BACK2"));
+  EXPECT_EQ(box->WaitExit(10), 0);
+  // The door of the vanished visit lost its link: a lost carrier, saved as always.
+  EXPECT_NE(ReadFileBytes(drive.lord.igmDir + "/VORNIK.ERR").find("Carrier Lost!!, Terminating..."),
+            std::string::npos);
+  ProgramRun run = bridge->Finish(0);
+  EXPECT_NE(run.output.find(": quit\n"), std::string::npos) << run.output;
 }
 
 }  // namespace
