@@ -86,9 +86,7 @@ int Check(const std::vector<std::string>& words) {
   PosixFileSystem posix;
   ReadOnlyFileSystem files(posix);
   SerialKit serial;
-  Platform& p = platform();
-  p.files = &files;
-  p.serial = &serial;
+  InstallPlatform({.files = &files, .serial = &serial});
   return CheckStartup(tail, std::cout);
 }
 
@@ -148,16 +146,16 @@ int main(int argc, char** argv) {
   SysopTerminal terminal;
   WatchServer watch;  // removes the node socket on every way out of main
 
+  InstallPlatform({.files = &files,
+                   .clock = &clock,
+                   .keyboard = &noKeyboard,
+                   .speaker = &noSpeaker,
+                   .display = &noDisplay,
+                   .inputWait = &inputWait,
+                   .fossil = &fossil,
+                   .serial = &serial,
+                   .watch = &watch});
   Platform& p = platform();
-  p.files = &files;
-  p.clock = &clock;
-  p.keyboard = &noKeyboard;
-  p.speaker = &noSpeaker;
-  p.display = &noDisplay;
-  p.inputWait = &inputWait;
-  p.fossil = &fossil;
-  p.serial = &serial;
-  p.watch = &watch;
   bool sysopTerminal = false;
   if (environment.relayLink) {
     fossil.SetTransparent();

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "installer/dos_path.h"
+#include "dospath/dos_path.h"
+#include "installer/directory_answer.h"
 #include "installer/text_files.h"
 
 namespace {

@@ -1,16 +1,11 @@
 #include "platform/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <map>
-#include <vector>
 
 #include "platform/drive_map.h"
 
@@ -40,65 +35,19 @@ int DosErrorFromErrno(int err) {
   }
 }
 
-namespace {
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// The entry of dir that matches name: exactly, else the first without regard to case.
-std::string MatchName(const std::string& dir, const std::string& name) {
-  std::string here = dir.empty() ? name : dir + "/" + name;
-  if (name == "." || name == ".." || Exists(here)) return name;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return name;
-  std::vector<std::string> matches;
-  while (dirent* entry = readdir(d)) {
-    if (strcasecmp(entry->d_name, name.c_str()) == 0) matches.emplace_back(entry->d_name);
-  }
-  closedir(d);
-  if (matches.empty()) return name;
-  return *std::min_element(matches.begin(), matches.end());
-}
-
-}  // namespace
-
 std::string TranslatePath(const std::string& path) { return TranslatePath(path, ActiveDriveMap()); }
 
 std::string TranslatePath(const std::string& path, const DriveMap* drives) {
-  std::string rest = path;
-  bool absolute = false;
-  const std::string* driveRoot = nullptr;
-  if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
-    if (drives != nullptr) {
-      // Under a map, a letter it does not hold names nothing, and ".." stays on the drive.
-      if (PlaceOf(*drives, path) != DrivePlace::kMapped) return "";
-      driveRoot = drives->Root(rest[0]);
-    }
-    rest = rest.substr(2);
-    absolute = true;
+  if (drives == nullptr) return LinuxPath(path, "");
+  switch (PlaceOf(*drives, path)) {
+    case DrivePlace::kNoLetter:
+      return LinuxPath(path, "");
+    case DrivePlace::kMapped:
+      return LinuxPathBelow(path.substr(2), *drives->Root(path[0]));
+    default:
+      // A letter the map does not hold, or ".." above its directory, names nothing.
+      return "";
   }
-  std::replace(rest.begin(), rest.end(), '\\', '/');
-  if (!rest.empty() && rest[0] == '/') absolute = true;
-
-  std::string dir = driveRoot != nullptr ? *driveRoot : absolute ? "/" : "";
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find('/', start);
-    if (end == std::string::npos) end = rest.size();
-    std::string name = rest.substr(start, end - start);
-    if (driveRoot != nullptr && (name == "." || name == "..")) {
-      if (name == "..") dir = dir.substr(0, std::max(dir.rfind('/'), driveRoot->size()));
-      name.clear();
-    }
-    if (!name.empty()) {
-      std::string matched = MatchName(dir, name);
-      dir = dir.empty() ? matched : (dir == "/" ? "/" : dir + "/") + matched;
-    }
-    start = end + 1;
-  }
-  return dir.empty() ? "." : dir;
 }
 
 namespace {

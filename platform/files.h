@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dospath/dos_path.h"
+
 // The DOS error numbers the kit's error trap works with.
 namespace dos_error {
 constexpr int kIllegalFunction = 5;
@@ -29,11 +31,10 @@ int DosErrorFromErrno(int err);
 
 class DriveMap;
 
-// The Linux path that a DOS or Linux path names: "C:" is the root, "\" is "/", and each
-// name is matched exactly first and then without regard to case. Under a drive map (the
-// active one, or `drives`) a letter's directory stands in for the root, and a letter the
-// map does not hold, or ".." above its directory, gives "" (which names no file); a path
-// without a letter is taken as above.
+// The Linux path that a DOS or Linux path names, by LinuxPath from the current directory.
+// Under a drive map (the active one, or `drives`) a letter's directory stands in for the
+// root (LinuxPathBelow), and a letter the map does not hold, or ".." above its directory,
+// gives "" (which names no file); a path without a letter is taken as without a map.
 std::string TranslatePath(const std::string& path);
 std::string TranslatePath(const std::string& path, const DriveMap* drives);
 

@@ -37,3 +37,33 @@ inline Platform& platform() {
   static Platform instance;
   return instance;
 }
+
+// The layers one run works with. The program passes the machine's, tests their fakes; a
+// layer left out is not there (the fuzzers have no serial port).
+struct PlatformLayers {
+  FileSystem* files = nullptr;
+  Clock* clock = nullptr;
+  Keyboard* keyboard = nullptr;
+  Speaker* speaker = nullptr;
+  Display* display = nullptr;
+  InputWait* inputWait = nullptr;
+  FossilDriver* fossil = nullptr;
+  SerialKit* serial = nullptr;
+  WatchServer* watch = nullptr;
+};
+
+// The one place the platform is wired: these layers, a blank video memory and no sysop
+// terminal until the caller of this function sets attachSysopTerminal.
+inline void InstallPlatform(const PlatformLayers& layers) {
+  Platform& p = platform();
+  p = Platform{};
+  p.files = layers.files;
+  p.clock = layers.clock;
+  p.keyboard = layers.keyboard;
+  p.speaker = layers.speaker;
+  p.display = layers.display;
+  p.inputWait = layers.inputWait;
+  p.fossil = layers.fossil;
+  p.serial = layers.serial;
+  p.watch = layers.watch;
+}

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "kit/session/door_session.h"
+#include "kit/session/text.h"
 #include "platform/files.h"
 #include "tools/door_command.h"
 #include "tools/door_launch.h"

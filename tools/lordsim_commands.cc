@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "kit/session/door_session.h"
+#include "kit/session/text.h"
 #include "tools/loopback_listener.h"
 #include "tools/sample_lord.h"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "kit/session/door_session.h"
+#include "kit/session/text.h"
 
 namespace {
 

@@ -1,32 +1,6 @@
 #include "kit/session/door_session.h"
 
-#include <algorithm>
-#include <cctype>
-
 DoorSession session;
-
-std::string FixedText(const std::string& text, size_t width) {
-  std::string fixed = text.substr(0, width);
-  fixed.resize(width, ' ');
-  return fixed;
-}
-
-std::string TrimRight(const std::string& text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
-std::string TrimLeft(const std::string& text) {
-  size_t start = text.find_first_not_of(' ');
-  return start == std::string::npos ? std::string() : text.substr(start);
-}
-
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  });
-  return text;
-}
 
 void SelectDrive(const std::string&) {
   // Every drive letter stands for the root of the one file system.

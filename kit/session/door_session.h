@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/session/text.h"
+
 // The kit's one record for the run. Flags hold 1 or 0 and are tested against 1. Fixed-width
 // texts are kept blank-padded to their width and used with trailing blanks removed.
 struct DoorSession {
@@ -70,9 +72,3 @@ void DoorStartup();
 
 // Makes the drive named by the first letter of `letter` current.
 void SelectDrive(const std::string& letter);
-
-// Fixed-width text helpers.
-std::string FixedText(const std::string& text, size_t width);  // cut or blank-pad
-std::string TrimRight(const std::string& text);
-std::string TrimLeft(const std::string& text);
-std::string UpperCase(std::string text);

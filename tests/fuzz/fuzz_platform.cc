@@ -43,17 +43,12 @@ void StartFuzzSession() {
   console = LocalConsole{};
   ResetAnsiColor();
   ResetSerialLink();
-  Platform& p = platform();
-  p.video = VideoMemory{};
-  p.files = &files;
-  p.clock = &clock;
-  p.keyboard = &keyboard;
-  p.speaker = &speaker;
-  p.display = &display;
-  p.inputWait = &wait;
-  p.fossil = nullptr;
-  p.serial = nullptr;
-  p.attachSysopTerminal = nullptr;
+  InstallPlatform({.files = &files,
+                   .clock = &clock,
+                   .keyboard = &keyboard,
+                   .speaker = &speaker,
+                   .display = &display,
+                   .inputWait = &wait});
 }
 
 std::string Bytes(const uint8_t* data, size_t size) {

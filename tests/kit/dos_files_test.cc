@@ -50,60 +50,19 @@ class DosFilesTest : public ::testing::Test {
   fs::path startDir_;
 };
 
-// In a case, "{root}" stands for the test directory and "{dos}" for its DOS form.
-struct TranslateCase {
-  const char* name;
-  std::string path;
-  std::string expected;
-};
-
-void PrintTo(const TranslateCase& c, std::ostream* os) {
-  PrintFields(os, "name", c.name, "path", c.path, "expected", c.expected);
-}
-
-class TranslatePathTest : public DosFilesTest, public ::testing::WithParamInterface<TranslateCase> {
- protected:
-  std::string Expand(std::string text) const {
-    for (const auto& [token, value] :
-         {std::pair{std::string("{root}"), root}, std::pair{std::string("{dos}"), Dos(root)}}) {
-      if (size_t at = text.find(token); at != std::string::npos)
-        text.replace(at, token.size(), value);
-    }
-    return text;
-  }
-};
-
-TEST_P(TranslatePathTest, NamesTheLinuxFile) {
-  EXPECT_EQ(TranslatePath(Expand(GetParam().path)), Expand(GetParam().expected));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, TranslatePathTest,
-    ::testing::Values(
-        TranslateCase{"DosFormFindsLowerCaseNames", "{dos}\\LORD\\PLAYER.DAT",
-                      "{root}/lord/player.dat"},
-        TranslateCase{"LinuxFormUpperCased", "{root}/SRV/BBS/LORD/", "{root}/srv/bbs/lord"},
-        TranslateCase{"MixedSeparatorsAndDoubled", "{root}\\\\Lord/Player.Dat",
-                      "{root}/lord/player.dat"},
-        TranslateCase{"AnyDriveLetterIsTheRoot", "q:{root}/lord", "{root}/lord"},
-        TranslateCase{"ExactMatchWins", "{root}/dup/Name", "{root}/dup/Name"},
-        TranslateCase{"ExactLowerCaseWins", "{root}/dup/name", "{root}/dup/name"},
-        TranslateCase{"FirstInSortedOrderAmongCaseVariants", "{root}/dup/nAmE", "{root}/dup/NAME"},
-        TranslateCase{"MissingNameKeptAsWritten", "{dos}\\LORD\\INFO$$$$.3",
-                      "{root}/lord/INFO$$$$.3"},
-        TranslateCase{"TrailingSeparatorDropped", "{dos}\\LORD\\", "{root}/lord"},
-        TranslateCase{"DriveAloneIsTheRoot", "C:", "/"},
-        TranslateCase{"DriveAndBackslashIsTheRoot", "D:\\", "/"}),
-    ByName());
-
-TEST_F(DosFilesTest, RelativePathsAreMatchedFromTheCurrentDirectory) {
-  fs::current_path(root);
-  EXPECT_EQ(TranslatePath("LORD\\PLAYER.DAT"), "lord/player.dat");
-  EXPECT_EQ(TranslatePath("VORNIK.ERR"), "VORNIK.ERR");
-  EXPECT_EQ(TranslatePath(""), ".");
+// The files take every path by the one DOS path rule, from the current directory
+// (tests/dospath holds its cases).
+TEST_F(DosFilesTest, PathsFollowTheDosRuleFromTheCurrentDirectory) {
   fs::current_path(root + "/lord");
-  EXPECT_EQ(TranslatePath("..\\DUP\\Name"), "../dup/Name");
-  EXPECT_EQ(TranslatePath("PLAYER.DAT"), "player.dat");
+  for (const std::string& path : {std::string("PLAYER.DAT"), std::string("..\\DUP\\nAmE"),
+                                 std::string(""), Dos(root) + "\\LORD\\PLAYER.DAT"}) {
+    EXPECT_EQ(TranslatePath(path), LinuxPath(path, "")) << path;
+  }
+  FileHandle file = -1;
+  ASSERT_EQ(files.Open("PLAYER.DAT", OpenMode::kTextRead, &file), 0);
+  std::string line;
+  EXPECT_EQ(files.ReadLine(file, &line), 0);
+  EXPECT_EQ(line, "P");
 }
 
 TEST_F(DosFilesTest, IsRegularFileTakesOrdinaryVisibleFilesOnly) {

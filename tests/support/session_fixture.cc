@@ -38,17 +38,14 @@ void SessionTest::SetUp() {
   ResetGameState();
   ScriptRandom({});
 
-  Platform& p = platform();
-  p.video = VideoMemory{};
-  p.files = &files;
-  p.clock = &clock;
-  p.keyboard = &keyboard;
-  p.speaker = &speaker;
-  p.display = &display;
-  p.inputWait = &wait;
-  p.fossil = &fossil;
-  p.serial = &serial;
-  p.attachSysopTerminal = nullptr;
+  InstallPlatform({.files = &files,
+                   .clock = &clock,
+                   .keyboard = &keyboard,
+                   .speaker = &speaker,
+                   .display = &display,
+                   .inputWait = &wait,
+                   .fossil = &fossil,
+                   .serial = &serial});
 
   wait.keyboard = &keyboard;
   wait.clock = &clock;

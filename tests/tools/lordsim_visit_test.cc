@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/door_session.h"
+#include "kit/session/text.h"
 #include "tests/support/param_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/lord_test_support.h"

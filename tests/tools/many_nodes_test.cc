@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
+#include "kit/session/text.h"
 #include "tests/support/door_over_socket.h"
 #include "tests/support/socket_caller.h"
 #include "tests/support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/door_session.h"
+#include "kit/session/text.h"
 #include "tests/support/param_names.h"
 #include "tools/sample_lord.h"
 

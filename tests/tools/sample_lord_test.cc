@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kit/session/door_session.h"
+#include "kit/session/text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "installer/dos_path.h"
+#include "dospath/dos_path.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -27,11 +27,11 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-// The name in dir that stands for name: itself when it exists, else its first
-// case-insensitive match in sorted order, else itself.
+// The name in dir (the current directory when empty) that stands for name: itself when it
+// exists, else its first case-insensitive match in sorted order, else itself.
 std::string MatchName(const std::string& dir, const std::string& name) {
   if (name == "." || name == ".." || Exists(Join(dir, name))) return name;
-  DIR* listing = opendir(dir.c_str());
+  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
   if (listing == nullptr) return name;
   std::vector<std::string> matches;
   while (const dirent* entry = readdir(listing)) {
@@ -64,21 +64,11 @@ bool HasDrive(const std::string& path) {
 
 }  // namespace
 
-std::string UpperCase(const std::string& text) {
-  std::string upper = text;
-  for (char& c : upper) {
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return upper;
-}
-
-std::string WithoutFinalSeparator(const std::string& answer) {
-  if (!answer.empty() && IsSeparator(answer.back())) return answer.substr(0, answer.size() - 1);
-  return answer;
-}
-
-std::string DirectoryPath(const std::string& answer) {
-  return WithoutFinalSeparator(answer) + "\\";
+  return text;
 }
 
 std::string LinuxPath(const std::string& path, const std::string& base_dir) {
@@ -86,5 +76,18 @@ std::string LinuxPath(const std::string& path, const std::string& base_dir) {
   const bool absolute = HasDrive(path) || (!rest.empty() && IsSeparator(rest.front()));
   std::string result = absolute ? "/" : base_dir;
   for (const std::string& name : Names(rest)) result = Join(result, MatchName(result, name));
+  return result.empty() ? "." : result;
+}
+
+std::string LinuxPathBelow(const std::string& path, const std::string& root) {
+  std::string result = root;
+  for (const std::string& name : Names(path)) {
+    if (name == ".") continue;
+    if (name == "..") {
+      result.resize(std::max(result.rfind('/'), root.size()));
+      continue;
+    }
+    result = Join(result, MatchName(result, name));
+  }
   return result;
 }
