@@ -7,6 +7,7 @@
 #include "game/random.h"
 #include "kit/session/config.h"
 #include "kit/session/door_session.h"
+#include "kit/session/startup.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 

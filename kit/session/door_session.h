@@ -67,8 +67,5 @@ struct DoorSession {
 
 extern DoorSession session;
 
-// Brings the door up for one caller; ends the program itself on any failure.
-void DoorStartup();
-
 // Makes the drive named by the first letter of `letter` current.
 void SelectDrive(const std::string& letter);

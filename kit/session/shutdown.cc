@@ -14,6 +14,7 @@
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/screen_output.h"
 #include "kit/terminal/serial_link.h"
+#include "kit/terminal/terminal_owner.h"
 #include "platform/clock.h"
 #include "platform/file_access.h"
 #include "platform/files.h"

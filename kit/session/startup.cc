@@ -1,3 +1,5 @@
+#include "kit/session/startup.h"
+
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/screen_output.h"
 #include "kit/terminal/serial_link.h"
+#include "kit/terminal/terminal_owner.h"
 #include "kit/terminal/time_status.h"
 #include "platform/clock.h"
 #include "platform/files.h"

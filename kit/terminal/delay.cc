@@ -1,9 +1,6 @@
 #include "kit/terminal/delay.h"
 
-#include <utility>
-
 #include "kit/monitor/console_watch.h"
-#include "kit/session/door_session.h"
 #include "kit/session/shutdown.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/clock.h"
@@ -15,17 +12,6 @@
 void RefreshLocalScreen() {
   if (platform().display != nullptr) platform().display->Present(platform().video);
   PublishLocalScreen();
-}
-
-void AttachSysopTerminal() {
-  if (!platform().attachSysopTerminal) return;
-  auto attach = std::move(platform().attachSysopTerminal);
-  platform().attachSysopTerminal = nullptr;
-  attach();
-}
-
-void AttachSysopTerminalUnlessFossil() {
-  if (session.comPort == 0 || session.useFossil != 1) AttachSysopTerminal();
 }
 
 void Delay(int milliseconds) {

@@ -11,6 +11,7 @@
 
 #include "kit/session/door_session.h"
 #include "kit/session/shutdown.h"
+#include "kit/session/startup.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/platform.h"
 #include "tests/support/param_names.h"

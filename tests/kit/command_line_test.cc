@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/session/door_session.h"
+#include "kit/session/startup.h"
 #include "kit/terminal/local_console.h"
 #include "platform/display.h"
 #include "platform/platform.h"

@@ -7,6 +7,7 @@
 
 #include "kit/session/player_record.h"
 #include "kit/session/run_door.h"
+#include "kit/session/startup.h"
 #include "tests/support/session_fixture.h"
 
 namespace {

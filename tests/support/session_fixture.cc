@@ -10,6 +10,7 @@
 #include "game/random.h"
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
+#include "kit/session/startup.h"
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/screen_output.h"
 #include "kit/terminal/serial_link.h"

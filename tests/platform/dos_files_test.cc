@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/param_names.h"
-#include "tools/sample_lord.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ class DosFilesTest : public ::testing::Test {
     fs::create_directories(root + "/lord");
     fs::create_directories(root + "/dup");
     fs::create_directories(root + "/srv/bbs/lord");
-    WriteTextFile(root + "/lord/player.dat", "P");
-    for (const char* name : {"name", "Name", "NAME"}) WriteTextFile(root + "/dup/" + name, name);
+    WriteFileBytes(root + "/lord/player.dat", "P");
+    for (const char* name : {"name", "Name", "NAME"}) WriteFileBytes(root + "/dup/" + name, name);
     startDir_ = fs::current_path();
   }
   void TearDown() override {
@@ -55,7 +55,7 @@ class DosFilesTest : public ::testing::Test {
 TEST_F(DosFilesTest, PathsFollowTheDosRuleFromTheCurrentDirectory) {
   fs::current_path(root + "/lord");
   for (const std::string& path : {std::string("PLAYER.DAT"), std::string("..\\DUP\\nAmE"),
-                                 std::string(""), Dos(root) + "\\LORD\\PLAYER.DAT"}) {
+                                  std::string(""), Dos(root) + "\\LORD\\PLAYER.DAT"}) {
     EXPECT_EQ(TranslatePath(path), LinuxPath(path, "")) << path;
   }
   FileHandle file = -1;
@@ -66,7 +66,7 @@ TEST_F(DosFilesTest, PathsFollowTheDosRuleFromTheCurrentDirectory) {
 }
 
 TEST_F(DosFilesTest, IsRegularFileTakesOrdinaryVisibleFilesOnly) {
-  WriteTextFile(root + "/lord/.hidden", "h");
+  WriteFileBytes(root + "/lord/.hidden", "h");
   EXPECT_TRUE(files.IsRegularFile(Dos(root) + "\\LORD\\PLAYER.DAT"));
   EXPECT_FALSE(files.IsRegularFile(root + "/lord/.hidden"));
   EXPECT_FALSE(files.IsRegularFile(Dos(root) + "\\LORD"));
@@ -121,11 +121,11 @@ TEST_F(DosFilesTest, OpenModesCreateEmptyAndAppend) {
   ASSERT_EQ(files.Open(dos + "VORNIK.ERR", OpenMode::kTextAppend, &file), 0);
   ASSERT_EQ(files.Write(file, "two\r\n"), 0);
   ASSERT_EQ(files.Close(file), 0);
-  EXPECT_EQ(ReadTextFile(root + "/lord/VORNIK.ERR"), "one\r\ntwo\r\n");
+  EXPECT_EQ(ReadFileBytes(root + "/lord/VORNIK.ERR"), "one\r\ntwo\r\n");
 
   ASSERT_EQ(files.Open(dos + "PLAYER.DAT", OpenMode::kTextWrite, &file), 0);
   ASSERT_EQ(files.Close(file), 0);
-  EXPECT_EQ(ReadTextFile(root + "/lord/player.dat"), "");
+  EXPECT_EQ(ReadFileBytes(root + "/lord/player.dat"), "");
   EXPECT_FALSE(fs::exists(root + "/lord/PLAYER.DAT"));
 
   ASSERT_EQ(files.Open(dos + "NEW.DAT", OpenMode::kRecords, &file), 0);
@@ -142,8 +142,8 @@ TEST_F(DosFilesTest, OpenModesCreateEmptyAndAppend) {
 
 // A descriptor closed by CloseAll and handed out again names its new file, not the old one.
 TEST_F(DosFilesTest, FailingFilesKnowEachReopenedDescriptorByItsNewPath) {
-  WriteTextFile(root + "/lord/a.txt", "a\r\n");
-  WriteTextFile(root + "/lord/b.txt", "b\r\n");
+  WriteFileBytes(root + "/lord/a.txt", "a\r\n");
+  WriteFileBytes(root + "/lord/b.txt", "b\r\n");
   FailingFileSystem failing;
   failing.Fail(FailingFileSystem::Op::kReadLine, "b.txt", 70);
   FileHandle first = -1;
@@ -158,10 +158,10 @@ TEST_F(DosFilesTest, FailingFilesKnowEachReopenedDescriptorByItsNewPath) {
 }
 
 TEST_F(DosFilesTest, RenameReplacesTheTargetAndChangeDirTakesTheDosForm) {
-  WriteTextFile(root + "/lord/INFO$$$$.1", "new");
-  WriteTextFile(root + "/lord/info.1", "old");
+  WriteFileBytes(root + "/lord/INFO$$$$.1", "new");
+  WriteFileBytes(root + "/lord/info.1", "old");
   ASSERT_EQ(files.Rename(Dos(root) + "\\LORD\\INFO$$$$.1", Dos(root) + "\\LORD\\INFO.1"), 0);
-  EXPECT_EQ(ReadTextFile(root + "/lord/info.1"), "new");
+  EXPECT_EQ(ReadFileBytes(root + "/lord/info.1"), "new");
   EXPECT_FALSE(fs::exists(root + "/lord/INFO$$$$.1"));
   EXPECT_FALSE(fs::exists(root + "/lord/INFO.1"));
 
@@ -182,7 +182,7 @@ void PrintTo(const LinesCase& c, std::ostream* os) {
 class FileReadLineTest : public DosFilesTest, public ::testing::WithParamInterface<LinesCase> {};
 
 TEST_P(FileReadLineTest, SplitsAtEveryLineEnd) {
-  WriteTextFile(root + "/lines.txt", GetParam().bytes);
+  WriteFileBytes(root + "/lines.txt", GetParam().bytes);
   FileHandle file = -1;
   ASSERT_EQ(files.Open(root + "/lines.txt", OpenMode::kTextRead, &file), 0);
   std::vector<std::string> lines;
@@ -248,7 +248,7 @@ void PrintTo(const LongLineCase& c, std::ostream* os) {
 class FileLongLineTest : public DosFilesTest, public ::testing::WithParamInterface<LongLineCase> {};
 
 TEST_P(FileLongLineTest, IsALineBufferOverflow) {
-  WriteTextFile(root + "/lines.txt", GetParam().bytes);
+  WriteFileBytes(root + "/lines.txt", GetParam().bytes);
   FileHandle file = -1;
   ASSERT_EQ(files.Open(root + "/lines.txt", OpenMode::kTextRead, &file), 0);
   std::string line;
