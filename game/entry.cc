@@ -6,6 +6,7 @@
 #include "game/menus.h"
 #include "game/random.h"
 #include "kit/session/config.h"
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/startup.h"
 #include "platform/clock.h"
@@ -23,11 +24,11 @@ uint32_t TimeOfDaySeed() {
 }  // namespace
 
 void GameEntry() {
-  session.doorName = FixedText("Gorsewald", 30);
-  session.doorVersion = FixedText("v1.01", 10);
+  run().session.doorName = FixedText("Gorsewald", 30);
+  run().session.doorVersion = FixedText("v1.01", 10);
   DoorStartup();
   CloseConfig();
   SeedRandom(TimeOfDaySeed());
-  ResetGameState();
+  hunt() = HuntState{};
   MainMenu();
 }

@@ -1,21 +1,14 @@
 #include "game/game_state.h"
 
-GearFlags gear;
-int16_t rifleChoice = 0;
-int16_t huntChance = 50;
-int16_t heardHotSpots = 0;
-int16_t huntKind = 0;
-int16_t deerKind = 0;
+#include <memory>
 
-void ResetGameState() {
-  gear = GearFlags{};
-  rifleChoice = 0;
-  huntChance = 50;
-  heardHotSpots = 0;
-  huntKind = 0;
-  deerKind = 0;
+GameRun& game() {
+  std::unique_ptr<RunPart>& part = run().above;
+  if (part == nullptr) part = std::make_unique<GameRun>();
+  // Only the game puts a part there.
+  return static_cast<GameRun&>(*part);
 }
 
 void RaiseHuntChance() {
-  if (huntChance < 90) huntChance += 10;
+  if (hunt().huntChance < 90) hunt().huntChance += 10;
 }

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
-// The hunter's gear and rounds; they live for one run only.
+#include "game/random.h"
+#include "kit/session/door_run.h"
+
+// The hunter's gear and rounds; they live for one visit only.
 struct GearFlags {
   int16_t hasRifle = 0;
   int16_t hasShotgun = 0;
@@ -17,15 +20,23 @@ struct GearFlags {
   int16_t rounds44Magnum = 0;
 };
 
-extern GearFlags gear;
-extern int16_t rifleChoice;    // 1 the 25-odd-6, 2 the .44 magnum
-extern int16_t huntChance;     // 50 to 90
-extern int16_t heardHotSpots;  // the guide has spoken this run
-extern int16_t huntKind;       // 1 deer, 2 bear
-extern int16_t deerKind;       // 1 doe, 2 buck
+// What the hunter has and has chosen this visit; the game's entry starts it afresh.
+struct HuntState {
+  GearFlags gear;
+  int16_t rifleChoice = 0;    // 1 the 25-odd-6, 2 the .44 magnum
+  int16_t huntChance = 50;    // 50 to 90
+  int16_t heardHotSpots = 0;  // the guide has spoken this visit
+};
 
-// The state a new run starts with.
-void ResetGameState();
+// The game's part of the run.
+struct GameRun : RunPart {
+  HuntState hunt;
+  RandomSource random;
+};
+
+// The game's part of the run under way, made on first use.
+GameRun& game();
+inline HuntState& hunt() { return game().hunt; }
 
 // The map, the binoculars, a lesson and the guide each add 10 while it is below 90.
 void RaiseHuntChance();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/entry.h"
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/run_door.h"
 #include "kit/session/startup_check.h"
@@ -113,14 +114,17 @@ int main(int argc, char** argv) {
   // caller's connection, and a hang-up at any moment ends the session as a lost carrier.
   const StandardStreams streams = MakeStandardStreamsSafe();
   InstallHangUpSignals();
+  // All that this visit holds, the check's walk through start-up included.
+  DoorRun doorRun;
+  RunScope runScope(doorRun);
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "--check") {
     return Check(std::vector<std::string>(args.begin() + 1, args.end()));
   }
   // DOS hands a program its command tail; the shell has split it into words.
-  session.commandTail = Tail(args);
-  if (!HoldsPath(session.commandTail)) {
+  run().session.commandTail = Tail(args);
+  if (!HoldsPath(run().session.commandTail)) {
     if (int code = AnswerOption(args); code >= 0) return code;
   }
 
@@ -176,8 +180,8 @@ int main(int argc, char** argv) {
   terminal.Detach();
   if (!SysopNotes().empty() && ErrorsReachTheSysop(sysopTerminal)) {
     for (const std::string& note : SysopNotes()) std::cerr << "gorswald: " << note << "\n";
-    if (HoldsPath(session.commandTail)) {
-      std::cerr << "gorswald: gorswald --check " << session.commandTail
+    if (HoldsPath(run().session.commandTail)) {
+      std::cerr << "gorswald: gorswald --check " << run().session.commandTail
                 << " goes through the set-up\n";
     }
   }

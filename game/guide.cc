@@ -4,6 +4,7 @@
 #include "game/menus.h"
 #include "game/player_math.h"
 #include "game/random.h"
+#include "kit/session/door_run.h"
 #include "kit/session/player_record.h"
 #include "kit/terminal/screen_output.h"
 
@@ -42,7 +43,7 @@ const TipGroup kGroups[] = {
 
 void GuideHotSpots() {
   ClearScreen();
-  if (heardHotSpots == 1) {
+  if (hunt().heardHotSpots == 1) {
     MoveCursor(5, 1);
     WriteColored(12, 0, 0, "I've already said the good spots for today.", 1);
     PauseForKey();
@@ -58,7 +59,7 @@ void GuideHotSpots() {
     WriteColored(kGroups[group].colour, 0, 0, kGroups[group].tips[drawn[group] - 1], 1);
   }
   RaiseHuntChance();
-  heardHotSpots = 1;
-  AddClamped(player.experience, 100);
+  hunt().heardHotSpots = 1;
+  AddClamped(run().player.experience, 100);
   PauseForKey();
 }

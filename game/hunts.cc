@@ -68,7 +68,7 @@ void DeerScene() {
   ClearScreen();
   MoveCursor(5, 1);
   WriteColored(2, 0, 0, "As you are meandering through the woods, you spot a deer.", 1);
-  deerKind = static_cast<int16_t>(RandomInt(1, 2));
+  const int deerKind = RandomInt(1, 2);  // 1 a doe, 2 a buck
   MoveCursor(7, 1);
   WriteColored(2, 0, 0,
                deerKind == 1
@@ -85,15 +85,16 @@ void SightingScene(const char* sighting, Animal animal) {
   ShootOrLeave(7, animal);
 }
 
-bool Ready(int16_t gun) { return gear.hasLicense == 1 && gear.hasSticker == 1 && gun == 1; }
+bool Ready(int16_t gun) {
+  return hunt().gear.hasLicense == 1 && hunt().gear.hasSticker == 1 && gun == 1;
+}
 
-// The deer and bear hunts, told apart by huntKind.
+// The deer and bear hunts, told apart by kind: 1 deer, 2 bear.
 void RifleHunt(int16_t kind) {
   for (;;) {
     ClearScreen();
-    huntKind = kind;
-    if (Ready(gear.hasRifle)) {
-      if (huntKind == 1) {
+    if (Ready(hunt().gear.hasRifle)) {
+      if (kind == 1) {
         DeerScene();
       } else {
         SightingScene("As you are trudging through the woods, you spot a bear.", Animal::kBear);
@@ -112,7 +113,7 @@ void BearHunt() { RifleHunt(2); }
 void GrouseHunt() {
   for (;;) {
     ClearScreen();
-    if (Ready(gear.hasShotgun)) {
+    if (Ready(hunt().gear.hasShotgun)) {
       SightingScene("As you are trudging through the woods, you spot a bird.", Animal::kGrouse);
       return;
     }
@@ -121,28 +122,29 @@ void GrouseHunt() {
 }
 
 CheckResult PermitChecks() {
-  if (gear.hasLicense == 0 && MakeOffer(kLicenseOffer) == CheckResult::kQuit) {
+  if (hunt().gear.hasLicense == 0 && MakeOffer(kLicenseOffer) == CheckResult::kQuit) {
     return CheckResult::kQuit;
   }
-  if (gear.hasSticker == 0) return MakeOffer(kStickerOffer);
+  if (hunt().gear.hasSticker == 0) return MakeOffer(kStickerOffer);
   return CheckResult::kGoOn;
 }
 
 CheckResult RifleChecks() {
-  if (gear.hasRifle == 0 && MakeOffer(kRifleOffer) == CheckResult::kQuit) {
+  if (hunt().gear.hasRifle == 0 && MakeOffer(kRifleOffer) == CheckResult::kQuit) {
     return CheckResult::kQuit;
   }
-  if (rifleChoice == 1 && gear.rounds25Odd6 == 0 && MakeOffer(kRoundsOffer) == CheckResult::kQuit) {
+  if (hunt().rifleChoice == 1 && hunt().gear.rounds25Odd6 == 0 &&
+      MakeOffer(kRoundsOffer) == CheckResult::kQuit) {
     return CheckResult::kQuit;
   }
-  if (rifleChoice == 2 && gear.rounds44Magnum == 0) return MakeOffer(kRoundsOffer);
+  if (hunt().rifleChoice == 2 && hunt().gear.rounds44Magnum == 0) return MakeOffer(kRoundsOffer);
   return CheckResult::kGoOn;
 }
 
 CheckResult ShotgunChecks() {
-  if (gear.hasShotgun == 0 && MakeOffer(kShotgunOffer) == CheckResult::kQuit) {
+  if (hunt().gear.hasShotgun == 0 && MakeOffer(kShotgunOffer) == CheckResult::kQuit) {
     return CheckResult::kQuit;
   }
-  if (gear.shells16Gauge == 0) return MakeOffer(kRoundsOffer);
+  if (hunt().gear.shells16Gauge == 0) return MakeOffer(kRoundsOffer);
   return CheckResult::kGoOn;
 }

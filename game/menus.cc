@@ -7,6 +7,7 @@
 #include "game/practice.h"
 #include "game/shop.h"
 #include "game/stats_bank.h"
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/shutdown.h"
 #include "kit/terminal/delay.h"
@@ -77,15 +78,15 @@ void DrawHuntingMenu() {
 void MainMenu() {
   for (;;) {
     DrawMainMenu();
-    ReadKey(session.lastKey);
-    session.lastKey = UpperCase(session.lastKey);
-    if (session.lastKey == "G") {
+    ReadKey(run().session.lastKey);
+    run().session.lastKey = UpperCase(run().session.lastKey);
+    if (run().session.lastKey == "G") {
       HuntingMenu();
-    } else if (session.lastKey == "H") {
+    } else if (run().session.lastKey == "H") {
       ShowHelp();
-    } else if (session.lastKey == "V") {
+    } else if (run().session.lastKey == "V") {
       ShowStats();
-    } else if (session.lastKey == "Q") {
+    } else if (run().session.lastKey == "Q") {
       ConfirmQuit();
     }
   }
@@ -118,7 +119,7 @@ void HuntingMenu() {
 void PauseForKey() {
   MoveCursor(24, 25);
   WriteColored(2, 0, 0, "nAiL a KeY to cOnTiNuE", 0);
-  ReadKey(session.lastKey);
+  ReadKey(run().session.lastKey);
 }
 
 void ConfirmQuit() {
@@ -129,9 +130,9 @@ void ConfirmQuit() {
     WriteColored(2, 0, 0, "/", 0);
     WriteColored(10, 0, 0, "N", 0);
     WriteColored(2, 0, 0, ")", 0);
-    ReadKey(session.lastKey);
-    if (session.lastKey == "y" || session.lastKey == "Y") ReturnToLord();
-    if (session.lastKey == "n" || session.lastKey == "N") return;
+    ReadKey(run().session.lastKey);
+    if (run().session.lastKey == "y" || run().session.lastKey == "Y") ReturnToLord();
+    if (run().session.lastKey == "n" || run().session.lastKey == "N") return;
   }
 }
 

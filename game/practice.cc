@@ -7,6 +7,7 @@
 #include "game/menus.h"
 #include "game/player_math.h"
 #include "game/shop.h"
+#include "kit/session/door_run.h"
 #include "kit/session/player_record.h"
 #include "kit/terminal/screen_output.h"
 
@@ -35,8 +36,8 @@ void GiveLesson() {
   WriteColored(2, 0, 0, "You go out practicing with the shop owner and become quite skilled.", 1);
   WriteColored(2, 0, 0, "You have greatly increased your chances of success.", 1);
   WriteColored(2, 0, 0, "You also raised your experience.", 1);
-  AddClamped(player.experience, 100);
-  AddClamped(player.gold, -kLessonPrice);
+  AddClamped(run().player.experience, 100);
+  AddClamped(run().player.gold, -kLessonPrice);
   RaiseHuntChance();
   PauseForKey();
 }
@@ -46,7 +47,7 @@ void GiveLesson() {
 void PracticeLesson() {
   for (;;) {
     ClearScreen();
-    if (huntChance >= 90) {
+    if (hunt().huntChance >= 90) {
       MoveCursor(5, 1);
       WriteColored(2, 0, 0, "Sorry bud, but you can't increase your chances anymore.", 1);
       PauseForKey();

@@ -9,6 +9,7 @@
 #include "game/menus.h"
 #include "game/player_math.h"
 #include "game/shop.h"
+#include "kit/session/door_run.h"
 #include "kit/session/player_record.h"
 #include "kit/terminal/screen_output.h"
 
@@ -98,7 +99,7 @@ void WriteLines(int16_t row, const std::vector<const char*>& lines) {
 void BuyOneOff(const OneOffItem& item) {
   for (;;) {
     ClearScreen();
-    if (gear.*item.flag == 1) {
+    if (hunt().gear.*item.flag == 1) {
       ShowAlreadyHave(item.alreadyHave);
       return;
     }
@@ -109,10 +110,10 @@ void BuyOneOff(const OneOffItem& item) {
     if (key != "Y") continue;
     if (PaymentStep(item.price) == Payment::kDeclined) return;
     WriteLines(12, item.confirmation);
-    gear.*item.flag = 1;
+    hunt().gear.*item.flag = 1;
     if (item.raisesChance) RaiseHuntChance();
-    AddClamped(player.experience, item.experience);
-    AddClamped(player.gold, -item.price);
+    AddClamped(run().player.experience, item.experience);
+    AddClamped(run().player.gold, -item.price);
     PauseForKey();
     return;
   }
@@ -121,9 +122,9 @@ void BuyOneOff(const OneOffItem& item) {
 // A gun bought: the screen's two lines at `row`, then the gun's gains and price.
 void SellGun(int16_t row, const std::vector<const char*>& lines, int32_t price) {
   WriteLines(row, lines);
-  AddClamped(player.strength, 25);
-  AddClamped(player.experience, 100);
-  AddClamped(player.gold, -price);
+  AddClamped(run().player.strength, 25);
+  AddClamped(run().player.experience, 100);
+  AddClamped(run().player.gold, -price);
   PauseForKey();
 }
 
@@ -194,20 +195,20 @@ void BuyBinoculars() { BuyOneOff(kBinoculars); }
 void BuyRifle() {
   for (;;) {
     ClearScreen();
-    if (gear.hasRifle == 1) {
+    if (hunt().gear.hasRifle == 1) {
       ShowAlreadyHave("You already have a rifle!");
       return;
     }
     DrawRifleScreen();
-    rifleChoice = ReadDigitKey();
-    if (rifleChoice == 0) return;
-    if (rifleChoice > 2) continue;
-    int32_t price = rifleChoice == 1 ? 500 : 400;
+    hunt().rifleChoice = ReadDigitKey();
+    if (hunt().rifleChoice == 0) return;
+    if (hunt().rifleChoice > 2) continue;
+    int32_t price = hunt().rifleChoice == 1 ? 500 : 400;
     if (PaymentStep(price) == Payment::kDeclined) return;
-    const char* first = rifleChoice == 1
+    const char* first = hunt().rifleChoice == 1
                             ? "You've purchased an excellent weapon for long-range shooting!"
                             : "You've purchased an excellent short-range weapon!";
-    gear.hasRifle = 1;
+    hunt().gear.hasRifle = 1;
     SellGun(14,
             {first, "Your experience and strength have increased! (besides being able to hunt)"},
             price);
@@ -218,7 +219,7 @@ void BuyRifle() {
 void BuyShotgun() {
   for (;;) {
     ClearScreen();
-    if (gear.hasShotgun == 1) {
+    if (hunt().gear.hasShotgun == 1) {
       ShowAlreadyHave("You already have a shotgun!");
       return;
     }
@@ -227,7 +228,7 @@ void BuyShotgun() {
     if (choice == 0) return;
     if (choice > 1) continue;
     if (PaymentStep(300) == Payment::kDeclined) return;
-    gear.hasShotgun = 1;
+    hunt().gear.hasShotgun = 1;
     SellGun(13,
             {"You've purchased an excellent shotgun for bird hunting.",
              "Besides being able to grouse and waterfowl hunt, your",
@@ -247,8 +248,8 @@ void BuyAmmunition() {
     const AmmunitionChoice& bought = kAmmunition[choice - 1];
     ClearScreen();
     WriteLines(10, bought.lines);
-    AddClamped(player.gold, -kAmmunitionPrice);
-    AddClamped(gear.*bought.count, bought.rounds);
+    AddClamped(run().player.gold, -kAmmunitionPrice);
+    AddClamped(hunt().gear.*bought.count, bought.rounds);
     PauseForKey();
     return;
   }

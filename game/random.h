@@ -1,15 +1,16 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <deque>
+#include <random>
 
-// The game's one random generator. Every draw is a fresh uniform integer.
+// The game's one random generator, and draws fixed for it in advance: those are taken
+// first, in order, and each must lie in the range asked for.
+struct RandomSource {
+  std::mt19937 generator;
+  std::deque<int> fixed;
+};
+
 void SeedRandom(uint32_t seed);
-// A uniform integer from lo to hi, both included.
+// A uniform integer from lo to hi, both included; every draw a fresh one.
 int RandomInt(int lo, int hi);
-
-// For tests: the next draws come from this list, in order, before the generator is used
-// again. Each scripted draw must lie in the range asked for.
-void ScriptRandom(std::vector<int> draws);
-size_t ScriptedDrawsLeft();

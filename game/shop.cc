@@ -3,6 +3,7 @@
 #include "game/keys.h"
 #include "game/purchases.h"
 #include "game/stats_bank.h"
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/number_text.h"
 #include "kit/session/player_record.h"
@@ -39,10 +40,11 @@ constexpr ShopChoice kChoices[] = {
 void DrawSuppliesMenu() {
   ClearScreen();
   MoveCursor(3, 1);
-  const std::string name = TrimRight(player.playerName);
+  const std::string name = TrimRight(run().player.playerName);
   // A name in LORD's colours is followed by the line's own colour again.
   const std::string after = name.find('`') != std::string::npos ? "|2|..." : "...";
-  WritePiped("|2|You have |10|" + BareNumber(player.gold) + " |2|gold on hand, " + name + after, 1);
+  WritePiped(
+      "|2|You have |10|" + BareNumber(run().player.gold) + " |2|gold on hand, " + name + after, 1);
   MoveCursor(6, 25);
   WriteColored(10, 0, 0, "Supplies/Aides Menu", 1);
   int16_t row = 8;
@@ -77,7 +79,7 @@ void SuppliesMenu() {
 
 Payment PaymentStep(int32_t price, PaymentForm form) {
   bool afterBank = false;
-  while (player.gold < price) {
+  while (run().player.gold < price) {
     // The bank's screen is still up in the ammunition form; the offer comes on a clean one.
     if (afterBank && form == PaymentForm::kAmmunition) ClearScreen();
     if (NotEnoughGold() == "N") return Payment::kDeclined;

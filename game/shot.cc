@@ -6,6 +6,7 @@
 #include "game/menus.h"
 #include "game/player_math.h"
 #include "game/random.h"
+#include "kit/session/door_run.h"
 #include "kit/session/player_record.h"
 #include "kit/terminal/screen_output.h"
 
@@ -49,7 +50,7 @@ const AnimalTexts& TextsOf(Animal animal) {
   WriteColored(12, 0, 0, "Because you have no survival kit, you're dead.", 1);
   MoveCursor(15, 20);
   WriteColored(15, 0, 0, "Thanks for playin'!", 1);
-  player.deathCode = 5;
+  run().player.deathCode = 5;
   PauseForKey();
   ReturnToLord();
 }
@@ -57,11 +58,11 @@ const AnimalTexts& TextsOf(Animal animal) {
 // One round of the gun the animal needs; the count may go below zero.
 void UseRound(Animal animal) {
   if (animal == Animal::kGrouse) {
-    AddClamped(gear.shells16Gauge, -1);
-  } else if (rifleChoice == 1) {
-    AddClamped(gear.rounds25Odd6, -1);
-  } else if (rifleChoice == 2) {
-    AddClamped(gear.rounds44Magnum, -1);
+    AddClamped(hunt().gear.shells16Gauge, -1);
+  } else if (hunt().rifleChoice == 1) {
+    AddClamped(hunt().gear.rounds25Odd6, -1);
+  } else if (hunt().rifleChoice == 2) {
+    AddClamped(hunt().gear.rounds44Magnum, -1);
   }
 }
 
@@ -75,21 +76,21 @@ struct Standing {
 // The reward reckoned from `before`, so that a field stopped at its limit by the hit's
 // reward still ends at the net gain once the knife penalty is taken.
 void Reward(const Standing& before, int32_t experience, int16_t strengthAndDefense) {
-  player.experience = before.experience;
-  player.strength = before.strength;
-  player.defense = before.defense;
-  AddClamped(player.experience, experience);
-  AddClamped(player.strength, strengthAndDefense);
-  AddClamped(player.defense, strengthAndDefense);
+  run().player.experience = before.experience;
+  run().player.strength = before.strength;
+  run().player.defense = before.defense;
+  AddClamped(run().player.experience, experience);
+  AddClamped(run().player.strength, strengthAndDefense);
+  AddClamped(run().player.defense, strengthAndDefense);
 }
 
 }  // namespace
 
 void ResolveShot(Animal animal) {
-  int shotRoll = RandomInt(0, huntChance - 1);
+  int shotRoll = RandomInt(0, hunt().huntChance - 1);
   int hitRoll = RandomInt(1, 5);
   int weatherRoll = RandomInt(1, 5);
-  if (weatherRoll == 1 && gear.hasSurvivalKit == 0) DieInBadWeather();
+  if (weatherRoll == 1 && hunt().gear.hasSurvivalKit == 0) DieInBadWeather();
 
   const AnimalTexts& texts = TextsOf(animal);
   int band = std::min(shotRoll / 25 + 1, 4);  // 0-24, 25-49, 50-74, 75 up
@@ -100,10 +101,10 @@ void ResolveShot(Animal animal) {
     return;
   }
   WriteColored(10, 0, 0, texts.hit, 1);
-  const Standing before{player.experience, player.strength, player.defense};
+  const Standing before{run().player.experience, run().player.strength, run().player.defense};
   Reward(before, 250, 100);
   UseRound(animal);
-  if (texts.knifeRule && gear.hasKnife == 0) {
+  if (texts.knifeRule && hunt().gear.hasKnife == 0) {
     MoveCursor(14, 1);
     WriteColored(2, 0, 0,
                  "Unfortunately, you don't have a knife, so that will take some points away.", 1);

@@ -8,6 +8,7 @@
 #include "game/keys.h"
 #include "game/menus.h"
 #include "game/player_math.h"
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/number_text.h"
 #include "kit/session/player_record.h"
@@ -47,7 +48,7 @@ size_t ShownLength(const std::string& piped) {
 void DrawBankMenu() {
   ClearScreen();
   MoveCursor(5, 1);
-  WritePiped(GoldLine(player.gold), 1);
+  WritePiped(GoldLine(run().player.gold), 1);
   MoveCursor(10, 25);
   WriteColored(10, 0, 0, "Bank Menu", 0);
   MoveCursor(13, 25);
@@ -87,21 +88,21 @@ constexpr const char* kNotAnAmount = "That's not an amount you can use!";
 
 void ShowBalance() {
   MoveCursor(20, 25);
-  WritePiped("|2|You have|10|" + SignedNumber(player.bank) + "|2| gold in the bank...", 0);
+  WritePiped("|2|You have|10|" + SignedNumber(run().player.bank) + "|2| gold in the bank...", 0);
   PauseForKey();
 }
 
 void Withdraw() {
   int64_t amount = AskAmount("How much do you wish to withdraw? (#'s only, no $ sign)");
   if (!Usable(amount)) return Refuse(kNotAnAmount);
-  if (amount > player.bank) return Refuse("You don't have that much gold in the bank!");
-  if (WouldOverflow(player.gold, amount)) return Refuse("You can't carry that much gold!");
-  AddClamped(player.bank, -amount);
-  AddClamped(player.gold, amount);
+  if (amount > run().player.bank) return Refuse("You don't have that much gold in the bank!");
+  if (WouldOverflow(run().player.gold, amount)) return Refuse("You can't carry that much gold!");
+  AddClamped(run().player.bank, -amount);
+  AddClamped(run().player.gold, amount);
   MoveCursor(22, 25);
   WriteColored(2, 0, 0,
-               "You withdrew" + SignedNumber(amount) + ", leaving" + SignedNumber(player.bank) +
-                   " in the bank",
+               "You withdrew" + SignedNumber(amount) + ", leaving" +
+                   SignedNumber(run().player.bank) + " in the bank",
                0);
   PauseForKey();
 }
@@ -109,21 +110,22 @@ void Withdraw() {
 void Deposit() {
   int64_t amount = AskAmount("How much do you wish to deposit? (#'s only, no $ sign)");
   if (!Usable(amount)) return Refuse(kNotAnAmount);
-  if (amount > player.gold) return Refuse("You don't have that much gold on hand!");
-  if (WouldOverflow(player.bank, amount)) return Refuse("The bank can't hold that much gold!");
-  const size_t shown = ShownLength(GoldLine(player.gold));
-  AddClamped(player.gold, -amount);
-  AddClamped(player.bank, amount);
+  if (amount > run().player.gold) return Refuse("You don't have that much gold on hand!");
+  if (WouldOverflow(run().player.bank, amount))
+    return Refuse("The bank can't hold that much gold!");
+  const size_t shown = ShownLength(GoldLine(run().player.gold));
+  AddClamped(run().player.gold, -amount);
+  AddClamped(run().player.bank, amount);
   MoveCursor(5, 1);
   // The shorter line is padded so that none of the longer one is left behind it.
-  std::string line = RewrittenGoldLine(player.gold);
+  std::string line = RewrittenGoldLine(run().player.gold);
   line.append(shown - std::min(shown, ShownLength(line)), ' ');
   WritePiped(line, 1);
   MoveCursor(22, 25);
-  WriteColored(
-      2, 0, 0,
-      "You deposited" + SignedNumber(amount) + ", leaving" + SignedNumber(player.gold) + " on hand",
-      0);
+  WriteColored(2, 0, 0,
+               "You deposited" + SignedNumber(amount) + ", leaving" +
+                   SignedNumber(run().player.gold) + " on hand",
+               0);
   PauseForKey();
 }
 
@@ -132,27 +134,28 @@ void Deposit() {
 void ShowStats() {
   ClearScreen();
   MoveCursor(3, 25);
-  std::string name = Trimmed(player.playerName);
+  std::string name = Trimmed(run().player.playerName);
   if (name.find('`') != std::string::npos) {
     // A name in LORD's colours shows in them, then the line goes on in its own.
-    if (session.curFore != 10 || session.curBack != 0 || session.curBlink != 0) SetColor(10, 0, 0);
+    if (run().session.curFore != 10 || run().session.curBack != 0 || run().session.curBlink != 0)
+      SetColor(10, 0, 0);
     ConvertBacktickCodes(name);
   }
   WriteColored(10, 0, 0, name + "'s stats:", 1);
   MoveCursor(5, 1);
-  StatLine("Hit points:  ", BareNumber(player.hitPoints));
-  StatLine("Experience:  ", BareNumber(player.experience));
-  StatLine("Gold on hand:  ", BareNumber(player.gold));
-  StatLine("Gold in bank:  ", BareNumber(player.bank));
-  StatLine("Defense:  ", BareNumber(player.defense));
-  StatLine("Strength:  ", BareNumber(player.strength));
-  StatLine("Charm:  ", BareNumber(player.charm));
-  StatLine("Level:  ", BareNumber(player.level));
-  StatLine("Armour:  ", Trimmed(player.armourName));
-  StatLine("Gems:  ", BareNumber(player.gems));
-  StatLine("Lays:  ", BareNumber(player.lays));
-  StatLine("# of times player won game:  ", BareNumber(player.timesWon));
-  StatLine("# of kids:  ", BareNumber(player.kids));
+  StatLine("Hit points:  ", BareNumber(run().player.hitPoints));
+  StatLine("Experience:  ", BareNumber(run().player.experience));
+  StatLine("Gold on hand:  ", BareNumber(run().player.gold));
+  StatLine("Gold in bank:  ", BareNumber(run().player.bank));
+  StatLine("Defense:  ", BareNumber(run().player.defense));
+  StatLine("Strength:  ", BareNumber(run().player.strength));
+  StatLine("Charm:  ", BareNumber(run().player.charm));
+  StatLine("Level:  ", BareNumber(run().player.level));
+  StatLine("Armour:  ", Trimmed(run().player.armourName));
+  StatLine("Gems:  ", BareNumber(run().player.gems));
+  StatLine("Lays:  ", BareNumber(run().player.lays));
+  StatLine("# of times player won game:  ", BareNumber(run().player.timesWon));
+  StatLine("# of kids:  ", BareNumber(run().player.kids));
   PauseForKey();
 }
 

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "platform/clock.h"
 #include "platform/node_sockets.h"
@@ -9,8 +10,6 @@
 #include "platform/watch_server.h"
 
 namespace {
-
-LocalTime lastInput;  // turned into seconds only for a watcher
 
 WatchServer* Server() {
   WatchServer* server = platform().watch;
@@ -30,17 +29,17 @@ int64_t Seconds(const LocalTime& now) {
 }
 
 const char* SessionKind() {
-  if (session.comPort == 0) return "local";
-  return session.useFossil == 1 ? "FOSSIL" : "serial";
+  if (run().session.comPort == 0) return "local";
+  return run().session.useFossil == 1 ? "FOSSIL" : "serial";
 }
 
 WatchStatus CurrentStatus() {
   WatchStatus status;
-  status.node = session.nodeNumber;
-  status.timeLeft = session.timeLeft;
+  status.node = run().session.nodeNumber;
+  status.timeLeft = run().session.timeLeft;
   status.kind = SessionKind();
-  status.idleSince = Seconds(lastInput);
-  status.name = TrimRight(session.dropName);
+  status.idleSince = Seconds(run().lastInput);
+  status.name = TrimRight(run().session.dropName);
   return status;
 }
 
@@ -48,7 +47,7 @@ WatchStatus CurrentStatus() {
 
 void StartWatching(const std::string& moduleDir, int16_t node) {
   if (platform().watch == nullptr) return;
-  lastInput = platform().clock->Now();
+  run().lastInput = platform().clock->Now();
   platform().watch->Open(NodesDirPath(moduleDir), node);
 }
 
@@ -78,5 +77,5 @@ std::string WatcherKey() {
 }
 
 void NoteInput() {
-  if (Server() != nullptr) lastInput = platform().clock->Now();
+  if (Server() != nullptr) run().lastInput = platform().clock->Now();
 }

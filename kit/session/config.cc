@@ -1,5 +1,6 @@
 #include "kit/session/config.h"
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/shared_files.h"
 #include "kit/session/shutdown.h"
@@ -24,23 +25,23 @@ ConfigLines ReadConfigLines(const std::string& configPath) {
     NoteFileProblem("VORNIK.DAT, named by /CP, was looked for at ", configPath);
     FatalExit("Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...", 0);
   }
-  session.configFile = OpenShared(configPath, OpenMode::kTextRead);
+  run().session.configFile = OpenShared(configPath, OpenMode::kTextRead);
   ConfigLines lines;
-  for (std::string& line : lines) line = ReadTextLine(session.configFile);
+  for (std::string& line : lines) line = ReadTextLine(run().session.configFile);
   return lines;
 }
 
 void ApplyConfigLines(const ConfigLines& lines) {
-  session.lordDir = DirectoryField(lines[0]);
-  session.igmDir = DirectoryField(lines[1]);
-  session.bbsName = FixedText(lines[2], 30);
-  session.sysopFirstName = FixedText(lines[3], 15);
-  session.sysopLastName = FixedText(lines[4], 15);
+  run().session.lordDir = DirectoryField(lines[0]);
+  run().session.igmDir = DirectoryField(lines[1]);
+  run().session.bbsName = FixedText(lines[2], 30);
+  run().session.sysopFirstName = FixedText(lines[3], 15);
+  run().session.sysopLastName = FixedText(lines[4], 15);
 }
 
 void CheckPlayerFileInLordDir() {
-  if (FileExists(TrimRight(session.lordDir) + "PLAYER.DAT") != 1) {
-    const std::string dir = TrimRight(session.lordDir);
+  if (FileExists(TrimRight(run().session.lordDir) + "PLAYER.DAT") != 1) {
+    const std::string dir = TrimRight(run().session.lordDir);
     const bool cut = dir.empty() || dir.back() != '\\';
     NoteForSysop("LORD's directory from line 1 of VORNIK.DAT reads \"" + dir + "\"" +
                  (cut ? " (cut at 31 characters: keep it shorter, through a short link)" : ""));
@@ -52,11 +53,11 @@ void CheckPlayerFileInLordDir() {
 void ReadConfig(const std::string& configPath) {
   ApplyConfigLines(ReadConfigLines(configPath));
   CheckPlayerFileInLordDir();
-  session.configLoaded = 1;
+  run().session.configLoaded = 1;
 }
 
 void CloseConfig() {
-  if (session.configFile < 0) return;
-  CloseFile(session.configFile);
-  session.configFile = -1;
+  if (run().session.configFile < 0) return;
+  CloseFile(run().session.configFile);
+  run().session.configFile = -1;
 }

@@ -1,7 +1,5 @@
 #include "kit/session/door_session.h"
 
-DoorSession session;
-
 void SelectDrive(const std::string&) {
   // Every drive letter stands for the root of the one file system.
 }

@@ -47,8 +47,6 @@ struct DoorSession {
   int16_t curFore = 3;
   int16_t curBack = 0;
   int16_t curBlink = 0;
-  int16_t cursorRow = 0;
-  int16_t cursorCol = 0;
   std::string lastKey;
   std::string crlf;
   std::array<std::string, 2> boolText;
@@ -64,8 +62,6 @@ struct DoorSession {
   int16_t lastShownTimeLeft = 0;
   std::string lastStatusText;
 };
-
-extern DoorSession session;
 
 // Makes the drive named by the first letter of `letter` current.
 void SelectDrive(const std::string& letter);

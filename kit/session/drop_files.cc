@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/number_text.h"
 #include "kit/session/shared_files.h"
@@ -43,12 +44,12 @@ bool Contains(const std::string& line, const std::string& word) {
   return UpperCase(line).find(word) != std::string::npos;
 }
 
-std::string NodeText() { return std::to_string(session.nodeNumber); }
+std::string NodeText() { return std::to_string(run().session.nodeNumber); }
 
 // The existence check that reading and rewriting share; the drop file's path.
 std::string CheckDropFile() {
-  session.infoPath = FixedText(TrimRight(session.lordDir) + "INFO." + NodeText(), 43);
-  std::string path = TrimRight(session.infoPath);
+  run().session.infoPath = FixedText(TrimRight(run().session.lordDir) + "INFO." + NodeText(), 43);
+  std::string path = TrimRight(run().session.infoPath);
   if (FileExists(path) != 1) {
     NoteFileProblem("", path);
     FatalExit(path + " NOT FOUND!!!, Terminating...", 0);
@@ -58,11 +59,8 @@ std::string CheckDropFile() {
 
 // No field of the drop file can use a line longer than LORD ever writes.
 [[noreturn]] void CorruptDropFile() {
-  FatalExit(TrimRight(session.infoPath) + " Corrupt!!!, Terminating...", 0);
+  FatalExit(TrimRight(run().session.infoPath) + " Corrupt!!!, Terminating...", 0);
 }
-
-// The temporary file of a rewrite under way: whatever ends the program removes it.
-std::string pendingTemp;
 
 // One try at the rewrite, each step straight to the file system. A step that fails goes
 // to the error trap; when the trap lets the run go on, the try is given up (INFO.<node> as
@@ -89,7 +87,7 @@ bool TryRewrite(const std::string& infoPath, const std::string& tempPath) {
     temp = -1;
     return failed(error);
   }
-  pendingTemp = tempPath;
+  run().pendingTemp = tempPath;
   for (int number = 1; number <= kDropLines; ++number) {
     std::string line;
     int error = files.ReadLine(original, &line);
@@ -98,8 +96,8 @@ bool TryRewrite(const std::string& infoPath, const std::string& tempPath) {
       CorruptDropFile();
     }
     if (error != 0) return failed(error);
-    if (number == 4) line = session.fairyFlag == 1 ? "FAIRY YES" : "FAIRY NO";
-    if (number == 5) line = std::to_string(session.timeLeft);
+    if (number == 4) line = run().session.fairyFlag == 1 ? "FAIRY YES" : "FAIRY NO";
+    if (number == 5) line = std::to_string(run().session.timeLeft);
     error = files.Write(temp, line + "\r\n");
     if (error != 0) return failed(error);
   }
@@ -112,7 +110,7 @@ bool TryRewrite(const std::string& infoPath, const std::string& tempPath) {
   // Renaming over the old file replaces it in one step: INFO.<node> never goes missing.
   error = files.Rename(tempPath, infoPath);
   if (error != 0) return failed(error);
-  pendingTemp.clear();
+  run().pendingTemp.clear();
   return true;
 }
 
@@ -136,31 +134,31 @@ void ReadDropFile() {
     });
     switch (number) {
       case 1:
-        session.playerNumber = RecordNumber(line);
+        run().session.playerNumber = RecordNumber(line);
         break;
       case 2:
-        session.ansiMode = LineValue<int16_t>(line) > 2 ? 1 : 0;
+        run().session.ansiMode = LineValue<int16_t>(line) > 2 ? 1 : 0;
         break;
       case 4:
-        session.fairyFlag = Contains(line, "YES") ? 1 : 0;
+        run().session.fairyFlag = Contains(line, "YES") ? 1 : 0;
         break;
       case 5:
-        session.timeLeft = LineValue<int16_t>(line);
+        run().session.timeLeft = LineValue<int16_t>(line);
         break;
       case 6:
-        session.dropName = FixedText(line, 30);
+        run().session.dropName = FixedText(line, 30);
         break;
       case kDropPortLine:
-        session.comPort = LineValue<int16_t>(line);
+        run().session.comPort = LineValue<int16_t>(line);
         break;
       case 10:
-        session.baudRate = LineValue<int32_t>(line);
+        run().session.baudRate = LineValue<int32_t>(line);
         break;
       case 11:
-        session.lockedRate = LineValue<int32_t>(line);
+        run().session.lockedRate = LineValue<int32_t>(line);
         break;
       case kDropDriverLine:
-        session.useFossil = NamesFossilDriver(line) ? 1 : 0;
+        run().session.useFossil = NamesFossilDriver(line) ? 1 : 0;
         break;
       default:
         break;
@@ -170,7 +168,7 @@ void ReadDropFile() {
 }
 
 void ReadNodeFile() {
-  std::string path = TrimRight(session.lordDir) + "NODE" + NodeText() + ".DAT";
+  std::string path = TrimRight(run().session.lordDir) + "NODE" + NodeText() + ".DAT";
   if (FileExists(path) != 1) {
     NoteFileProblem("", path);
     FatalExit(path + " NOT FOUND!!!, Terminating...", 0);
@@ -179,7 +177,7 @@ void ReadNodeFile() {
   std::string line;
   while (ReadTextLineUntilEnd(file, &line)) {
     int interrupt = NodePortInterrupt(line);
-    if (interrupt >= 0) session.portStatus = static_cast<int16_t>(interrupt);
+    if (interrupt >= 0) run().session.portStatus = static_cast<int16_t>(interrupt);
   }
   CloseFile(file);
 }
@@ -188,19 +186,19 @@ void ReadNodeFile() {
 // rewrite made again from the start, until the trap gives up and ends the run.
 void UpdateDropFile() {
   const std::string infoPath = CheckDropFile();
-  const std::string tempPath = TrimRight(session.lordDir) + "INFO$$$$." + NodeText();
+  const std::string tempPath = TrimRight(run().session.lordDir) + "INFO$$$$." + NodeText();
   do {
-    session.retryFlag = 0;
+    run().session.retryFlag = 0;
     if (TryRewrite(infoPath, tempPath)) {
       int error = platform().files->SyncDirectory(infoPath);
       if (error != 0) ErrorTrap(error);
       return;
     }
-  } while (session.retryFlag == 1);
+  } while (run().session.retryFlag == 1);
 }
 
 void RemoveDropFileTemp() {
-  if (pendingTemp.empty()) return;
-  platform().files->Remove(pendingTemp);
-  pendingTemp.clear();
+  if (run().pendingTemp.empty()) return;
+  platform().files->Remove(run().pendingTemp);
+  run().pendingTemp.clear();
 }

@@ -2,13 +2,12 @@
 
 #include <cmath>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/shared_files.h"
 #include "kit/session/shutdown.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-
-PlayerRecord player;
 
 namespace {
 
@@ -196,24 +195,25 @@ void RecordFileOp(RecordOp op, const std::string& path, int16_t recordNumber, in
 void LoadPlayer() {
   std::string key;
   std::string data;
-  RecordFileOp(RecordOp::kRead, TrimRight(session.playerFilePath), session.playerNumber,
+  RecordFileOp(RecordOp::kRead, TrimRight(run().session.playerFilePath), run().session.playerNumber,
                kKeyPartSize, kDataPartSize, key, data);
-  int error = DecodePlayer(key, data, &player);
+  int error = DecodePlayer(key, data, &run().player);
   if (error != 0) ErrorTrap(error);
 }
 
 void SavePlayer() {
   std::string key;
   std::string data;
-  int error = EncodePlayer(player, &key, &data);
+  int error = EncodePlayer(run().player, &key, &data);
   if (error != 0) {
     ErrorTrap(error);
     return;
   }
-  RecordFileOp(RecordOp::kWrite, TrimRight(session.playerFilePath), session.playerNumber,
-               kKeyPartSize, kDataPartSize, key, data);
+  RecordFileOp(RecordOp::kWrite, TrimRight(run().session.playerFilePath),
+               run().session.playerNumber, kKeyPartSize, kDataPartSize, key, data);
 }
 
 bool DropNameMatchesPlayer() {
-  return UpperCase(TrimRight(session.dropName)) == UpperCase(TrimRight(player.playerName));
+  return UpperCase(TrimRight(run().session.dropName)) ==
+         UpperCase(TrimRight(run().player.playerName));
 }

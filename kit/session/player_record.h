@@ -64,8 +64,6 @@ struct PlayerRecord {
   int16_t byte235 = 0;
 };
 
-extern PlayerRecord player;
-
 constexpr int kKeyPartSize = 21;
 constexpr int kDataPartSize = 215;
 constexpr int kRecordSize = kKeyPartSize + kDataPartSize;

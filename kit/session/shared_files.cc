@@ -1,5 +1,6 @@
 #include "kit/session/shared_files.h"
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/shutdown.h"
 #include "platform/platform.h"
@@ -12,24 +13,24 @@ FileHandle OpenShared(const std::string& path, OpenMode mode, int) {
   // Records are read and written whole by offset, so the record length needs no setting.
   FileHandle file = -1;
   do {
-    session.retryFlag = 0;
+    run().session.retryFlag = 0;
     int error = platform().files->Open(path, mode, &file);
     if (error == 0) {
-      session.retryCount = 0;
+      run().session.retryCount = 0;
       return file;
     }
     ErrorTrap(error);
-  } while (session.retryFlag == 1);
+  } while (run().session.retryFlag == 1);
   return -1;
 }
 
 bool RetryWhileTrapAsks(const std::function<int()>& operation) {
   do {
-    session.retryFlag = 0;
+    run().session.retryFlag = 0;
     int error = operation();
     if (error == 0) return true;
     ErrorTrap(error);
-  } while (session.retryFlag == 1);
+  } while (run().session.retryFlag == 1);
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kit/monitor/console_watch.h"
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/player_record.h"
@@ -25,13 +26,6 @@
 
 namespace {
 
-// From the trap's entry until it resumes, a second failure is not trapped again.
-bool trapBusy = false;
-// The configuration check walks start-up without ending anything (SetDryRun).
-bool dryRun = false;
-// The log FatalExit is writing to, until the line is in.
-std::string logPending;
-
 // Where the log is, and what keeps this user from writing it there.
 std::string LogProblem(const std::string& linux) {
   if (access(linux.c_str(), F_OK) == 0) return AccessProblem(linux, Access::kWrite);
@@ -47,15 +41,13 @@ std::string Absolute(const std::string& linux) {
 }
 
 void NoteUnwrittenLog() {
-  if (logPending.empty()) return;
-  const std::string linux = Absolute(TranslatePath(logPending));
+  if (run().trap.logPending.empty()) return;
+  const std::string linux = Absolute(TranslatePath(run().trap.logPending));
   std::string problem = LogProblem(linux);
   NoteForSysop("VORNIK.ERR could not be written at " + linux +
                (problem.empty() ? "" : " (" + problem + ")"));
-  logPending.clear();
+  run().trap.logPending.clear();
 }
-// From the first step of an end on: a hang-up signal then changes nothing.
-bool ending = false;
 
 constexpr uint8_t kWaitingAttr = 0x70;  // black on white
 
@@ -71,7 +63,7 @@ void ShowWaitingRow(int errorCode) {
   VideoMemory& video = platform().video;
   video.PutText(VideoMemory::kRows, 1, std::string(VideoMemory::kColumns, ' '), kWaitingAttr);
   video.PutText(VideoMemory::kRows, 1,
-                "Waiting for file access # " + std::to_string(session.retryCount) + " (" +
+                "Waiting for file access # " + std::to_string(run().session.retryCount) + " (" +
                     std::to_string(errorCode) + ")",
                 kWaitingAttr);
 }
@@ -79,7 +71,7 @@ void ShowWaitingRow(int errorCode) {
 [[noreturn]] void EndWhileClosingDown(int errorCode) {
   NoteUnwrittenLog();
   SetLocalWindow(-1, 1, 1, 80, 25);
-  console.localAttr = 7;
+  run().console.localAttr = 7;
   LocalClear();
   LocalEcho("Fatal error #" + std::to_string(errorCode) + " while closing down\r\n");
   // A sysop who started the door by hand sees why it stopped, even before start-up knew
@@ -88,8 +80,8 @@ void ShowWaitingRow(int errorCode) {
   // Long enough to be read before the sysop's terminal is given back.
   Delay(1000);
   RemoveDropFileTemp();
-  trapBusy = false;
-  ending = false;
+  run().trap.busy = false;
+  run().trap.ending = false;
   EndProgram();
 }
 
@@ -119,7 +111,7 @@ void AppendToLog(const std::string& line, int16_t writeBack) {
       NoteUnwrittenLog();
       return;
     }
-    session.retryCount = 0;  // as after any opening that succeeds
+    run().session.retryCount = 0;  // as after any opening that succeeds
     WriteLogLine(log, line);
     files.Close(log);
     return;
@@ -132,49 +124,49 @@ void AppendToLog(const std::string& line, int16_t writeBack) {
 }  // namespace
 
 std::string ErrorLogPath() {
-  std::string marker = TrimRight(session.igmDir) + "VORNIK1.DAT";
-  return FileExists(marker) == 1 ? TrimRight(session.igmDir) + "VORNIK.ERR" : "VORNIK.ERR";
+  std::string marker = TrimRight(run().session.igmDir) + "VORNIK1.DAT";
+  return FileExists(marker) == 1 ? TrimRight(run().session.igmDir) + "VORNIK.ERR" : "VORNIK.ERR";
 }
 
-void SetDryRun(bool on) { dryRun = on; }
+void SetDryRun(bool on) { run().trap.dryRun = on; }
 
 void ErrorTrap(int errorCode) {
-  if (dryRun) throw DryRunStop{"", errorCode};
-  if (trapBusy) EndWhileClosingDown(errorCode);
-  trapBusy = true;
+  if (run().trap.dryRun) throw DryRunStop{"", errorCode};
+  if (run().trap.busy) EndWhileClosingDown(errorCode);
+  run().trap.busy = true;
   const bool busyFile = errorCode == dos_error::kFileNotFound ||
                         errorCode == dos_error::kPermissionDenied ||
                         errorCode == dos_error::kPathFileAccess;
-  if (session.retryCount > 5 || !busyFile) {
+  if (run().session.retryCount > 5 || !busyFile) {
     WriteColored(2, 0, 0, "Program ERROR, please notify the SysOp ...", 1);
-    if (session.retryCount > 5) {
+    if (run().session.retryCount > 5) {
       FatalExit("File access error #" + std::to_string(errorCode), 0);
     }
     FatalExit("Program error #" + std::to_string(errorCode) + ", Terminating...", 0);
   }
   Delay(1000);
-  ++session.retryCount;
-  session.retryFlag = 1;
+  ++run().session.retryCount;
+  run().session.retryFlag = 1;
   ShowWaitingRow(errorCode);
-  trapBusy = false;
+  run().trap.busy = false;
   // A hang-up that came during the wait is not kept waiting for the next key.
   ActOnHangUpSignal();
 }
 
-bool ErrorTrapBusy() { return trapBusy; }
+bool ErrorTrapBusy() { return run().trap.busy; }
 
 void FatalExit(const std::string& message, int16_t writeBack) {
-  if (dryRun) throw DryRunStop{message, 0};
-  ending = true;
+  if (run().trap.dryRun) throw DryRunStop{message, 0};
+  run().trap.ending = true;
   NoteForSysop(message);
-  logPending = ErrorLogPath();
+  run().trap.logPending = ErrorLogPath();
   AppendToLog(LogStamp() + message + "\r\n", writeBack);
-  if (!logPending.empty()) {
-    NoteForSysop("logged in " + Absolute(TranslatePath(logPending)));
-    logPending.clear();
+  if (!run().trap.logPending.empty()) {
+    NoteForSysop("logged in " + Absolute(TranslatePath(run().trap.logPending)));
+    run().trap.logPending.clear();
   }
   AttachSysopTerminalUnlessFossil();
-  console.localAttr = 7;
+  run().console.localAttr = 7;
   LocalClear();
   platform().speaker->Tone(3000, 18);
   LocalEcho(message + "\r\n");
@@ -183,26 +175,26 @@ void FatalExit(const std::string& message, int16_t writeBack) {
 }
 
 void DoorShutdown(int16_t writeBack) {
-  ending = true;
+  run().trap.ending = true;
   if (writeBack == 1) {
     SavePlayer();
     UpdateDropFile();
   }
-  if (session.configLoaded == 1) RestoreLordDir();
+  if (run().session.configLoaded == 1) RestoreLordDir();
   platform().files->CloseAll();
   RemoveDropFileTemp();
-  session.configFile = -1;
-  if (session.localMode == 0) {
+  run().session.configFile = -1;
+  if (run().session.localMode == 0) {
     RestoreCallerTerminal();
     CloseComm();
   }
   SetLocalWindow(-1, 1, 1, 80, 25);
-  console.localAttr = 7;
+  run().console.localAttr = 7;
   LocalClear();
   RefreshLocalScreen();
   StopWatching();
-  trapBusy = false;
-  ending = false;
+  run().trap.busy = false;
+  run().trap.ending = false;
   EndProgram();
 }
 
@@ -211,14 +203,14 @@ void CarrierLost() { FatalExit("Carrier Lost!!, Terminating...", 1); }
 // Before the caller's record is loaded and matched there is nothing to save, and nothing of
 // the caller's is written; after, the end is the one a lost carrier makes.
 void ActOnHangUpSignal() {
-  if (!HangUpSignalled() || ending || trapBusy) return;
-  if (session.playerLoaded == 1) CarrierLost();
+  if (!HangUpSignalled() || run().trap.ending || run().trap.busy) return;
+  if (run().session.playerLoaded == 1) CarrierLost();
   FatalExit("Carrier Lost!!, Terminating...", 0);
 }
 
 void RestoreLordDir() {
-  SelectDrive(session.lordDir.substr(0, 1));
-  std::string dir = TrimRight(session.lordDir);
+  SelectDrive(run().session.lordDir.substr(0, 1));
+  std::string dir = TrimRight(run().session.lordDir);
   if (!dir.empty()) dir.pop_back();
   int error = platform().files->ChangeDir(dir);
   if (error != 0) ErrorTrap(error);

@@ -6,6 +6,7 @@
 #include "kit/monitor/console_watch.h"
 #include "kit/session/command_line.h"
 #include "kit/session/config.h"
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/player_record.h"
@@ -78,7 +79,7 @@ void DetectAnsi() {
     }
     if (tries == 3) {
       platform().speaker->Tone(3000, 9);
-      session.ansiMode = 0;
+      run().session.ansiMode = 0;
       return;
     }
   }
@@ -88,50 +89,50 @@ void DetectAnsi() {
 
 void DoorStartup() {
   // The error trap is armed for the whole run: every kit failure reaches ErrorTrap.
-  session.boolText = {"FALSE", "TRUE"};
-  session.crlf = "\r\n";
-  session.curFore = 3;
+  run().session.boolText = {"FALSE", "TRUE"};
+  run().session.crlf = "\r\n";
+  run().session.curFore = 3;
   ResetLocalScreen();
 
-  const CommandTail tail = ParseCommandTail(session.commandTail);
-  if (tail.forceColorCrtc == 1) session.forceColorCrtc = 1;
+  const CommandTail tail = ParseCommandTail(run().session.commandTail);
+  if (tail.forceColorCrtc == 1) run().session.forceColorCrtc = 1;
   InitLocalConsole();
 
-  if (TrimRight(session.doorName).empty() || TrimRight(session.doorVersion).empty()) {
+  if (TrimRight(run().session.doorName).empty() || TrimRight(run().session.doorVersion).empty()) {
     FatalExit("DoorName or version not defined!!!, Terminating...", 0);
   }
-  for (const char* line : kBanner) LocalEcho(Unscramble(line) + session.crlf);
+  for (const char* line : kBanner) LocalEcho(Unscramble(line) + run().session.crlf);
   Delay(1000);
 
   if (!tail.hasPath) FatalExit("Invalid Path Data on CommandLine!!!, Terminating...", 0);
   // No "/N" behind "/CP" leaves nothing to cut the directory out of.
   if (!tail.pathCut) ErrorTrap(dos_error::kIllegalFunction);
   const std::string& moduleDir = tail.moduleDir;
-  session.nodeNumber = tail.nodeNumber;
-  session.handshake = tail.handshake;
-  session.debugMode = tail.debugMode;
-  StartWatching(moduleDir, session.nodeNumber);
+  run().session.nodeNumber = tail.nodeNumber;
+  run().session.handshake = tail.handshake;
+  run().session.debugMode = tail.debugMode;
+  StartWatching(moduleDir, run().session.nodeNumber);
 
   ReadConfig(moduleDir + "\\VORNIK.DAT");
   ReadDropFile();
   // A FOSSIL session's standard streams are the caller's: the sysop's terminal is not here.
   AttachSysopTerminalUnlessFossil();
   ReadNodeFile();
-  session.playerFilePath = FixedText(TrimRight(session.lordDir) + "PLAYER.DAT", 43);
+  run().session.playerFilePath = FixedText(TrimRight(run().session.lordDir) + "PLAYER.DAT", 43);
   LoadPlayer();
   if (!DropNameMatchesPlayer()) {
     FatalExit("Lord PLAYER.DAT Corrupt!!!, Terminating...", 0);
   }
-  session.callerName = player.callerName;
-  session.playerLoaded = 1;
+  run().session.callerName = run().player.callerName;
+  run().session.playerLoaded = 1;
 
-  if (session.comPort == 0) {
-    session.localMode = 1;
+  if (run().session.comPort == 0) {
+    run().session.localMode = 1;
   } else {
     StartSerial();
     DetectAnsi();
   }
-  if (session.ansiMode == 1) WriteColored(0, 0, 0, std::string(1, kEsc) + "[0;40;37m", 0);
+  if (run().session.ansiMode == 1) WriteColored(0, 0, 0, std::string(1, kEsc) + "[0;40;37m", 0);
   ClearScreen();
   StatusLine();
 

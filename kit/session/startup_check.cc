@@ -8,6 +8,7 @@
 
 #include "kit/session/command_line.h"
 #include "kit/session/config.h"
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/player_record.h"
@@ -126,7 +127,7 @@ class StartupCheck {
   int problems() const { return report_.problems(); }
 
  private:
-  std::string node() const { return std::to_string(session.nodeNumber); }
+  std::string node() const { return std::to_string(run().session.nodeNumber); }
   std::string info() const { return "INFO." + node(); }
   std::string user() const { return UserName(); }
 
@@ -142,7 +143,7 @@ class StartupCheck {
       report_.Problem(item, "no blank and /N<node> behind the directory after /CP", fix);
       return false;
     }
-    session.nodeNumber = tail.nodeNumber;
+    run().session.nodeNumber = tail.nodeNumber;
     if (!tail.nodeGiven) {
       report_.Problem(item, "no node number after /N", fix);
       return false;
@@ -195,36 +196,36 @@ class StartupCheck {
 
   void LordDirLine() {
     const std::string item = "LORD's directory (VORNIK.DAT line 1)";
-    if (Cut(session.lordDir)) {
-      report_.Problem(item, CutProblem(lines_[0], session.lordDir),
+    if (Cut(run().session.lordDir)) {
+      report_.Problem(item, CutProblem(lines_[0], run().session.lordDir),
                       ShortLinkFix(lines_[0], "lord"));
       return;
     }
-    const std::string linux = TranslatePath(TrimRight(session.lordDir));
+    const std::string linux = TranslatePath(TrimRight(run().session.lordDir));
     if (std::string problem = AccessProblem(linux, Access::kEnter); !problem.empty()) {
       report_.Problem(item, problem,
                       "put LORD's directory, where PLAYER.DAT and INFO.<node> are, on line 1");
       return;
     }
     lordDirOk_ = true;
-    report_.Ok(item, TrimRight(session.lordDir) + " is " + linux);
+    report_.Ok(item, TrimRight(run().session.lordDir) + " is " + linux);
   }
 
   void ModuleDirLine(const std::string& moduleDir) {
     const std::string item = "Module's directory (VORNIK.DAT line 2)";
-    if (Cut(session.igmDir)) {
+    if (Cut(run().session.igmDir)) {
       report_.Problem(item,
-                      CutProblem(lines_[1], session.igmDir) +
+                      CutProblem(lines_[1], run().session.igmDir) +
                           ", so VORNIK.ERR's marker VORNIK1.DAT is never found there",
                       ShortLinkFix(lines_[1], "gorswald"));
       return;
     }
-    const std::string linux = TranslatePath(TrimRight(session.igmDir));
+    const std::string linux = TranslatePath(TrimRight(run().session.igmDir));
     if (std::string problem = AccessProblem(linux, Access::kEnter); !problem.empty()) {
       report_.Problem(item, problem, "put the module's directory on line 2");
       return;
     }
-    std::string found = TrimRight(session.igmDir) + " is " + linux;
+    std::string found = TrimRight(run().session.igmDir) + " is " + linux;
     if (!SameDirectory(linux, TranslatePath(moduleDir))) {
       found += " (not the /CP directory; only VORNIK.ERR's place depends on it)";
     }
@@ -233,9 +234,9 @@ class StartupCheck {
 
   void Names() {
     const std::string item = "Board and sysop names (VORNIK.DAT lines 3-5)";
-    std::string found = Quoted(TrimRight(session.bbsName)) + ", " +
-                        Quoted(TrimRight(session.sysopFirstName)) + " " +
-                        Quoted(TrimRight(session.sysopLastName));
+    std::string found = Quoted(TrimRight(run().session.bbsName)) + ", " +
+                        Quoted(TrimRight(run().session.sysopFirstName)) + " " +
+                        Quoted(TrimRight(run().session.sysopLastName));
     if (lines_[2].size() > 30 || lines_[3].size() > 15 || lines_[4].size() > 15) {
       found += " (cut at 30, 15 and 15 characters)";
     }
@@ -245,7 +246,7 @@ class StartupCheck {
   void DropFile() {
     const std::string item = info();
     if (!lordDirOk_) return report_.NotChecked(item, "LORD's directory is not usable");
-    const std::string path = TrimRight(session.lordDir) + info();
+    const std::string path = TrimRight(run().session.lordDir) + info();
     if (auto stop = Try(ReadDropFile)) {
       if (!stop->message.empty()) {
         report_.Problem(item, FileProblem(path, Access::kRead),
@@ -266,15 +267,16 @@ class StartupCheck {
     }
     dropOk_ = true;
     report_.Ok(item, TranslatePath(path) + ": player record " +
-                         std::to_string(session.playerNumber) + " (" + TrimRight(session.dropName) +
-                         "), " + std::to_string(session.timeLeft) + " minutes, " +
-                         (session.ansiMode == 1 ? "ANSI" : "plain text"));
+                         std::to_string(run().session.playerNumber) + " (" +
+                         TrimRight(run().session.dropName) + "), " +
+                         std::to_string(run().session.timeLeft) + " minutes, " +
+                         (run().session.ansiMode == 1 ? "ANSI" : "plain text"));
   }
 
   void NodeFile() {
     const std::string item = "NODE" + node() + ".DAT";
     if (!lordDirOk_) return report_.NotChecked(item, "LORD's directory is not usable");
-    const std::string path = TrimRight(session.lordDir) + item;
+    const std::string path = TrimRight(run().session.lordDir) + item;
     if (auto stop = Try(ReadNodeFile)) {
       report_.Problem(
           item, stop->message.empty() ? StopProblem(*stop, path) : FileProblem(path, Access::kRead),
@@ -282,14 +284,14 @@ class StartupCheck {
           "from another node (only its PORT line is read)");
       return;
     }
-    report_.Ok(item, TranslatePath(path) + ": PORT " + std::to_string(session.portStatus));
+    report_.Ok(item, TranslatePath(path) + ": PORT " + std::to_string(run().session.portStatus));
   }
 
   void PlayerFile() {
     const std::string item = "PLAYER.DAT";
     if (!lordDirOk_) return report_.NotChecked(item, "LORD's directory is not usable");
-    session.playerFilePath = FixedText(TrimRight(session.lordDir) + "PLAYER.DAT", 43);
-    const std::string path = TrimRight(session.playerFilePath);
+    run().session.playerFilePath = FixedText(TrimRight(run().session.lordDir) + "PLAYER.DAT", 43);
+    const std::string path = TrimRight(run().session.playerFilePath);
     const std::string linux = TranslatePath(path);
     if (Try(CheckPlayerFileInLordDir)) {
       report_.Problem(item, FileProblem(path, Access::kRead),
@@ -316,8 +318,8 @@ class StartupCheck {
     const std::string item = "Player record";
     if (!dropOk_) return report_.NotChecked(item, info() + " is not usable");
     if (!playerReadable_) return report_.NotChecked(item, "PLAYER.DAT is not readable");
-    const std::string number = std::to_string(session.playerNumber);
-    const std::string path = TrimRight(session.playerFilePath);
+    const std::string number = std::to_string(run().session.playerNumber);
+    const std::string path = TrimRight(run().session.playerFilePath);
     const std::string fix = "let LORD write " + info() + " again for a player in PLAYER.DAT";
     if (auto stop = Try(LoadPlayer)) {
       if (stop->errorCode == dos_error::kIllegalFunction) {
@@ -325,7 +327,7 @@ class StartupCheck {
                         "record " + number + " is past the end: " + TranslatePath(path) +
                             " holds " + std::to_string(RecordsIn(TranslatePath(path))) +
                             " records (line 1 of " + info() + " says " +
-                            std::to_string(session.playerNumber - 1) + ", counted from 0)",
+                            std::to_string(run().session.playerNumber - 1) + ", counted from 0)",
                         fix);
       } else if (stop->errorCode == dos_error::kBadRecordNumber) {
         report_.Problem(item, "record number " + number + " is not 1 or more", fix);
@@ -336,20 +338,21 @@ class StartupCheck {
     }
     if (!DropNameMatchesPlayer()) {
       report_.Problem(item,
-                      "record " + number + " is " + Quoted(TrimRight(player.playerName)) +
-                          ", but " + info() + " names " + Quoted(TrimRight(session.dropName)) +
+                      "record " + number + " is " + Quoted(TrimRight(run().player.playerName)) +
+                          ", but " + info() + " names " +
+                          Quoted(TrimRight(run().session.dropName)) +
                           " (start-up would stop with \"Lord PLAYER.DAT Corrupt!!!\")",
                       fix);
       return;
     }
-    report_.Ok(item, "record " + number + " is " + TrimRight(player.playerName) + ", as " + info() +
-                         " says");
+    report_.Ok(item, "record " + number + " is " + TrimRight(run().player.playerName) + ", as " +
+                         info() + " says");
   }
 
   void WriteBack() {
     const std::string item = "Writing " + info() + " back";
     if (!lordDirOk_) return report_.NotChecked(item, "LORD's directory is not usable");
-    const std::string linux = TranslatePath(TrimRight(session.lordDir));
+    const std::string linux = TranslatePath(TrimRight(run().session.lordDir));
     if (std::string problem = AccessProblem(linux, Access::kCreateFiles); !problem.empty()) {
       report_.Problem(item,
                       problem + ": the time left goes back through INFO$$$$." + node() +
@@ -363,17 +366,17 @@ class StartupCheck {
   void LineToCaller() {
     const std::string item = "Caller's line";
     if (!dropOk_) return report_.NotChecked(item, info() + " is not usable");
-    const std::string port = std::to_string(session.comPort);
-    if (session.comPort == 0) {
+    const std::string port = std::to_string(run().session.comPort);
+    if (run().session.comPort == 0) {
       return report_.Ok(item, "local session: the caller plays on the terminal gorswald runs in");
     }
-    if (session.useFossil == 1) {
+    if (run().session.useFossil == 1) {
       return report_.Ok(item, "FOSSIL on port " + port +
                                   ": the caller is on gorswald's standard input and output, "
                                   "handed down by the BBS");
     }
     const std::string device =
-        platform().serial != nullptr ? platform().serial->DevicePath(session.comPort) : "";
+        platform().serial != nullptr ? platform().serial->DevicePath(run().session.comPort) : "";
     if (device.empty()) {
       report_.Problem(item, "port " + port + " is no serial port",
                       "LORD's line 9 of " + info() + " gives 1 to 4, or FOSSIL on line 12");
@@ -448,7 +451,7 @@ int CheckStartup(const std::string& commandTail, std::ostream& out) {
   int code = check.Run(commandTail);
   SetDryRun(false);
   if (code == 0) {
-    out << "All is well: the module can start on node " << session.nodeNumber << ".\n";
+    out << "All is well: the module can start on node " << run().session.nodeNumber << ".\n";
   } else {
     out << check.problems() << (check.problems() == 1 ? " problem" : " problems") << " found.\n";
   }

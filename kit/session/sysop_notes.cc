@@ -1,23 +1,16 @@
 #include "kit/session/sysop_notes.h"
 
+#include "kit/session/door_run.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
 
-namespace {
-bool finished = false;
-std::vector<std::string>& Notes() {
-  static std::vector<std::string> notes;
-  return notes;
-}
-}  // namespace
-
 void NoteForSysop(const std::string& note) {
-  if (!finished) Notes().push_back(note);
+  if (!run().sysopNotes.finished) run().sysopNotes.lines.push_back(note);
 }
 
-void StartupFinished() { finished = true; }
+void StartupFinished() { run().sysopNotes.finished = true; }
 
-const std::vector<std::string>& SysopNotes() { return Notes(); }
+const std::vector<std::string>& SysopNotes() { return run().sysopNotes.lines; }
 
 void NoteFileProblem(const std::string& what, const std::string& dosPath) {
   const std::string linux = TranslatePath(dosPath);

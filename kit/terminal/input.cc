@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/monitor/console_watch.h"
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/shutdown.h"
 #include "kit/terminal/delay.h"
@@ -50,15 +51,16 @@ std::string TakeKey() {
 void SysopKey(int code, int16_t& waitStartTimeLeft) {
   switch (code) {
     case kF1: {  // five more minutes, up to 999; never fewer than there were
-      int16_t before = session.timeLeft;
-      session.timeLeft = static_cast<int16_t>(std::max<int>(before, std::min(before + 5, 999)));
-      waitStartTimeLeft = static_cast<int16_t>(waitStartTimeLeft + session.timeLeft - before);
+      int16_t before = run().session.timeLeft;
+      run().session.timeLeft =
+          static_cast<int16_t>(std::max<int>(before, std::min(before + 5, 999)));
+      waitStartTimeLeft = static_cast<int16_t>(waitStartTimeLeft + run().session.timeLeft - before);
       break;
     }
     case kF2: {  // five fewer
-      int16_t before = session.timeLeft;
-      session.timeLeft = static_cast<int16_t>(std::max(session.timeLeft - 5, 1));
-      waitStartTimeLeft = static_cast<int16_t>(waitStartTimeLeft + session.timeLeft - before);
+      int16_t before = run().session.timeLeft;
+      run().session.timeLeft = static_cast<int16_t>(std::max(run().session.timeLeft - 5, 1));
+      waitStartTimeLeft = static_cast<int16_t>(waitStartTimeLeft + run().session.timeLeft - before);
       break;
     }
     case kF3:  // back to LORD
@@ -79,19 +81,19 @@ constexpr uint8_t kDelete = 127;  // what most telnet clients send for the Backs
 
 // ReadKey; within a line the keys typed ahead are the line's own and are kept.
 void WaitForKey(std::string& key, bool dropTypeAhead) {
-  SetColor(session.curFore, session.curBack, 0);
+  SetColor(run().session.curFore, run().session.curBack, 0);
   PlaceLocalCursor();
   if (dropTypeAhead) {
     if (platform().keyboard->KeyWaiting()) platform().keyboard->TakeKey();
     DrainModem();
   }
-  int16_t waitStartTimeLeft = session.timeLeft;
+  int16_t waitStartTimeLeft = run().session.timeLeft;
   for (;;) {
     ActOnHangUpSignal();
     StatusLine();
     UpdateTimeLeft();
-    if (session.timeLeft < 3) TimeCheck(1);
-    if (waitStartTimeLeft - session.timeLeft >= 3) TimeCheck(2);
+    if (run().session.timeLeft < 3) TimeCheck(1);
+    if (waitStartTimeLeft - run().session.timeLeft >= 3) TimeCheck(2);
     std::string taken = TakeKey();
     if (taken.empty()) {
       WaitForInput();
@@ -126,25 +128,25 @@ void ReadKey(std::string& key) { WaitForKey(key, true); }
 void ReadLine(const std::string& prompt, std::string& result) {
   result.clear();
   DrainModem();
-  console.cursorShown = 1;
+  run().console.cursorShown = 1;
   if (platform().keyboard->KeyWaiting()) platform().keyboard->TakeKey();
-  WriteColored(session.curFore, session.curBack, session.curBlink, prompt, 0);
+  WriteColored(run().session.curFore, run().session.curBack, run().session.curBlink, prompt, 0);
   for (;;) {
-    WaitForKey(session.lastKey, false);
+    WaitForKey(run().session.lastKey, false);
     std::string echo;
-    if (session.lastKey == "\b") {
+    if (run().session.lastKey == "\b") {
       if (result.empty()) continue;
       result.pop_back();
       echo = "\b \b";
-    } else if (session.lastKey.empty()) {
-      echo = session.crlf;
+    } else if (run().session.lastKey.empty()) {
+      echo = run().session.crlf;
     } else {
-      echo = session.lastKey;
-      result += session.lastKey;
+      echo = run().session.lastKey;
+      result += run().session.lastKey;
     }
     LocalEcho(echo);
     CommSendString(echo);
-    if (session.lastKey.empty()) break;
+    if (run().session.lastKey.empty()) break;
   }
-  console.cursorShown = 0;
+  run().console.cursorShown = 0;
 }

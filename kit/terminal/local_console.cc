@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/platform.h"
 #include "platform/speaker.h"
-
-LocalConsole console;
 
 namespace {
 
@@ -23,7 +22,7 @@ constexpr int kDigitLimit = 199;
 VideoMemory& Video() { return platform().video; }
 
 int CellOffset(int row, int column) {
-  return console.pageOffset + (row - 1) * console.rowBytes + 2 * (column - 1);
+  return run().console.pageOffset + (row - 1) * run().console.rowBytes + 2 * (column - 1);
 }
 
 // Only one page of video memory exists; a cell outside it is not written.
@@ -46,8 +45,8 @@ void CopyCell(int from, int to) {
 // Every clear of the screen comes here for each row: the cells are written directly.
 void BlankRow(int row, int fromColumn) {
   std::array<uint8_t, VideoMemory::kPageSize>& cells = Video().cells;
-  const auto attr = static_cast<uint8_t>(console.localAttr);
-  for (int column = fromColumn; column <= console.winRight; ++column) {
+  const auto attr = static_cast<uint8_t>(run().console.localAttr);
+  for (int column = fromColumn; column <= run().console.winRight; ++column) {
     const int offset = CellOffset(row, column);
     if (!InVideo(offset)) continue;
     cells[offset] = kBlank;
@@ -57,59 +56,61 @@ void BlankRow(int row, int fromColumn) {
 
 // The CRT controller's cursor follows the cell at `offset`, or is hidden.
 void ShowHardwareCursor(int offset) {
-  Video().cursorShown = console.cursorShown == 1;
+  Video().cursorShown = run().console.cursorShown == 1;
   if (Video().cursorShown) Video().cursorCell = static_cast<uint16_t>(offset / 2);
 }
 
 // Every cursor movement of the emulator ends here, kept inside the window.
 void MoveWithin(int row, int column) {
-  session.cursorRow = static_cast<int16_t>(std::clamp<int>(row, console.winTop, console.winBottom));
-  session.cursorCol =
-      static_cast<int16_t>(std::clamp<int>(column, console.winLeft, console.winRight));
+  run().console.cursorRow =
+      static_cast<int16_t>(std::clamp<int>(row, run().console.winTop, run().console.winBottom));
+  run().console.cursorCol =
+      static_cast<int16_t>(std::clamp<int>(column, run().console.winLeft, run().console.winRight));
   PlaceLocalCursor();
 }
 
 // Down one row; past the window's bottom the window scrolls instead.
 void NextRow() {
-  if (++session.cursorRow > console.winBottom) {
-    session.cursorRow = console.winBottom;
+  if (++run().console.cursorRow > run().console.winBottom) {
+    run().console.cursorRow = run().console.winBottom;
     LocalScroll();
   }
 }
 
 void StoreVisible(uint8_t c) {
-  PutCell(console.screenOffset, c, static_cast<uint8_t>(console.localAttr));
-  console.screenOffset = static_cast<int16_t>(console.screenOffset + 2);
-  if (++session.cursorCol > console.winRight) {
-    session.cursorCol = console.winLeft;
+  PutCell(run().console.screenOffset, c, static_cast<uint8_t>(run().console.localAttr));
+  run().console.screenOffset = static_cast<int16_t>(run().console.screenOffset + 2);
+  if (++run().console.cursorCol > run().console.winRight) {
+    run().console.cursorCol = run().console.winLeft;
     NextRow();
     PlaceLocalCursor();
   } else {
-    ShowHardwareCursor(console.screenOffset);
+    ShowHardwareCursor(run().console.screenOffset);
   }
 }
 
 void TextChar(uint8_t c) {
   switch (c) {
     case 12:  // form feed: plain colour, clear window
-      console.localAttr = kPlainAttr;
+      run().console.localAttr = kPlainAttr;
       LocalClear();
       break;
     case 27:  // escape: a sequence may follow
-      console.ansiState = kAfterEscape;
+      run().console.ansiState = kAfterEscape;
       break;
     case 13:  // carriage return
-      MoveWithin(session.cursorRow, console.winLeft);
+      MoveWithin(run().console.cursorRow, run().console.winLeft);
       break;
     case 10:  // line feed
       NextRow();
       PlaceLocalCursor();
       break;
     case 8:  // backspace: moves, never erases
-      if (session.cursorCol > console.winLeft) MoveWithin(session.cursorRow, session.cursorCol - 1);
+      if (run().console.cursorCol > run().console.winLeft)
+        MoveWithin(run().console.cursorRow, run().console.cursorCol - 1);
       break;
     case 9:  // tab
-      MoveWithin(session.cursorRow, session.cursorCol / 8 * 8 + 8);
+      MoveWithin(run().console.cursorRow, run().console.cursorCol / 8 * 8 + 8);
       break;
     case 7:  // bell
       platform().speaker->Tone(3140, 1.25);
@@ -120,22 +121,24 @@ void TextChar(uint8_t c) {
 }
 
 void StartParameters() {
-  console.ansiState = kParameters;
-  console.params.fill(1);
-  console.paramCount = 0;
-  console.paramValue = 0;
-  console.digitsSeen = 0;
+  run().console.ansiState = kParameters;
+  run().console.params.fill(1);
+  run().console.paramCount = 0;
+  run().console.paramValue = 0;
+  run().console.digitsSeen = 0;
 }
 
 void StoreParam() {
-  if (console.paramCount >= kMaxParams || console.digitsSeen == 0) return;
-  console.params[console.paramCount++] = console.paramValue;
-  console.paramValue = 0;
-  console.digitsSeen = 0;
+  if (run().console.paramCount >= kMaxParams || run().console.digitsSeen == 0) return;
+  run().console.params[run().console.paramCount++] = run().console.paramValue;
+  run().console.paramValue = 0;
+  run().console.digitsSeen = 0;
 }
 
 // A stored parameter, where 0 counts as 1.
-int ParamOr1(int index) { return console.params[index] == 0 ? 1 : console.params[index]; }
+int ParamOr1(int index) {
+  return run().console.params[index] == 0 ? 1 : run().console.params[index];
+}
 
 int16_t SwapColours(int16_t attr) {
   return static_cast<int16_t>((attr & 0x88) | (attr & 0x07) << 4 | (attr & 0x70) >> 4);
@@ -143,76 +146,76 @@ int16_t SwapColours(int16_t attr) {
 
 void ApplyRendition(int param) {
   const bool colour = param >= 30 && param <= 47;
-  if (colour && console.isMono == 1) return;
-  int16_t& attr = console.localAttr;
+  if (colour && run().console.isMono == 1) return;
+  int16_t& attr = run().console.localAttr;
   if (param == 0) attr = kPlainAttr;
   if (param == 1) attr = static_cast<int16_t>(attr | 0x08);
   if (param == 5) attr = static_cast<int16_t>(attr | 0x80);
   if (param == 7) attr = SwapColours(attr);
   if (param >= 30 && param <= 37)
-    attr = static_cast<int16_t>((attr & ~0x07) | console.colorMap[param - 30]);
+    attr = static_cast<int16_t>((attr & ~0x07) | run().console.colorMap[param - 30]);
   if (param >= 40 && param <= 47)
-    attr = static_cast<int16_t>((attr & ~0x70) | console.colorMap[param - 40] << 4);
+    attr = static_cast<int16_t>((attr & ~0x70) | run().console.colorMap[param - 40] << 4);
 }
 
 void SelectRendition() {
   StoreParam();
-  if (console.paramCount == 0) {
-    console.params[0] = 0;
-    console.paramCount = 1;
+  if (run().console.paramCount == 0) {
+    run().console.params[0] = 0;
+    run().console.paramCount = 1;
   }
-  for (int i = 0; i < console.paramCount; ++i) ApplyRendition(console.params[i]);
+  for (int i = 0; i < run().console.paramCount; ++i) ApplyRendition(run().console.params[i]);
 }
 
 void TakeDigit(uint8_t c) {
-  if (console.paramValue >= kDigitLimit) {
-    console.ansiState = kText;
+  if (run().console.paramValue >= kDigitLimit) {
+    run().console.ansiState = kText;
     TextChar(c);
     return;
   }
-  console.paramValue = static_cast<int16_t>(console.paramValue * 10 + (c - '0'));
-  console.digitsSeen = 1;
+  run().console.paramValue = static_cast<int16_t>(run().console.paramValue * 10 + (c - '0'));
+  run().console.digitsSeen = 1;
 }
 
 // The final character of a sequence; the sequence ends with it.
 void FinalChar(uint8_t c) {
-  console.ansiState = kText;
+  run().console.ansiState = kText;
   switch (c) {
     case 'h':  // set mode: accepted, no effect
       break;
     case 'H':  // cursor position
     case 'f':
       StoreParam();
-      MoveWithin(ParamOr1(0) + console.winTop - 1, ParamOr1(1) + console.winLeft - 1);
+      MoveWithin(ParamOr1(0) + run().console.winTop - 1, ParamOr1(1) + run().console.winLeft - 1);
       break;
     case 'A':  // cursor up
       StoreParam();
-      MoveWithin(session.cursorRow - ParamOr1(0), session.cursorCol);
+      MoveWithin(run().console.cursorRow - ParamOr1(0), run().console.cursorCol);
       break;
     case 'B':  // cursor down
       StoreParam();
-      MoveWithin(session.cursorRow + ParamOr1(0), session.cursorCol);
+      MoveWithin(run().console.cursorRow + ParamOr1(0), run().console.cursorCol);
       break;
     case 'C':  // cursor right
       StoreParam();
-      MoveWithin(session.cursorRow, session.cursorCol + ParamOr1(0));
+      MoveWithin(run().console.cursorRow, run().console.cursorCol + ParamOr1(0));
       break;
     case 'D':  // cursor left
       StoreParam();
-      MoveWithin(session.cursorRow, session.cursorCol - ParamOr1(0));
+      MoveWithin(run().console.cursorRow, run().console.cursorCol - ParamOr1(0));
       break;
     case 's':  // save cursor
-      console.savedRow = session.cursorRow;
-      console.savedCol = session.cursorCol;
+      run().console.savedRow = run().console.cursorRow;
+      run().console.savedCol = run().console.cursorCol;
       break;
     case 'u':  // restore cursor
-      MoveWithin(console.savedRow, console.savedCol);
+      MoveWithin(run().console.savedRow, run().console.savedCol);
       break;
     case 'J':  // erase display, whatever the parameter
       LocalClear();
       break;
     case 'K':  // erase to the end of the line
-      BlankRow(session.cursorRow, session.cursorCol);
+      BlankRow(run().console.cursorRow, run().console.cursorCol);
       break;
     case 'm':  // graphic rendition
       SelectRendition();
@@ -252,36 +255,36 @@ uint16_t VideoSegment(int16_t& isMono) {
 }
 
 void InitLocalConsole() {
-  console.localAttr = kPlainAttr;
-  console.ansiState = kText;
-  console.cursorShown = 0;
-  console.colorMap = {0, 4, 2, 6, 1, 5, 3, 7};
-  console.videoSegment = VideoSegment(console.isMono);
-  console.crtcPort = session.forceColorCrtc == 1 ? 0x3D4 : Video().crtcPort;
+  run().console.localAttr = kPlainAttr;
+  run().console.ansiState = kText;
+  run().console.cursorShown = 0;
+  run().console.colorMap = {0, 4, 2, 6, 1, 5, 3, 7};
+  run().console.videoSegment = VideoSegment(run().console.isMono);
+  run().console.crtcPort = run().session.forceColorCrtc == 1 ? 0x3D4 : Video().crtcPort;
   SetLocalWindow(-1, 1, 1, 80, 24);
 }
 
 void SetLocalWindow(int16_t page, int16_t left, int16_t top, int16_t right, int16_t bottom) {
   const VideoMemory& video = Video();
-  console.pageOffset =
+  run().console.pageOffset =
       static_cast<int16_t>(page == -1 ? video.activePageOffset : page * video.pageSize);
   const int columns = video.columns;
   const int rows = video.lastRow + 1;
   if (left == -1) {
-    console.winTop = 1;
-    console.winLeft = 1;
-    console.winBottom = static_cast<int16_t>(rows);
-    console.winRight = static_cast<int16_t>(columns);
+    run().console.winTop = 1;
+    run().console.winLeft = 1;
+    run().console.winBottom = static_cast<int16_t>(rows);
+    run().console.winRight = static_cast<int16_t>(columns);
   } else if (left >= 1 && top >= 1 && left <= right && top <= bottom && right <= columns &&
              bottom <= rows) {
-    console.winTop = top;
-    console.winLeft = left;
-    console.winBottom = bottom;
-    console.winRight = right;
+    run().console.winTop = top;
+    run().console.winLeft = left;
+    run().console.winBottom = bottom;
+    run().console.winRight = right;
   }
-  console.rowBytes = static_cast<int16_t>(2 * columns);
-  session.cursorRow = console.savedRow = console.winTop;
-  session.cursorCol = console.savedCol = console.winLeft;
+  run().console.rowBytes = static_cast<int16_t>(2 * columns);
+  run().console.cursorRow = run().console.savedRow = run().console.winTop;
+  run().console.cursorCol = run().console.savedCol = run().console.winLeft;
   PlaceLocalCursor();
 }
 
@@ -290,9 +293,9 @@ void LocalEcho(const std::string& text) {
 }
 
 void LocalPutChar(uint8_t c) {
-  switch (console.ansiState) {
+  switch (run().console.ansiState) {
     case kAfterEscape:
-      console.ansiState = kText;
+      run().console.ansiState = kText;
       if (c == '[')
         StartParameters();
       else
@@ -307,26 +310,29 @@ void LocalPutChar(uint8_t c) {
 }
 
 void PlaceLocalCursor() {
-  console.screenOffset = static_cast<int16_t>(CellOffset(session.cursorRow, session.cursorCol));
-  ShowHardwareCursor(console.screenOffset);
+  run().console.screenOffset =
+      static_cast<int16_t>(CellOffset(run().console.cursorRow, run().console.cursorCol));
+  ShowHardwareCursor(run().console.screenOffset);
 }
 
 void LocalClear() {
-  for (int row = console.winTop; row <= console.winBottom; ++row) BlankRow(row, console.winLeft);
-  session.cursorRow = console.winTop;
-  session.cursorCol = console.winLeft;
+  for (int row = run().console.winTop; row <= run().console.winBottom; ++row)
+    BlankRow(row, run().console.winLeft);
+  run().console.cursorRow = run().console.winTop;
+  run().console.cursorCol = run().console.winLeft;
   PlaceLocalCursor();
 }
 
 void LocalScroll() {
-  for (int row = console.winTop; row < console.winBottom; ++row)
-    for (int column = console.winLeft; column <= console.winRight; ++column)
+  for (int row = run().console.winTop; row < run().console.winBottom; ++row)
+    for (int column = run().console.winLeft; column <= run().console.winRight; ++column)
       CopyCell(CellOffset(row + 1, column), CellOffset(row, column));
-  BlankRow(console.winBottom, console.winLeft);
+  BlankRow(run().console.winBottom, run().console.winLeft);
 }
 
 std::string CursorReport() {
-  return "\x1b[" + TwoDigits(session.cursorRow) + ";" + TwoDigits(session.cursorCol) + "R";
+  return "\x1b[" + TwoDigits(run().console.cursorRow) + ";" + TwoDigits(run().console.cursorCol) +
+         "R";
 }
 
 void ReportCursor() { CommSendString(CursorReport()); }

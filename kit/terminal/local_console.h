@@ -5,8 +5,10 @@
 #include <string>
 
 // The local console's state: a small ANSI terminal that renders into video memory inside a
-// text window. The cursor itself is session.cursorRow / session.cursorCol.
+// text window. Only the emulator moves its cursor, and always inside the window.
 struct LocalConsole {
+  int16_t cursorRow = 0;
+  int16_t cursorCol = 0;
   int16_t localAttr = 7;
   int16_t screenOffset = 0;
   int16_t rowBytes = 160;
@@ -28,8 +30,6 @@ struct LocalConsole {
   int16_t digitsSeen = 0;
   std::array<int16_t, 8> colorMap{};
 };
-
-extern LocalConsole console;
 
 void InitLocalConsole();
 uint16_t VideoSegment(int16_t& isMono);

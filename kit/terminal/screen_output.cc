@@ -1,5 +1,6 @@
 #include "kit/terminal/screen_output.h"
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/number_text.h"
 #include "kit/terminal/local_console.h"
@@ -10,11 +11,6 @@ namespace {
 constexpr char kEsc = 27;
 constexpr int kAnsiDigit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// What AnsiColor last put into a sequence.
-int16_t sentBlink = 0;
-int16_t sentBack = 0;
-bool scrollRegionSet = false;
-
 // To write a text: the local console first, then the caller.
 void Write(const std::string& text) {
   LocalEcho(text);
@@ -22,7 +18,8 @@ void Write(const std::string& text) {
 }
 
 bool SameAsCurrent(int16_t fore, int16_t back, int16_t blink) {
-  return fore == session.curFore && back == session.curBack && blink == session.curBlink;
+  return fore == run().session.curFore && back == run().session.curBack &&
+         blink == run().session.curBlink;
 }
 
 // The colour of a backtick code's character; -1 when it has none.
@@ -48,40 +45,32 @@ int BacktickColor(char code) {
 
 }  // namespace
 
-void ResetAnsiColor() {
-  sentBlink = 0;
-  sentBack = 0;
-  scrollRegionSet = false;
-}
-
 void SetCallerScrollRegion() {
   CommSendString(std::string(1, kEsc) + "[1;24r");
   CommSendString(std::string(1, kEsc) + "[?6h");
-  scrollRegionSet = true;
+  run().output.scrollRegionSet = true;
 }
 
 void RestoreCallerTerminal() {
   std::string reset;
-  if (scrollRegionSet) reset += std::string(1, kEsc) + "[r" + kEsc + "[?6l";
+  if (run().output.scrollRegionSet) reset += std::string(1, kEsc) + "[r" + kEsc + "[?6l";
   // In ANSI mode start-up sets the colour right after the scrolling region; a plain
   // session is never sent one.
-  if (scrollRegionSet && session.ansiMode == 1) reset += std::string(1, kEsc) + "[0m";
-  scrollRegionSet = false;
+  if (run().output.scrollRegionSet && run().session.ansiMode == 1)
+    reset += std::string(1, kEsc) + "[0m";
+  run().output.scrollRegionSet = false;
   if (!reset.empty()) CommSendParting(reset);
 }
 
 void ClearScreen() {
   LocalClear();
   // ANSI-BBS terminals home the cursor on ESC[2J; xterm-like ones need ESC[H as well.
-  CommSendString(session.ansiMode == 1 ? std::string(1, kEsc) + "[2J" + kEsc + "[H"
-                                       : std::string(1, '\f'));
-  session.cursorRow = 1;
-  session.cursorCol = 1;
+  CommSendString(run().session.ansiMode == 1 ? std::string(1, kEsc) + "[2J" + kEsc + "[H"
+                                             : std::string(1, '\f'));
 }
 
+// The local console moves its own cursor as it takes the sequence in.
 void MoveCursor(int16_t row, int16_t column) {
-  session.cursorRow = row;
-  session.cursorCol = column;
   std::string move =
       std::string(1, kEsc) + "[" + std::to_string(row) + ";" + std::to_string(column) + "H";
   CommSendString(move);
@@ -89,26 +78,26 @@ void MoveCursor(int16_t row, int16_t column) {
 }
 
 void SetColor(int16_t fore, int16_t back, int16_t blink) {
-  session.curFore = fore;
-  session.curBack = back;
-  session.curBlink = blink;
-  if (session.ansiMode == 1) Write(AnsiColor(fore, back, blink));
+  run().session.curFore = fore;
+  run().session.curBack = back;
+  run().session.curBlink = blink;
+  if (run().session.ansiMode == 1) Write(AnsiColor(fore, back, blink));
 }
 
 std::string AnsiColor(int16_t fore, int16_t back, int16_t blink) {
   std::string sequence = std::string(1, kEsc) + "[";
-  if (blink != sentBlink) {
+  if (blink != run().output.sentBlink) {
     sequence += blink == 1 ? "0;5;" : "0;";
-    sentBlink = blink;
+    run().output.sentBlink = blink;
   }
   if (fore >= 8) {
     sequence += "1;";
   } else if (sequence.find("0;") == std::string::npos) {
     sequence += "0;";
   }
-  if (back != sentBack) {
+  if (back != run().output.sentBack) {
     sequence += "4" + std::to_string(kAnsiDigit[back & 7]) + ";";
-    sentBack = back;
+    run().output.sentBack = back;
   }
   // Colours outside the sixteen have no foreground part (pipe codes never ask for them).
   if (fore >= 0 && fore <= 15) sequence += "3" + std::to_string(kAnsiDigit[fore & 7]) + "m";
@@ -147,7 +136,8 @@ void WritePipedPiece(const std::string& piece) {
 }
 
 void WritePiped(const std::string& text, int16_t newline) {
-  const int16_t fore = session.curFore, back = session.curBack, blink = session.curBlink;
+  const int16_t fore = run().session.curFore, back = run().session.curBack,
+                blink = run().session.curBlink;
   const size_t firstBar = text.find('|');
   if (firstBar == std::string::npos && text.find('`') != std::string::npos) {
     WritePipedPiece(text);
@@ -170,7 +160,7 @@ void WritePiped(const std::string& text, int16_t newline) {
         bar = next;
       }
     }
-    if (newline == 1) Write(session.crlf);
+    if (newline == 1) Write(run().session.crlf);
   }
   if (!SameAsCurrent(fore, back, blink)) SetColor(fore, back, blink);
 }
@@ -190,9 +180,10 @@ void ConvertBacktickCodes(std::string& text) {
     int color = BacktickColor(code);
     if (color < 0) color = previous;
     previous = color;
-    if (session.ansiMode == 1) out += AnsiColor(static_cast<int16_t>(color), 0, 0);
+    if (run().session.ansiMode == 1) out += AnsiColor(static_cast<int16_t>(color), 0, 0);
     i += 2;
   }
-  if (session.ansiMode == 1) out += AnsiColor(session.curFore, session.curBack, session.curBlink);
+  if (run().session.ansiMode == 1)
+    out += AnsiColor(run().session.curFore, run().session.curBack, run().session.curBlink);
   text = out;
 }

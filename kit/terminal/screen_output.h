@@ -18,7 +18,3 @@ void SetCallerScrollRegion();
 // Undoes on the caller's terminal what the door set there: the scrolling region and
 // origin mode, and the colour; each only when it was set.
 void RestoreCallerTerminal();
-
-// Forgets the blink and background AnsiColor last sent and what the caller's terminal was
-// set to (a new run).
-void ResetAnsiColor();

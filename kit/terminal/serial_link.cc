@@ -1,5 +1,6 @@
 #include "kit/terminal/serial_link.h"
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/shutdown.h"
 #include "platform/platform.h"
@@ -10,8 +11,6 @@ namespace {
 constexpr int32_t kFossilTopSpeed = 38400;
 constexpr int16_t kFossilAnswer = 6484;  // 1954h
 
-bool carrierHandlerArmed = false;
-
 // A session without a serial kit behaves as one with no port open.
 SerialKit* Serial() { return platform().serial; }
 
@@ -20,35 +19,35 @@ SerialKit* Serial() { return platform().serial; }
 // error trap handles a failure the event waits: the trap's own end (nothing written back,
 // its message logged) is already under way.
 void AfterOperation() {
-  if (!carrierHandlerArmed || ErrorTrapBusy() || !Serial()->TakeCarrierLost()) return;
-  carrierHandlerArmed = false;
+  if (!run().carrierHandlerArmed || ErrorTrapBusy() || !Serial()->TakeCarrierLost()) return;
+  run().carrierHandlerArmed = false;
   CarrierLost();
 }
 
 }  // namespace
 
 void StartSerial() {
-  if (session.lockedRate > 0) session.baudRate = session.lockedRate;
-  if (session.useFossil == 1) {
+  if (run().session.lockedRate > 0) run().session.baudRate = run().session.lockedRate;
+  if (run().session.useFossil == 1) {
     // Above what the driver can be set to, it keeps the speed it was given.
-    if (session.baudRate > kFossilTopSpeed) session.baudRate = 0;
-    session.portStatus = 0;
-    session.handshake = 0;
+    if (run().session.baudRate > kFossilTopSpeed) run().session.baudRate = 0;
+    run().session.portStatus = 0;
+    run().session.handshake = 0;
   }
-  int error = OpenComm(session.comPort, session.portStatus, 8, 0, session.baudRate,
-                       session.handshake, session.useFossil);
-  if (session.useFossil == 1 && session.portStatus != kFossilAnswer) {
+  int error = OpenComm(run().session.comPort, run().session.portStatus, 8, 0,
+                       run().session.baudRate, run().session.handshake, run().session.useFossil);
+  if (run().session.useFossil == 1 && run().session.portStatus != kFossilAnswer) {
     FatalExit("Fossil Initialization error!!!, Terminating...", 0);
   }
-  if (session.useFossil != 1 && error != 0) {
-    std::string device = Serial() != nullptr ? Serial()->DevicePath(session.comPort) : "";
-    if (device.empty()) device = "COM" + std::to_string(session.comPort);
+  if (run().session.useFossil != 1 && error != 0) {
+    std::string device = Serial() != nullptr ? Serial()->DevicePath(run().session.comPort) : "";
+    if (device.empty()) device = "COM" + std::to_string(run().session.comPort);
     FatalExit("Serial port " + device + " could not be opened (error #" + std::to_string(error) +
                   ")!!!, Terminating...",
               0);
   }
   CommCarrierWatch(2);
-  carrierHandlerArmed = true;
+  run().carrierHandlerArmed = true;
 }
 
 int OpenComm(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity, int32_t speed,
@@ -84,7 +83,7 @@ void CommSetDTR(int16_t state) {
 }
 
 void CommSendParting(const std::string& text) {
-  carrierHandlerArmed = false;
+  run().carrierHandlerArmed = false;
   if (Serial() != nullptr) Serial()->CommSendString(text);
 }
 
@@ -96,8 +95,6 @@ void FlushLink() {
 
 void CloseComm() {
   // The shutdown closes the port; a lost carrier no longer ends anything.
-  carrierHandlerArmed = false;
+  run().carrierHandlerArmed = false;
   if (Serial() != nullptr) Serial()->CloseComm();
 }
-
-void ResetSerialLink() { carrierHandlerArmed = false; }

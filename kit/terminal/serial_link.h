@@ -22,6 +22,3 @@ void CommSendParting(const std::string& text);
 // Hands the caller what the link holds. The door calls it whenever it is about to wait
 // (for a key, the caller's answer or a pause), so a screen leaves in one piece.
 void FlushLink();
-
-// Forgets an armed carrier-lost handler (a new run).
-void ResetSerialLink();

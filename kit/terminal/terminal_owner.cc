@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "platform/platform.h"
 
@@ -13,5 +14,5 @@ void AttachSysopTerminal() {
 }
 
 void AttachSysopTerminalUnlessFossil() {
-  if (session.comPort == 0 || session.useFossil != 1) AttachSysopTerminal();
+  if (run().session.comPort == 0 || run().session.useFossil != 1) AttachSysopTerminal();
 }

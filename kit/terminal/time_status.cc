@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/number_text.h"
 #include "kit/session/player_record.h"
@@ -26,27 +27,28 @@ void DrawRow(const std::string& text, int column) {
 }
 
 void StatisticsRow() {
-  std::string text = Block("Hp", player.hitPoints, 7) + Block("Mh", player.maxHitPoints, 7) +
-                     Block("Xp", player.experience, 10) + Block("Go", player.gold, 10) +
-                     Block("St", player.strength, 7) + Block("De", player.defense, 7) +
-                     Block("Ch", player.charm, 7) + Block("Ge", player.gems, 7) + "Hs" +
-                     session.boolText[player.hsFlag != 0 ? 1 : 0].substr(0, 1) + "  ";
-  if (text == session.lastStatusText) return;
+  std::string text = Block("Hp", run().player.hitPoints, 7) +
+                     Block("Mh", run().player.maxHitPoints, 7) +
+                     Block("Xp", run().player.experience, 10) + Block("Go", run().player.gold, 10) +
+                     Block("St", run().player.strength, 7) + Block("De", run().player.defense, 7) +
+                     Block("Ch", run().player.charm, 7) + Block("Ge", run().player.gems, 7) + "Hs" +
+                     run().session.boolText[run().player.hsFlag != 0 ? 1 : 0].substr(0, 1) + "  ";
+  if (text == run().session.lastStatusText) return;
   DrawRow(std::string(VideoMemory::kColumns, ' '), 1);
   DrawRow(text, 1);
-  session.lastStatusText = text;
+  run().session.lastStatusText = text;
 }
 
 void PlainRow() {
-  if (session.timeLeft == session.lastShownTimeLeft) return;
+  if (run().session.timeLeft == run().session.lastShownTimeLeft) return;
   DrawRow(std::string(VideoMemory::kColumns, ' '), 1);
-  DrawRow(" " + TrimRight(session.callerName), 1);
-  std::string name = TrimRight(session.doorName);
-  std::string version = TrimRight(session.doorVersion);
+  DrawRow(" " + TrimRight(run().session.callerName), 1);
+  std::string name = TrimRight(run().session.doorName);
+  std::string version = TrimRight(run().session.doorVersion);
   int length = static_cast<int>(name.size() + version.size());
   DrawRow(name + " " + version, 41 - length / 2);
-  DrawRow("TimeLeft:" + SignedNumber(session.timeLeft), 67);
-  session.lastShownTimeLeft = session.timeLeft;
+  DrawRow("TimeLeft:" + SignedNumber(run().session.timeLeft), 67);
+  run().session.lastShownTimeLeft = run().session.timeLeft;
 }
 
 }  // namespace
@@ -58,14 +60,14 @@ int16_t MinuteOfDay() {
 
 void UpdateTimeLeft() {
   int16_t now = MinuteOfDay();
-  if (session.timeLeft != session.lastTimeLeft) {
-    session.setMinute = now;
-    session.setTimeLeft = session.timeLeft;
+  if (run().session.timeLeft != run().session.lastTimeLeft) {
+    run().session.setMinute = now;
+    run().session.setTimeLeft = run().session.timeLeft;
   }
-  int elapsed = now - session.setMinute;
+  int elapsed = now - run().session.setMinute;
   if (elapsed < 0) elapsed += 1440;
-  session.timeLeft = static_cast<int16_t>(session.setTimeLeft - elapsed);
-  session.lastTimeLeft = session.timeLeft;
+  run().session.timeLeft = static_cast<int16_t>(run().session.setTimeLeft - elapsed);
+  run().session.lastTimeLeft = run().session.timeLeft;
 }
 
 void TimeCheck(int16_t kind) {
@@ -79,7 +81,7 @@ void TimeCheck(int16_t kind) {
 }
 
 void StatusLine() {
-  if (session.debugMode == 1) {
+  if (run().session.debugMode == 1) {
     StatisticsRow();
   } else {
     PlainRow();

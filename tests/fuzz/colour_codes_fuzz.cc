@@ -1,15 +1,16 @@
 // Texts with pipe and backtick colour codes, through the writers every screen uses.
 #include <string>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/terminal/screen_output.h"
 #include "tests/fuzz/fuzz_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
-  StartFuzzSession();
+  FuzzSession session;
   // The first bytes choose the mode and the colours, the rest is the text.
-  session.ansiMode = data[0] & 1;
+  run().session.ansiMode = data[0] & 1;
   const auto fore = static_cast<int16_t>(data[1] % 20);
   const auto back = static_cast<int16_t>(data[2] % 10);
   const auto blink = static_cast<int16_t>(data[3] % 3);

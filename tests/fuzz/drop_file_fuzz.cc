@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/drop_files.h"
 #include "tests/fuzz/fuzz_platform.h"
@@ -29,13 +30,13 @@ std::string Directory() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  StartFuzzSession();
+  FuzzSession session;
   const std::string path = Directory() + "/INFO.1";
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  session.lordDir = FixedText(Directory() + "/", 31);
-  session.igmDir = session.lordDir;
-  session.nodeNumber = 1;
+  run().session.lordDir = FixedText(Directory() + "/", 31);
+  run().session.igmDir = run().session.lordDir;
+  run().session.nodeNumber = 1;
   RunToEnd([] {
     ReadDropFile();
     UpdateDropFile();

@@ -1,10 +1,5 @@
 #include "tests/fuzz/fuzz_platform.h"
 
-#include "kit/session/door_session.h"
-#include "kit/session/player_record.h"
-#include "kit/terminal/local_console.h"
-#include "kit/terminal/screen_output.h"
-#include "kit/terminal/serial_link.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -29,7 +24,7 @@ class NoWait : public InputWait {
 
 }  // namespace
 
-void StartFuzzSession() {
+FuzzSession::FuzzSession() {
   static PosixFileSystem files;
   static StillClock clock;
   static NoKeyboard keyboard;
@@ -37,12 +32,7 @@ void StartFuzzSession() {
   static NoDisplay display;
   static NoWait wait;
   files.CloseAll();
-  session = DoorSession{};
-  session.crlf = "\r\n";
-  player = PlayerRecord{};
-  console = LocalConsole{};
-  ResetAnsiColor();
-  ResetSerialLink();
+  run_.session.crlf = "\r\n";
   InstallPlatform({.files = &files,
                    .clock = &clock,
                    .keyboard = &keyboard,

@@ -4,9 +4,19 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/session/door_run.h"
+
 // The machine as the fuzzers see it: no sysop, no caller's line, a clock that stands still
-// unless slept, the real file system. Every input starts on a fresh session.
-void StartFuzzSession();
+// unless slept, the real file system. Each input runs in a session of its own: a fresh
+// run, bound while the session lives.
+class FuzzSession {
+ public:
+  FuzzSession();
+
+ private:
+  DoorRun run_;
+  RunScope scope_{run_};
+};
 
 std::string Bytes(const uint8_t* data, size_t size);
 

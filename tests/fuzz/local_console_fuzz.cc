@@ -1,6 +1,7 @@
 // Bytes the local console's ANSI emulator renders into video memory.
 #include <string>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/terminal/local_console.h"
 #include "platform/platform.h"
@@ -8,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  StartFuzzSession();
+  FuzzSession session;
   InitLocalConsole();
   // The first byte chooses a text window to start in.
   const int16_t top = static_cast<int16_t>(1 + data[0] % 25);
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LocalEcho(Bytes(data + 1, size - 1));
   PlaceLocalCursor();
   // The cursor never leaves the screen.
-  if (session.cursorRow < 1 || session.cursorRow > 25) __builtin_trap();
-  if (session.cursorCol < 1 || session.cursorCol > 80) __builtin_trap();
+  if (run().console.cursorRow < 1 || run().console.cursorRow > 25) __builtin_trap();
+  if (run().console.cursorCol < 1 || run().console.cursorCol > 80) __builtin_trap();
   return 0;
 }

@@ -1,7 +1,7 @@
 #include "tests/game/game_session.h"
 
-#include "game/random.h"
 #include "platform/platform.h"
+#include "tests/support/scripted_random.h"
 
 namespace {
 constexpr int kMarkRow = 23;

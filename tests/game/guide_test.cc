@@ -2,9 +2,11 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "kit/session/door_run.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
 #include "tests/support/param_names.h"
+#include "tests/support/scripted_random.h"
 
 namespace {
 
@@ -39,9 +41,9 @@ TEST_P(GuideTipsTest, ShowsTheDrawnTipOfEachGroup) {
       EXPECT_TRUE(TextAt(kRows[group], 1, kTips[group][draws[group] - 1], kColours[group]));
     }
     EXPECT_TRUE(TextAt(24, 25, "nAiL a KeY to cOnTiNuE", 2));
-    EXPECT_EQ(huntChance, 60);
-    EXPECT_EQ(heardHotSpots, 1);
-    EXPECT_EQ(player.experience, 1334);
+    EXPECT_EQ(hunt().huntChance, 60);
+    EXPECT_EQ(hunt().heardHotSpots, 1);
+    EXPECT_EQ(run().player.experience, 1334);
   });
   Key(" ");
   Check([this] { EXPECT_TRUE(TextAt(6, 25, "Hunting Menu", 10)); });
@@ -69,8 +71,8 @@ TEST_F(GuideTest, TheSecondVisitOnlyReminds) {
   Check([this] {
     EXPECT_TRUE(TextAt(5, 1, "I've already said the good spots for today.", 12));
     EXPECT_TRUE(RowBlank(9));
-    EXPECT_EQ(huntChance, 60);
-    EXPECT_EQ(player.experience, 1334);
+    EXPECT_EQ(hunt().huntChance, 60);
+    EXPECT_EQ(run().player.experience, 1334);
   });
   Key(" ");
   QuitFromHuntingMenu();
@@ -91,12 +93,12 @@ class GuideChanceTest : public GameSession, public ::testing::WithParamInterface
 
 TEST_P(GuideChanceTest, RaisesTheChanceOnlyBelow90) {
   ScriptRandom({2, 3, 1, 2});
-  Start([] { huntChance = GetParam().before; });
+  Start([] { hunt().huntChance = GetParam().before; });
   Keys("GT");
   Check([this] {
     EXPECT_TRUE(TextAt(9, 1, kTips[0][1], 10));
-    EXPECT_EQ(huntChance, GetParam().after);
-    EXPECT_EQ(player.experience, 1334);
+    EXPECT_EQ(hunt().huntChance, GetParam().after);
+    EXPECT_EQ(run().player.experience, 1334);
   });
   Play();
 }

@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "kit/session/door_run.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
 #include "tests/support/param_names.h"
+#include "tests/support/scripted_random.h"
 
 namespace {
 
@@ -18,9 +20,9 @@ const char kShotgunStatement[] = "You don't have a shotgun hunt partridge with!"
 const char kShootQuestion[] = "|2|Do you want to attempt to shoot it?|10|  Y/N";
 
 void ReadyForRifle() {
-  gear.hasLicense = 1;
-  gear.hasSticker = 1;
-  gear.hasRifle = 1;
+  hunt().gear.hasLicense = 1;
+  hunt().gear.hasSticker = 1;
+  hunt().gear.hasRifle = 1;
 }
 
 using HuntSceneTest = GameSession;
@@ -29,7 +31,7 @@ TEST_F(HuntSceneTest, AHunterWithoutRoundsGoesStraightToTheDeer) {
   ScriptRandom({1});
   Start([] {
     ReadyForRifle();
-    rifleChoice = 1;
+    hunt().rifleChoice = 1;
   });
   Keys("GD");
   Check([this] {
@@ -37,14 +39,12 @@ TEST_F(HuntSceneTest, AHunterWithoutRoundsGoesStraightToTheDeer) {
     EXPECT_TRUE(TextAt(
         7, 1, "You notice it's only a doe, but you can shoot a doe according to the license.", 2));
     EXPECT_TRUE(PipedAt(9, 1, kShootQuestion));
-    EXPECT_EQ(deerKind, 1);
-    EXPECT_EQ(huntKind, 1);
   });
   Key("n");
   Check([this] {
     EXPECT_TRUE(TextAt(6, 25, "Hunting Menu", 10));
-    EXPECT_EQ(gear.rounds25Odd6, 0);
-    EXPECT_EQ(player.experience, 1234);
+    EXPECT_EQ(hunt().gear.rounds25Odd6, 0);
+    EXPECT_EQ(run().player.experience, 1234);
   });
   Play();
 }
@@ -56,7 +56,6 @@ TEST_F(HuntSceneTest, ABuckIsNamedAsSuch) {
   Check([this] {
     EXPECT_TRUE(TextAt(7, 1, "You notice it's a big buck!", 2));
     EXPECT_TRUE(RowBlank(8));
-    EXPECT_EQ(deerKind, 2);
   });
   Key("N");
   Play();
@@ -66,26 +65,21 @@ struct SceneCase {
   std::string key;
   std::function<void()> setup;
   std::string sighting;
-  int16_t huntKindAfter;
 };
 
 void PrintTo(const SceneCase& c, std::ostream* os) {
-  PrintFields(os, "key", c.key, "sighting", c.sighting, "huntKindAfter", c.huntKindAfter);
+  PrintFields(os, "key", c.key, "sighting", c.sighting);
 }
 
 class SightingSceneTest : public GameSession, public ::testing::WithParamInterface<SceneCase> {};
 
 TEST_P(SightingSceneTest, ShowsTheAnimalAndAsksOnRow7) {
   const SceneCase& c = GetParam();
-  Start([&c] {
-    huntKind = 7;
-    c.setup();
-  });
+  Start(c.setup);
   Keys("G" + c.key);
   Check([this, &c] {
     EXPECT_TRUE(TextAt(5, 1, c.sighting, 2));
     EXPECT_TRUE(PipedAt(7, 1, kShootQuestion));
-    EXPECT_EQ(huntKind, c.huntKindAfter);
   });
   for (const char* key : {"x", "q", "\r"}) {
     Mark();
@@ -100,14 +94,14 @@ TEST_P(SightingSceneTest, ShowsTheAnimalAndAsksOnRow7) {
 INSTANTIATE_TEST_SUITE_P(
     Hunts, SightingSceneTest,
     ::testing::Values(SceneCase{"B", ReadyForRifle,
-                                "As you are trudging through the woods, you spot a bear.", 2},
+                                "As you are trudging through the woods, you spot a bear."},
                       SceneCase{"G",
                                 [] {
-                                  gear.hasLicense = 1;
-                                  gear.hasSticker = 1;
-                                  gear.hasShotgun = 1;
+                                  hunt().gear.hasLicense = 1;
+                                  hunt().gear.hasSticker = 1;
+                                  hunt().gear.hasShotgun = 1;
                                 },
-                                "As you are trudging through the woods, you spot a bird.", 7}),
+                                "As you are trudging through the woods, you spot a bird."}),
     NamedBy([](const SceneCase& c) { return BytesName(c.key); }));
 
 struct DeclineAllCase {
@@ -169,7 +163,7 @@ TEST_P(DeclineEveryOfferTest, MakesEachOfferWithItsReplyThenStartsOver) {
   Key("Q");
   Check([this] {
     EXPECT_TRUE(TextAt(6, 25, "Hunting Menu", 10));
-    EXPECT_EQ(player.gold, 1500);
+    EXPECT_EQ(run().player.gold, 1500);
   });
   Play();
 }
@@ -219,32 +213,32 @@ TEST_P(QuitAtOfferTest, QGoesBackToTheHuntingMenuAndLeavesNoTrace) {
 
 INSTANTIATE_TEST_SUITE_P(Offers, QuitAtOfferTest,
                          ::testing::Values(QuitCase{"License", [] {}, "D", "", kLicenseStatement},
-                                           QuitCase{"Sticker", [] { gear.hasLicense = 1; }, "B", "",
-                                                    kStickerStatement},
+                                           QuitCase{"Sticker", [] { hunt().gear.hasLicense = 1; },
+                                                    "B", "", kStickerStatement},
                                            QuitCase{"Rifle",
                                                     [] {
-                                                      gear.hasLicense = 1;
-                                                      gear.hasSticker = 1;
+                                                      hunt().gear.hasLicense = 1;
+                                                      hunt().gear.hasSticker = 1;
                                                     },
                                                     "D", "", kRifleStatement},
                                            QuitCase{"RifleRounds",
                                                     [] {
-                                                      gear.hasLicense = 1;
-                                                      gear.hasSticker = 1;
-                                                      rifleChoice =
+                                                      hunt().gear.hasLicense = 1;
+                                                      hunt().gear.hasSticker = 1;
+                                                      hunt().rifleChoice =
                                                           2;  // chosen, but the bank was declined
                                                     },
                                                     "D", "N ", kRoundsStatement},
                                            QuitCase{"Shotgun",
                                                     [] {
-                                                      gear.hasLicense = 1;
-                                                      gear.hasSticker = 1;
+                                                      hunt().gear.hasLicense = 1;
+                                                      hunt().gear.hasSticker = 1;
                                                     },
                                                     "G", "", kShotgunStatement},
                                            QuitCase{"Shells",
                                                     [] {
-                                                      gear.hasSticker = 1;
-                                                      gear.hasShotgun = 1;
+                                                      hunt().gear.hasSticker = 1;
+                                                      hunt().gear.hasShotgun = 1;
                                                     },
                                                     "G", "N ", kRoundsStatement}),
                          ByName());
@@ -254,8 +248,8 @@ using PreHuntTest = GameSession;
 TEST_F(PreHuntTest, ARifleBoughtInTheChecksIsFollowedByItsRoundsThenTheHunt) {
   ScriptRandom({2});
   Start([] {
-    gear.hasLicense = 1;
-    gear.hasSticker = 1;
+    hunt().gear.hasLicense = 1;
+    hunt().gear.hasSticker = 1;
   });
   Keys("GD");
   Check([this] { EXPECT_TRUE(TextAt(5, 1, kRifleStatement, 12)); });
@@ -268,7 +262,7 @@ TEST_F(PreHuntTest, ARifleBoughtInTheChecksIsFollowedByItsRoundsThenTheHunt) {
     EXPECT_TRUE(TextAt(5, 1, kRoundsStatement, 12));
     EXPECT_TRUE(PipedAt(7, 1, "|2|Want some?|10|  Y/N"));
     EXPECT_TRUE(RowBlank(14));  // the rifle's screen was cleared
-    EXPECT_EQ(rifleChoice, 1);
+    EXPECT_EQ(hunt().rifleChoice, 1);
   });
   Key("Y");
   Check([this] { EXPECT_TRUE(TextAt(5, 1, "Here is the ammunition available:", 2)); });
@@ -277,8 +271,8 @@ TEST_F(PreHuntTest, ARifleBoughtInTheChecksIsFollowedByItsRoundsThenTheHunt) {
   Check([this] {
     EXPECT_TRUE(TextAt(5, 1, "As you are meandering through the woods, you spot a deer.", 2));
     EXPECT_TRUE(TextAt(7, 1, "You notice it's a big buck!", 2));
-    EXPECT_EQ(gear.rounds25Odd6, 50);
-    EXPECT_EQ(player.gold, 1500 - 500 - 25);
+    EXPECT_EQ(hunt().gear.rounds25Odd6, 50);
+    EXPECT_EQ(run().player.gold, 1500 - 500 - 25);
   });
   Key("N");
   QuitFromHuntingMenu();
@@ -296,22 +290,22 @@ TEST_F(PreHuntTest, ALicenceBoughtInTheChecksIsFollowedByTheStickerOffer) {
   Check([this] {
     EXPECT_TRUE(TextAt(5, 1, kStickerStatement, 12));
     EXPECT_TRUE(RowBlank(12));
-    EXPECT_EQ(gear.hasLicense, 1);
-    EXPECT_EQ(player.gold, 1475);
+    EXPECT_EQ(hunt().gear.hasLicense, 1);
+    EXPECT_EQ(run().player.gold, 1475);
   });
   Key("Q");
   Play();
 }
 
 TEST_F(PreHuntTest, AnOfferTakenButNotPaidForGoesOnToTheNextOffer) {
-  Start([] { player.gold = 0; });
+  Start([] { run().player.gold = 0; });
   Keys("GDYY");  // the licence offer, then the purchase, which finds no gold
   Check([this] { EXPECT_TRUE(TextAt(16, 1, "You do not have enough money for this!", 12)); });
   Key("N");
   Check([this] {
     EXPECT_TRUE(TextAt(5, 1, kStickerStatement, 12));
     EXPECT_TRUE(RowBlank(16));
-    EXPECT_EQ(gear.hasLicense, 0);
+    EXPECT_EQ(hunt().gear.hasLicense, 0);
   });
   Key("Q");
   Play();
@@ -334,8 +328,8 @@ TEST_F(PreHuntTest, OtherKeysAtAnOfferAreIgnored) {
 
 TEST_F(PreHuntTest, WithNoRifleChosenNoRoundsAreOffered) {
   Start([] {
-    gear.hasLicense = 1;
-    gear.hasSticker = 1;
+    hunt().gear.hasLicense = 1;
+    hunt().gear.hasSticker = 1;
   });
   Keys("GDN ");
   Check([this] { EXPECT_TRUE(TextAt(5, 1, kRifleStatement, 12)); });  // straight round again

@@ -2,10 +2,12 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
 #include "tests/support/param_names.h"
+#include "tests/support/scripted_random.h"
 
 namespace {
 
@@ -37,20 +39,20 @@ TEST_F(MainMenuTest, DrawsTitleCreditsChoicesAndSupportBoard) {
 
 TEST_F(MainMenuTest, EntryNamesTheDoorClosesTheConfigAndStartsAFreshRun) {
   // Left over as if from an earlier visit: the entry must start the game afresh.
-  gear.hasRifle = 1;
-  gear.rounds25Odd6 = 50;
-  rifleChoice = 1;
-  huntChance = 80;
-  heardHotSpots = 1;
+  hunt().gear.hasRifle = 1;
+  hunt().gear.rounds25Odd6 = 50;
+  hunt().rifleChoice = 1;
+  hunt().huntChance = 80;
+  hunt().heardHotSpots = 1;
   Start([] {
-    EXPECT_EQ(session.doorName, "Gorsewald" + std::string(21, ' '));
-    EXPECT_EQ(session.doorVersion, "v1.01" + std::string(5, ' '));
-    EXPECT_EQ(session.configFile, -1);
-    EXPECT_EQ(gear.hasRifle, 0);
-    EXPECT_EQ(gear.rounds25Odd6, 0);
-    EXPECT_EQ(rifleChoice, 0);
-    EXPECT_EQ(huntChance, 50);
-    EXPECT_EQ(heardHotSpots, 0);
+    EXPECT_EQ(run().session.doorName, "Gorsewald" + std::string(21, ' '));
+    EXPECT_EQ(run().session.doorVersion, "v1.01" + std::string(5, ' '));
+    EXPECT_EQ(run().session.configFile, -1);
+    EXPECT_EQ(hunt().gear.hasRifle, 0);
+    EXPECT_EQ(hunt().gear.rounds25Odd6, 0);
+    EXPECT_EQ(hunt().rifleChoice, 0);
+    EXPECT_EQ(hunt().huntChance, 50);
+    EXPECT_EQ(hunt().heardHotSpots, 0);
   });
   QuitFromMainMenu();
   Play();
@@ -173,8 +175,8 @@ class QuitPromptYesTest : public GameSession, public ::testing::WithParamInterfa
 
 TEST_P(QuitPromptYesTest, SaysFarewellWaitsThreeSecondsAndWritesThePlayerBack) {
   Start([] {
-    player.gold = 1234;
-    player.experience = 777;
+    run().player.gold = 1234;
+    run().player.experience = 777;
   });
   Key("Q");
   Key(GetParam());
@@ -306,7 +308,7 @@ TEST_P(PauseEndingKeyTest, EndsThePause) {
   Key(GetParam());
   Check([this] {
     EXPECT_TRUE(TextAt(6, 28, "Gorsewald v1.01", 10));
-    EXPECT_EQ(session.lastKey, GetParam() == "\r" ? "" : GetParam());
+    EXPECT_EQ(run().session.lastKey, GetParam() == "\r" ? "" : GetParam());
   });
   QuitFromMainMenu();
   Play();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/random.h"
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
@@ -150,11 +151,11 @@ class MonkeyTest : public GameSession, public ::testing::WithParamInterface<uint
   // What must hold at every key wait.
   void CheckStanding() {
     Check([this] {
-      EXPECT_GE(session.cursorRow, 1);
-      EXPECT_LE(session.cursorRow, 25);
-      EXPECT_GE(session.cursorCol, 1);
-      EXPECT_LE(session.cursorCol, 80);
-      ExpectSound(player);
+      EXPECT_GE(run().console.cursorRow, 1);
+      EXPECT_LE(run().console.cursorRow, 25);
+      EXPECT_GE(run().console.cursorCol, 1);
+      EXPECT_LE(run().console.cursorCol, 80);
+      ExpectSound(run().player);
       MaybeStay();
     });
   }

@@ -1,4 +1,5 @@
 #include "game/game_state.h"
+#include "kit/session/door_run.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
 #include "tests/support/param_names.h"
@@ -8,7 +9,7 @@ namespace {
 using PracticeTest = GameSession;
 
 TEST_F(PracticeTest, DrawsTheOfferAndGivesALessonForExactly25Gold) {
-  Start([] { player.gold = 25; });
+  Start([] { run().player.gold = 25; });
   Keys("GP");
   Check([this] {
     EXPECT_TRUE(LinesAt(5, 1,
@@ -33,9 +34,9 @@ TEST_F(PracticeTest, DrawsTheOfferAndGivesALessonForExactly25Gold) {
          "You have greatly increased your chances of success.", "You also raised your experience."},
         2));
     EXPECT_TRUE(TextAt(24, 25, "nAiL a KeY to cOnTiNuE", 2));
-    EXPECT_EQ(player.gold, 0);
-    EXPECT_EQ(player.experience, 1334);
-    EXPECT_EQ(huntChance, 60);
+    EXPECT_EQ(run().player.gold, 0);
+    EXPECT_EQ(run().player.experience, 1334);
+    EXPECT_EQ(hunt().huntChance, 60);
   });
   Key(" ");
   Check([this] { EXPECT_TRUE(TextAt(6, 25, "Hunting Menu", 10)); });
@@ -53,25 +54,25 @@ TEST_F(PracticeTest, FourLessonsReach90AndTheFifthIsRefusedAtOnce) {
     EXPECT_TRUE(TextAt(5, 1, "Sorry bud, but you can't increase your chances anymore.", 2));
     EXPECT_TRUE(RowBlank(14));
     EXPECT_TRUE(TextAt(24, 25, "nAiL a KeY to cOnTiNuE", 2));
-    EXPECT_EQ(huntChance, 90);
-    EXPECT_EQ(player.gold, 1400);
-    EXPECT_EQ(player.experience, 1634);
+    EXPECT_EQ(hunt().huntChance, 90);
+    EXPECT_EQ(run().player.gold, 1400);
+    EXPECT_EQ(run().player.experience, 1634);
   });
   Key(" ");
   Check([this] {
     EXPECT_TRUE(TextAt(6, 25, "Hunting Menu", 10));
-    EXPECT_EQ(player.gold, 1400);
+    EXPECT_EQ(run().player.gold, 1400);
   });
   Play();
 }
 
 TEST_F(PracticeTest, WithTheGuidesHelpFewerLessonsReach90) {
-  Start([] { huntChance = 80; });
+  Start([] { hunt().huntChance = 80; });
   Keys("GPY P");
   Check([this] {
     EXPECT_TRUE(TextAt(5, 1, "Sorry bud, but you can't increase your chances anymore.", 2));
-    EXPECT_EQ(huntChance, 90);
-    EXPECT_EQ(player.gold, 1475);
+    EXPECT_EQ(hunt().huntChance, 90);
+    EXPECT_EQ(run().player.gold, 1475);
   });
   Play();
 }
@@ -86,8 +87,8 @@ TEST_P(PracticeNoTest, SaysSoAndWaitsChangingNothing) {
     EXPECT_TRUE(
         TextAt(16, 1, "Fine, suit yourself, just don't cry to me when you can't kill nuthin'!", 2));
     EXPECT_TRUE(TextAt(24, 25, "nAiL a KeY to cOnTiNuE", 2));
-    EXPECT_EQ(player.gold, 1500);
-    EXPECT_EQ(huntChance, 50);
+    EXPECT_EQ(run().player.gold, 1500);
+    EXPECT_EQ(hunt().huntChance, 50);
   });
   Key(" ");
   Check([this] { EXPECT_TRUE(TextAt(6, 25, "Hunting Menu", 10)); });
@@ -97,7 +98,7 @@ TEST_P(PracticeNoTest, SaysSoAndWaitsChangingNothing) {
 INSTANTIATE_TEST_SUITE_P(Keys, PracticeNoTest, ::testing::Values("N", "n"), ByValue());
 
 TEST_F(PracticeTest, DecliningTheBankReturnsWithoutAWordOrAPause) {
-  Start([] { player.gold = 24; });
+  Start([] { run().player.gold = 24; });
   Keys("GPY");
   Check([this] {
     EXPECT_TRUE(TextAt(16, 1, "You do not have enough money for this!", 12));
@@ -106,9 +107,9 @@ TEST_F(PracticeTest, DecliningTheBankReturnsWithoutAWordOrAPause) {
   Key("N");
   Check([this] {
     EXPECT_TRUE(TextAt(6, 25, "Hunting Menu", 10));
-    EXPECT_EQ(player.gold, 24);
-    EXPECT_EQ(huntChance, 50);
-    EXPECT_EQ(player.experience, 1234);
+    EXPECT_EQ(run().player.gold, 24);
+    EXPECT_EQ(hunt().huntChance, 50);
+    EXPECT_EQ(run().player.experience, 1234);
   });
   Play();
 }

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "kit/session/door_run.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
 #include "tests/support/param_names.h"
@@ -86,7 +87,7 @@ class OneOffTest : public GameSession, public ::testing::WithParamInterface<OneO
 
 TEST_P(OneOffTest, ExactPriceBuysAndConfirmsOnTheSameScreen) {
   const OneOffCase& c = GetParam();
-  Start([&c] { player.gold = c.price; });
+  Start([&c] { run().player.gold = c.price; });
   Keys("GH" + c.key);
   Check([this, &c] { EXPECT_TRUE(PipedAt(5, 1, c.offer)); });
   Key("y");
@@ -94,10 +95,10 @@ TEST_P(OneOffTest, ExactPriceBuysAndConfirmsOnTheSameScreen) {
     EXPECT_TRUE(PipedAt(5, 1, c.offer));
     EXPECT_TRUE(LinesAt(12, 1, c.confirmation, 2));
     EXPECT_TRUE(TextAt(24, 25, "nAiL a KeY to cOnTiNuE", 2));
-    EXPECT_EQ(gear.*c.flag, 1);
-    EXPECT_EQ(player.gold, 0);
-    EXPECT_EQ(player.experience, 1234 + c.experience);
-    EXPECT_EQ(huntChance, c.chanceAfter);
+    EXPECT_EQ(hunt().gear.*c.flag, 1);
+    EXPECT_EQ(run().player.gold, 0);
+    EXPECT_EQ(run().player.experience, 1234 + c.experience);
+    EXPECT_EQ(hunt().huntChance, c.chanceAfter);
   });
   Key(" ");
   Check([this] { EXPECT_TRUE(TextAt(6, 25, "Supplies/Aides Menu", 10)); });
@@ -118,7 +119,7 @@ TEST_P(OneOffTest, SecondVisitShowsOnlyTheAlreadyHaveText) {
     EXPECT_TRUE(TextAt(5, 1, c.alreadyHave, 12));
     EXPECT_TRUE(RowBlank(12));
     EXPECT_TRUE(TextAt(24, 25, "nAiL a KeY to cOnTiNuE", 2));
-    EXPECT_EQ(player.gold, 1500 - c.price);
+    EXPECT_EQ(run().player.gold, 1500 - c.price);
   });
   Key(" ");
   Check([this] { EXPECT_TRUE(TextAt(6, 25, "Supplies/Aides Menu", 10)); });
@@ -130,8 +131,8 @@ TEST_P(OneOffTest, NoReturnsToTheShopWithoutAWord) {
   Keys("GH" + c.key + "n");
   Check([this, &c] {
     EXPECT_TRUE(TextAt(6, 25, "Supplies/Aides Menu", 10));
-    EXPECT_EQ(gear.*c.flag, 0);
-    EXPECT_EQ(player.gold, 1500);
+    EXPECT_EQ(hunt().gear.*c.flag, 0);
+    EXPECT_EQ(run().player.gold, 1500);
   });
   Play();
 }
@@ -153,13 +154,13 @@ TEST_P(OneOffTest, OtherKeysDrawTheOfferAgain) {
 
 TEST_P(OneOffTest, OneGoldShortOffersTheBank) {
   const OneOffCase& c = GetParam();
-  Start([&c] { player.gold = c.price - 1; });
+  Start([&c] { run().player.gold = c.price - 1; });
   Keys("GH" + c.key + "Y");
   Check([this] { EXPECT_TRUE(TextAt(16, 1, "You do not have enough money for this!", 12)); });
   Key("N");
   Check([this, &c] {
-    EXPECT_EQ(gear.*c.flag, 0);
-    EXPECT_EQ(player.gold, c.price - 1);
+    EXPECT_EQ(hunt().gear.*c.flag, 0);
+    EXPECT_EQ(run().player.gold, c.price - 1);
   });
   Play();
 }
@@ -170,13 +171,13 @@ INSTANTIATE_TEST_SUITE_P(Items, OneOffTest, ::testing::ValuesIn(kOneOffs),
 using OneOffEdgeTest = GameSession;
 
 TEST_F(OneOffEdgeTest, TheMapAtChance90CostsAndTeachesButRaisesNothing) {
-  Start([] { huntChance = 90; });
+  Start([] { hunt().huntChance = 90; });
   Keys("GHMY");
   Check([] {
-    EXPECT_EQ(player.gold, 1490);
-    EXPECT_EQ(player.experience, 1284);
-    EXPECT_EQ(huntChance, 90);
-    EXPECT_EQ(gear.hasMap, 1);
+    EXPECT_EQ(run().player.gold, 1490);
+    EXPECT_EQ(run().player.experience, 1284);
+    EXPECT_EQ(hunt().huntChance, 90);
+    EXPECT_EQ(hunt().gear.hasMap, 1);
   });
   Play();
 }
@@ -185,7 +186,7 @@ TEST_F(OneOffEdgeTest, MapAndBinocularsTogetherRaiseTheChanceTwice) {
   Keys("GHMY");
   Key(" ");
   Keys("BY");
-  Check([] { EXPECT_EQ(huntChance, 70); });
+  Check([] { EXPECT_EQ(hunt().huntChance, 70); });
   Play();
 }
 
@@ -205,7 +206,7 @@ class RifleTest : public GameSession, public ::testing::WithParamInterface<Rifle
 
 TEST_P(RifleTest, DrawsTheScreenAndBuysAtExactlyThePrice) {
   const RifleCase& c = GetParam();
-  Start([&c] { player.gold = c.price; });
+  Start([&c] { run().player.gold = c.price; });
   Keys("GHR");
   Check([this] {
     EXPECT_TRUE(LinesAt(5, 1,
@@ -222,11 +223,11 @@ TEST_P(RifleTest, DrawsTheScreenAndBuysAtExactlyThePrice) {
     EXPECT_TRUE(LinesAt(
         14, 1,
         {c.first, "Your experience and strength have increased! (besides being able to hunt)"}, 2));
-    EXPECT_EQ(gear.hasRifle, 1);
-    EXPECT_EQ(rifleChoice, c.rifleChoice);
-    EXPECT_EQ(player.gold, 0);
-    EXPECT_EQ(player.strength, 10 + 25);
-    EXPECT_EQ(player.experience, 1234 + 100);
+    EXPECT_EQ(hunt().gear.hasRifle, 1);
+    EXPECT_EQ(hunt().rifleChoice, c.rifleChoice);
+    EXPECT_EQ(run().player.gold, 0);
+    EXPECT_EQ(run().player.strength, 10 + 25);
+    EXPECT_EQ(run().player.experience, 1234 + 100);
   });
   Key(" ");
   Key("R");
@@ -248,8 +249,8 @@ TEST_P(RifleLeaveKeyTest, LeavesLikeZero) {
   Key(GetParam());
   Check([this] {
     EXPECT_TRUE(TextAt(6, 25, "Supplies/Aides Menu", 10));
-    EXPECT_EQ(rifleChoice, 0);
-    EXPECT_EQ(gear.hasRifle, 0);
+    EXPECT_EQ(hunt().rifleChoice, 0);
+    EXPECT_EQ(hunt().gear.hasRifle, 0);
   });
   Play();
 }
@@ -265,7 +266,7 @@ TEST_F(OneOffEdgeTest, RifleDigitsBeyondTheChoicesShowTheScreenAgain) {
     Check([this] {
       EXPECT_FALSE(Marked());
       EXPECT_TRUE(PipedAt(12, 1, "|2|Choice|10|:  |2|(0 to exit)  "));
-      EXPECT_EQ(gear.hasRifle, 0);
+      EXPECT_EQ(hunt().gear.hasRifle, 0);
     });
   }
   Key("0");
@@ -273,14 +274,14 @@ TEST_F(OneOffEdgeTest, RifleDigitsBeyondTheChoicesShowTheScreenAgain) {
 }
 
 TEST_F(OneOffEdgeTest, DecliningTheBankForARifleKeepsTheChoiceButNoRifle) {
-  Start([] { player.gold = 100; });
+  Start([] { run().player.gold = 100; });
   Keys("GHR1N");
   Check([this] {
     EXPECT_TRUE(TextAt(6, 25, "Supplies/Aides Menu", 10));
-    EXPECT_EQ(gear.hasRifle, 0);
-    EXPECT_EQ(rifleChoice, 1);
-    EXPECT_EQ(player.gold, 100);
-    EXPECT_EQ(player.strength, 10);
+    EXPECT_EQ(hunt().gear.hasRifle, 0);
+    EXPECT_EQ(hunt().rifleChoice, 1);
+    EXPECT_EQ(run().player.gold, 100);
+    EXPECT_EQ(run().player.strength, 10);
   });
   Play();
 }
@@ -288,7 +289,7 @@ TEST_F(OneOffEdgeTest, DecliningTheBankForARifleKeepsTheChoiceButNoRifle) {
 using ShotgunTest = GameSession;
 
 TEST_F(ShotgunTest, DrawsTheScreenAndBuysAtExactlyThePrice) {
-  Start([] { player.gold = 300; });
+  Start([] { run().player.gold = 300; });
   Keys("GHS");
   Check([this] {
     EXPECT_TRUE(LinesAt(
@@ -303,10 +304,10 @@ TEST_F(ShotgunTest, DrawsTheScreenAndBuysAtExactlyThePrice) {
                          "Besides being able to grouse and waterfowl hunt, your",
                          "Experience and Strength have raised."},
                         2));
-    EXPECT_EQ(gear.hasShotgun, 1);
-    EXPECT_EQ(player.gold, 0);
-    EXPECT_EQ(player.strength, 35);
-    EXPECT_EQ(player.experience, 1334);
+    EXPECT_EQ(hunt().gear.hasShotgun, 1);
+    EXPECT_EQ(run().player.gold, 0);
+    EXPECT_EQ(run().player.strength, 35);
+    EXPECT_EQ(run().player.experience, 1334);
   });
   Key(" ");
   Key("S");
@@ -327,7 +328,7 @@ TEST_F(ShotgunTest, DigitsBeyondOneShowTheScreenAgainAndOtherKeysLeave) {
   Key("x");
   Check([this] {
     EXPECT_TRUE(TextAt(6, 25, "Supplies/Aides Menu", 10));
-    EXPECT_EQ(gear.hasShotgun, 0);
+    EXPECT_EQ(hunt().gear.hasShotgun, 0);
   });
   Play();
 }
@@ -359,17 +360,17 @@ TEST_P(AmmunitionTest, BuysOneLotPerVisitAndAgainOnTheNext) {
   Check([this, &c] {
     EXPECT_TRUE(RowBlank(5));
     EXPECT_TRUE(LinesAt(10, 1, c.lines, 2));
-    EXPECT_EQ(gear.*c.count, c.rounds);
-    EXPECT_EQ(player.gold, 1475);
-    EXPECT_EQ(player.experience, 1234);
+    EXPECT_EQ(hunt().gear.*c.count, c.rounds);
+    EXPECT_EQ(run().player.gold, 1475);
+    EXPECT_EQ(run().player.experience, 1234);
   });
   Key(" ");
   Check([this] { EXPECT_TRUE(TextAt(6, 25, "Supplies/Aides Menu", 10)); });
   Key("A");
   Key(c.choice);
   Check([&c] {
-    EXPECT_EQ(gear.*c.count, 2 * c.rounds);
-    EXPECT_EQ(player.gold, 1450);
+    EXPECT_EQ(hunt().gear.*c.count, 2 * c.rounds);
+    EXPECT_EQ(run().player.gold, 1450);
   });
   Play();
 }
@@ -408,23 +409,23 @@ TEST_F(AmmunitionScreenTest, AmmunitionDigitsBeyondThreeShowTheScreenAgainAndOth
   Key("\r");
   Check([this] {
     EXPECT_TRUE(TextAt(6, 25, "Supplies/Aides Menu", 10));
-    EXPECT_EQ(player.gold, 1500);
+    EXPECT_EQ(run().player.gold, 1500);
   });
   Play();
 }
 
 TEST_F(AmmunitionScreenTest, AmmunitionAtExactlyThePriceLeavesNoGold) {
-  Start([] { player.gold = 25; });
+  Start([] { run().player.gold = 25; });
   Keys("GHA2");
   Check([] {
-    EXPECT_EQ(player.gold, 0);
-    EXPECT_EQ(gear.rounds25Odd6, 50);
+    EXPECT_EQ(run().player.gold, 0);
+    EXPECT_EQ(hunt().gear.rounds25Odd6, 50);
   });
   Play();
 }
 
 TEST_F(AmmunitionScreenTest, DecliningTheBankReturnsToTheAmmunitionScreen) {
-  Start([] { player.gold = 10; });
+  Start([] { run().player.gold = 10; });
   Keys("GHA2");
   Check([this] {
     EXPECT_TRUE(TextAt(12, 1, "Choice (0 to exit):  ", 2));
@@ -434,8 +435,8 @@ TEST_F(AmmunitionScreenTest, DecliningTheBankReturnsToTheAmmunitionScreen) {
   Check([this] {
     EXPECT_TRUE(TextAt(5, 1, "Here is the ammunition available:", 2));
     EXPECT_TRUE(RowBlank(16));
-    EXPECT_EQ(player.gold, 10);
-    EXPECT_EQ(gear.rounds25Odd6, 0);
+    EXPECT_EQ(run().player.gold, 10);
+    EXPECT_EQ(hunt().gear.rounds25Odd6, 0);
   });
   Key("0");
   Check([this] { EXPECT_TRUE(TextAt(6, 25, "Supplies/Aides Menu", 10)); });
@@ -444,8 +445,8 @@ TEST_F(AmmunitionScreenTest, DecliningTheBankReturnsToTheAmmunitionScreen) {
 
 TEST_F(AmmunitionScreenTest, AmmunitionBankVisitThenThePurchase) {
   Start([] {
-    player.gold = 10;
-    player.bank = 800;
+    run().player.gold = 10;
+    run().player.bank = 800;
   });
   Keys("GHA3Y");
   Check([this] {
@@ -462,17 +463,17 @@ TEST_F(AmmunitionScreenTest, AmmunitionBankVisitThenThePurchase) {
         {"You've purchased ammo for your .44 magnum rifle.", "Now enjoy the deer or bear hunt!"},
         2));
     EXPECT_TRUE(RowBlank(13));  // nothing of the bank is left
-    EXPECT_EQ(player.gold, 0);
-    EXPECT_EQ(player.bank, 785);
-    EXPECT_EQ(gear.rounds44Magnum, 50);
+    EXPECT_EQ(run().player.gold, 0);
+    EXPECT_EQ(run().player.bank, 785);
+    EXPECT_EQ(hunt().gear.rounds44Magnum, 50);
   });
   Play();
 }
 
 TEST_F(AmmunitionScreenTest, AmmunitionStillShortAfterTheBankOffersItAgainOnACleanScreen) {
   Start([] {
-    player.gold = 10;
-    player.bank = 0;
+    run().player.gold = 10;
+    run().player.bank = 0;
   });
   Keys("GHA1YQ");
   Check([this] {
@@ -483,8 +484,8 @@ TEST_F(AmmunitionScreenTest, AmmunitionStillShortAfterTheBankOffersItAgainOnACle
   Key("N");
   Check([this] {
     EXPECT_TRUE(TextAt(5, 1, "Here is the ammunition available:", 2));
-    EXPECT_EQ(player.gold, 10);
-    EXPECT_EQ(gear.shells16Gauge, 0);
+    EXPECT_EQ(run().player.gold, 10);
+    EXPECT_EQ(hunt().gear.shells16Gauge, 0);
   });
   Play();
 }

@@ -6,11 +6,16 @@
 #include <stdexcept>
 #include <vector>
 
+#include "kit/session/door_run.h"
+#include "tests/support/scripted_random.h"
+
 namespace {
 
+// Each test draws in a run of its own.
 class RandomTest : public ::testing::Test {
  protected:
-  void TearDown() override { ScriptRandom({}); }
+  DoorRun run_;
+  RunScope scope_{run_};
 };
 
 TEST_F(RandomTest, DrawsCoverTheWholeRangeAndNothingElse) {

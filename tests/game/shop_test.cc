@@ -1,6 +1,7 @@
 #include <string>
 
 #include "game/game_state.h"
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
@@ -11,7 +12,7 @@ namespace {
 using SuppliesMenuTest = GameSession;
 
 TEST_F(SuppliesMenuTest, DrawsGoldNameAndEveryItem) {
-  Start([] { player.gold = 1234; });
+  Start([] { run().player.gold = 1234; });
   Keys("GH");
   Check([this] {
     EXPECT_TRUE(PipedAt(3, 1, "|2|You have |10|1234 |2|gold on hand, Bob..."));
@@ -38,7 +39,7 @@ TEST_F(SuppliesMenuTest, DrawsGoldNameAndEveryItem) {
 
 // Players colour their names with LORD's backtick codes.
 TEST_F(SuppliesMenuTest, AColouredNameShowsInItsColourAndTheLineInItsOwn) {
-  Start([] { player.playerName = FixedText("`!Bob", 20); });
+  Start([] { run().player.playerName = FixedText("`!Bob", 20); });
   Keys("GH");
   Check([this] {
     EXPECT_TRUE(PipedAt(3, 1, "|2|You have |10|1500 |2|gold on hand, |11|Bob|2|..."));
@@ -51,7 +52,7 @@ TEST_F(SuppliesMenuTest, AColouredNameShowsInItsColourAndTheLineInItsOwn) {
 }
 
 TEST_F(SuppliesMenuTest, ShowsANegativeGoldWithItsSign) {
-  Start([] { player.gold = -40; });
+  Start([] { run().player.gold = -40; });
   Keys("GH");
   Check([this] { EXPECT_TRUE(PipedAt(3, 1, "|2|You have |10|-40 |2|gold on hand, Bob...")); });
   Play();
@@ -137,7 +138,7 @@ TEST_F(SuppliesMenuTest, ShowsTheCurrentGoldAfterAFlowAndAfterTheBank) {
 using PaymentTest = GameSession;
 
 TEST_F(PaymentTest, OneGoldShortOffersTheBank) {
-  Start([] { player.gold = 24; });
+  Start([] { run().player.gold = 24; });
   Keys("GHLY");
   Check([this] {
     EXPECT_TRUE(TextAt(16, 1, "You do not have enough money for this!", 12));
@@ -150,7 +151,7 @@ TEST_F(PaymentTest, OneGoldShortOffersTheBank) {
 }
 
 TEST_F(PaymentTest, KeysOtherThanYOrNAtTheBankQuestionAreIgnored) {
-  Start([] { player.gold = 24; });
+  Start([] { run().player.gold = 24; });
   Keys("GHLY");
   for (const char* key : {"x", "\r", "q", "1"}) {
     Mark();
@@ -168,14 +169,14 @@ TEST_F(PaymentTest, KeysOtherThanYOrNAtTheBankQuestionAreIgnored) {
 class DeclineBankTest : public GameSession, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(DeclineBankTest, BuysNothingChargesNothingAndReturnsSilently) {
-  Start([] { player.gold = 24; });
+  Start([] { run().player.gold = 24; });
   Keys("GHLY");
   Key(GetParam());
   Check([this] {
     EXPECT_TRUE(TextAt(6, 25, "Supplies/Aides Menu", 10));
-    EXPECT_EQ(player.gold, 24);
-    EXPECT_EQ(player.experience, 1234);
-    EXPECT_EQ(gear.hasLicense, 0);
+    EXPECT_EQ(run().player.gold, 24);
+    EXPECT_EQ(run().player.experience, 1234);
+    EXPECT_EQ(hunt().gear.hasLicense, 0);
   });
   Key("Q");
   QuitFromHuntingMenu();
@@ -187,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, DeclineBankTest, ::testing::Values("N", "n"), ByV
 
 TEST_F(PaymentTest, AfterEnoughIsWithdrawnThePurchaseGoesOnOnAClearedScreen) {
   Start([] {
-    player.gold = 10;
-    player.bank = 800;
+    run().player.gold = 10;
+    run().player.bank = 800;
   });
   Keys("GHLYy");
   Check([this] { EXPECT_TRUE(TextAt(10, 25, "Bank Menu", 10)); });
@@ -204,9 +205,9 @@ TEST_F(PaymentTest, AfterEnoughIsWithdrawnThePurchaseGoesOnOnAClearedScreen) {
                 {"You've purchased an all around license (good for everything)",
                  "You are now able to hunt what you please, and your", "Experience has raised."},
                 2));
-    EXPECT_EQ(player.gold, 0);
-    EXPECT_EQ(player.bank, 785);
-    EXPECT_EQ(gear.hasLicense, 1);
+    EXPECT_EQ(run().player.gold, 0);
+    EXPECT_EQ(run().player.bank, 785);
+    EXPECT_EQ(hunt().gear.hasLicense, 1);
   });
   Key(" ");
   Key("Q");
@@ -219,8 +220,8 @@ TEST_F(PaymentTest, AfterEnoughIsWithdrawnThePurchaseGoesOnOnAClearedScreen) {
 
 TEST_F(PaymentTest, StillShortAfterTheBankTheOfferIsMadeAgain) {
   Start([] {
-    player.gold = 10;
-    player.bank = 0;
+    run().player.gold = 10;
+    run().player.bank = 0;
   });
   Keys("GHLY");
   Key("Y");
@@ -229,22 +230,22 @@ TEST_F(PaymentTest, StillShortAfterTheBankTheOfferIsMadeAgain) {
     EXPECT_TRUE(RowBlank(10));  // the bank's screen is cleared
     EXPECT_TRUE(TextAt(16, 1, "You do not have enough money for this!", 12));
     EXPECT_TRUE(PipedAt(18, 1, "|2|Do you want to go to the bank?  |10|Y/N"));
-    EXPECT_EQ(player.gold, 10);
-    EXPECT_EQ(gear.hasLicense, 0);
+    EXPECT_EQ(run().player.gold, 10);
+    EXPECT_EQ(hunt().gear.hasLicense, 0);
   });
   Key("N");
   Check([this] {
     EXPECT_TRUE(TextAt(6, 25, "Supplies/Aides Menu", 10));
-    EXPECT_EQ(player.gold, 10);
-    EXPECT_EQ(gear.hasLicense, 0);
+    EXPECT_EQ(run().player.gold, 10);
+    EXPECT_EQ(hunt().gear.hasLicense, 0);
   });
   Play();
 }
 
 TEST_F(PaymentTest, ASecondBankVisitThatSufficesCompletesThePurchase) {
   Start([] {
-    player.gold = 10;
-    player.bank = 100;
+    run().player.gold = 10;
+    run().player.bank = 100;
   });
   Keys("GHLYY");
   Key("W");
@@ -259,8 +260,8 @@ TEST_F(PaymentTest, ASecondBankVisitThatSufficesCompletesThePurchase) {
   Key("Q");
   Check([this] {
     EXPECT_TRUE(TextAt(12, 1, "You've purchased an all around license (good for everything)", 2));
-    EXPECT_EQ(player.gold, 0);
-    EXPECT_EQ(player.bank, 85);
+    EXPECT_EQ(run().player.gold, 0);
+    EXPECT_EQ(run().player.bank, 85);
   });
   Play();
 }

@@ -3,26 +3,28 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "kit/session/door_run.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
 #include "tests/support/param_names.h"
+#include "tests/support/scripted_random.h"
 
 namespace {
 
 void ReadyForDeer() {
-  gear.hasLicense = 1;
-  gear.hasSticker = 1;
-  gear.hasRifle = 1;
-  gear.hasKnife = 1;
-  rifleChoice = 1;
-  gear.rounds25Odd6 = 50;
+  hunt().gear.hasLicense = 1;
+  hunt().gear.hasSticker = 1;
+  hunt().gear.hasRifle = 1;
+  hunt().gear.hasKnife = 1;
+  hunt().rifleChoice = 1;
+  hunt().gear.rounds25Odd6 = 50;
 }
 
 void ReadyForGrouse() {
-  gear.hasLicense = 1;
-  gear.hasSticker = 1;
-  gear.hasShotgun = 1;
-  gear.shells16Gauge = 25;
+  hunt().gear.hasLicense = 1;
+  hunt().gear.hasSticker = 1;
+  hunt().gear.hasShotgun = 1;
+  hunt().gear.shells16Gauge = 25;
 }
 
 struct BandCase {
@@ -42,17 +44,17 @@ TEST_P(BandTest, HitsWithinTheBandsRangeAndMissesAboveIt) {
   ScriptRandom({1, c.shotRoll, c.hitRoll, 2});
   Start([] {
     ReadyForDeer();
-    huntChance = 90;
+    hunt().huntChance = 90;
   });
   Keys("GDY");
   Check([this, &c] {
     EXPECT_TRUE(TextAt(12, 1, c.hit ? "You got the deer!" : "You missed the deer.", 10));
     EXPECT_TRUE(RowBlank(14));
     EXPECT_TRUE(TextAt(24, 25, "nAiL a KeY to cOnTiNuE", 2));
-    EXPECT_EQ(player.experience, 1234 + (c.hit ? 250 : 0));
-    EXPECT_EQ(player.strength, 10 + (c.hit ? 100 : 0));
-    EXPECT_EQ(player.defense, 5 + (c.hit ? 100 : 0));
-    EXPECT_EQ(gear.rounds25Odd6, 49);
+    EXPECT_EQ(run().player.experience, 1234 + (c.hit ? 250 : 0));
+    EXPECT_EQ(run().player.strength, 10 + (c.hit ? 100 : 0));
+    EXPECT_EQ(run().player.defense, 5 + (c.hit ? 100 : 0));
+    EXPECT_EQ(hunt().gear.rounds25Odd6, 49);
   });
   Key(" ");
   Check([this] { EXPECT_TRUE(TextAt(6, 25, "Hunting Menu", 10)); });
@@ -86,12 +88,12 @@ TEST_P(GrouseMissTest, NamesTheBirdByBand) {
   ScriptRandom({GetParam().shotRoll, 5, 2});
   Start([] {
     ReadyForGrouse();
-    huntChance = 90;
+    hunt().huntChance = 90;
   });
   Keys("GGY");
   Check([this] {
     EXPECT_TRUE(TextAt(12, 1, GetParam().text, 10));
-    EXPECT_EQ(gear.shells16Gauge, 24);
+    EXPECT_EQ(hunt().gear.shells16Gauge, 24);
   });
   Play();
 }
@@ -115,7 +117,7 @@ TEST_F(ShotTest, BearMissesAndHitsHaveTheirOwnTexts) {
   Keys(" BY");
   Check([this] {
     EXPECT_TRUE(TextAt(12, 1, "You got the bear!", 10));
-    EXPECT_EQ(gear.rounds25Odd6, 48);
+    EXPECT_EQ(hunt().gear.rounds25Odd6, 48);
   });
   Play();
 }
@@ -127,9 +129,9 @@ TEST_F(ShotTest, AGrouseHitWithoutAKnifeGetsTheFullRewardAndOnePause) {
   Check([this] {
     EXPECT_TRUE(TextAt(12, 1, "You got the partridge!", 10));
     EXPECT_TRUE(RowBlank(14));
-    EXPECT_EQ(player.experience, 1234 + 250);
-    EXPECT_EQ(player.strength, 110);
-    EXPECT_EQ(player.defense, 105);
+    EXPECT_EQ(run().player.experience, 1234 + 250);
+    EXPECT_EQ(run().player.strength, 110);
+    EXPECT_EQ(run().player.defense, 105);
   });
   Key(" ");
   Check([this] { EXPECT_TRUE(TextAt(6, 25, "Hunting Menu", 10)); });
@@ -145,7 +147,7 @@ TEST_P(KnifePenaltyTest, AHitWithoutAKnifeCostsHalfTheRewardAfterItsOwnPause) {
   ScriptRandom(draws);
   Start([] {
     ReadyForDeer();
-    gear.hasKnife = 0;
+    hunt().gear.hasKnife = 0;
   });
   Keys("G" + GetParam() + "Y");
   Check([this, deer] {
@@ -153,15 +155,15 @@ TEST_P(KnifePenaltyTest, AHitWithoutAKnifeCostsHalfTheRewardAfterItsOwnPause) {
     EXPECT_TRUE(TextAt(
         14, 1, "Unfortunately, you don't have a knife, so that will take some points away.", 2));
     EXPECT_TRUE(TextAt(24, 25, "nAiL a KeY to cOnTiNuE", 2));
-    EXPECT_EQ(player.experience, 1234 + 250);  // the penalty comes after this pause
+    EXPECT_EQ(run().player.experience, 1234 + 250);  // the penalty comes after this pause
   });
   Key(" ");
   Check([this] {
     EXPECT_FALSE(TextAt(6, 25, "Hunting Menu", 10));  // the scene's own pause
     EXPECT_TRUE(TextAt(24, 25, "nAiL a KeY to cOnTiNuE", 2));
-    EXPECT_EQ(player.experience, 1234 + 125);
-    EXPECT_EQ(player.strength, 10 + 50);
-    EXPECT_EQ(player.defense, 5 + 50);
+    EXPECT_EQ(run().player.experience, 1234 + 125);
+    EXPECT_EQ(run().player.strength, 10 + 50);
+    EXPECT_EQ(run().player.defense, 5 + 50);
   });
   Key(" ");
   Check([this] { EXPECT_TRUE(TextAt(6, 25, "Hunting Menu", 10)); });
@@ -179,13 +181,13 @@ TEST_F(ShotTest, AMissWithoutAKnifeHasNoPenalty) {
   ScriptRandom({1, 0, 5, 2});
   Start([] {
     ReadyForDeer();
-    gear.hasKnife = 0;
+    hunt().gear.hasKnife = 0;
   });
   Keys("GDY");
   Check([this] {
     EXPECT_TRUE(TextAt(12, 1, "You missed the deer.", 10));
     EXPECT_TRUE(RowBlank(14));
-    EXPECT_EQ(player.experience, 1234);
+    EXPECT_EQ(run().player.experience, 1234);
   });
   Play();
 }
@@ -194,16 +196,16 @@ TEST_F(ShotTest, TheMagnumUsesItsOwnRoundsAndGoesBelowZero) {
   ScriptRandom({1, 0, 5, 2, 1, 0, 5, 2});
   Start([] {
     ReadyForDeer();
-    rifleChoice = 2;
-    gear.rounds44Magnum = 0;
+    hunt().rifleChoice = 2;
+    hunt().gear.rounds44Magnum = 0;
   });
   Keys("GDY");
   Check([] {
-    EXPECT_EQ(gear.rounds44Magnum, -1);
-    EXPECT_EQ(gear.rounds25Odd6, 50);
+    EXPECT_EQ(hunt().gear.rounds44Magnum, -1);
+    EXPECT_EQ(hunt().gear.rounds25Odd6, 50);
   });
   Keys(" DY");
-  Check([] { EXPECT_EQ(gear.rounds44Magnum, -2); });
+  Check([] { EXPECT_EQ(hunt().gear.rounds44Magnum, -2); });
   Play();
 }
 
@@ -211,10 +213,10 @@ TEST_F(ShotTest, ShellsGoBelowZeroToo) {
   ScriptRandom({0, 5, 2});
   Start([] {
     ReadyForGrouse();
-    gear.shells16Gauge = 0;
+    hunt().gear.shells16Gauge = 0;
   });
   Keys("GGY");
-  Check([] { EXPECT_EQ(gear.shells16Gauge, -1); });
+  Check([] { EXPECT_EQ(hunt().gear.shells16Gauge, -1); });
   Play();
 }
 
@@ -222,13 +224,13 @@ TEST_F(ShotTest, WithASurvivalKitBadWeatherNeverShows) {
   ScriptRandom({1, 0, 1, 1});
   Start([] {
     ReadyForDeer();
-    gear.hasSurvivalKit = 1;
+    hunt().gear.hasSurvivalKit = 1;
   });
   Keys("GDY");
   Check([this] {
     EXPECT_TRUE(TextAt(12, 1, "You got the deer!", 10));
     EXPECT_FALSE(ScreenHas("Bad weather"));
-    EXPECT_EQ(player.deathCode, 0);
+    EXPECT_EQ(run().player.deathCode, 0);
   });
   Play();
 }
@@ -243,9 +245,9 @@ TEST_F(ShotTest, BadWeatherWithoutAKitKillsTheHunterAndWritesDeathCode5) {
     EXPECT_TRUE(TextAt(15, 20, "Thanks for playin'!", 15));
     EXPECT_TRUE(TextAt(24, 25, "nAiL a KeY to cOnTiNuE", 2));
     EXPECT_EQ(Row(12).substr(0, 19), std::string(19, ' '));  // no hit or miss text
-    EXPECT_EQ(player.deathCode, 5);
-    EXPECT_EQ(player.experience, 1234);
-    EXPECT_EQ(gear.rounds25Odd6, 50);
+    EXPECT_EQ(run().player.deathCode, 5);
+    EXPECT_EQ(run().player.experience, 1234);
+    EXPECT_EQ(hunt().gear.rounds25Odd6, 50);
   });
   Key(" ");
   Play();  // nothing more is scripted: the farewell ends the door
@@ -260,15 +262,15 @@ TEST_F(ShotTest, RewardsStopAtTheFieldLimits) {
   ScriptRandom({1, 0, 1, 2});
   Start([] {
     ReadyForDeer();
-    player.strength = 32700;
-    player.defense = 32767;
-    player.experience = INT32_MAX - 100;
+    run().player.strength = 32700;
+    run().player.defense = 32767;
+    run().player.experience = INT32_MAX - 100;
   });
   Keys("GDY");
   Check([] {
-    EXPECT_EQ(player.strength, 32767);
-    EXPECT_EQ(player.defense, 32767);
-    EXPECT_EQ(player.experience, INT32_MAX);
+    EXPECT_EQ(run().player.strength, 32767);
+    EXPECT_EQ(run().player.defense, 32767);
+    EXPECT_EQ(run().player.experience, INT32_MAX);
   });
   Key(" ");
   QuitFromHuntingMenu();
@@ -285,18 +287,18 @@ TEST_F(ShotTest, AKnifelessKillAtTheFieldLimitsNeverLowersAField) {
   ScriptRandom({1, 0, 1, 2});
   Start([] {
     ReadyForDeer();
-    gear.hasKnife = 0;
-    player.strength = 32767;
-    player.defense = 32740;
-    player.experience = INT32_MAX - 100;
+    hunt().gear.hasKnife = 0;
+    run().player.strength = 32767;
+    run().player.defense = 32740;
+    run().player.experience = INT32_MAX - 100;
   });
   Keys("GDY");
-  Check([] { EXPECT_EQ(player.strength, 32767); });
+  Check([] { EXPECT_EQ(run().player.strength, 32767); });
   Key(" ");
   Check([] {
-    EXPECT_EQ(player.strength, 32767);
-    EXPECT_EQ(player.defense, 32767);
-    EXPECT_EQ(player.experience, INT32_MAX);
+    EXPECT_EQ(run().player.strength, 32767);
+    EXPECT_EQ(run().player.defense, 32767);
+    EXPECT_EQ(run().player.experience, INT32_MAX);
   });
   Key(" ");
   QuitFromHuntingMenu();
@@ -311,10 +313,10 @@ TEST_F(ShotTest, RoundCountsStopAtTheirLowerLimit) {
   ScriptRandom({0, 5, 2});
   Start([] {
     ReadyForGrouse();
-    gear.shells16Gauge = -32768;
+    hunt().gear.shells16Gauge = -32768;
   });
   Keys("GGY");
-  Check([] { EXPECT_EQ(gear.shells16Gauge, -32768); });
+  Check([] { EXPECT_EQ(hunt().gear.shells16Gauge, -32768); });
   Play();
 }
 
@@ -327,7 +329,7 @@ TEST_F(ShotTest, AtTheStartingChanceTheTopRollIsBand2) {
 }
 
 TEST_F(ShotTest, TheShotIsDrawnBelowHuntChance) {
-  // The draw is asked for over 0 to huntChance - 1, so at 50 a scripted 50 is out of range.
+  // The draw is asked for over 0 to hunt().huntChance - 1, so at 50 a scripted 50 is out of range.
   ScriptRandom({1, 50});
   Start(ReadyForDeer);
   Keys("GD");

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "tests/game/game_session.h"
@@ -32,10 +33,10 @@ TEST_F(StatsTest, ListsTheCharacterLineByLine) {
 
 TEST_F(StatsTest, ShowsNegativeNumbersWithTheirSignAndTrimsNames) {
   Start([] {
-    player.bank = -5;
-    player.experience = -12;
-    player.playerName = "  Lady Grey         ";
-    player.armourName = " Chain Mail         ";
+    run().player.bank = -5;
+    run().player.experience = -12;
+    run().player.playerName = "  Lady Grey         ";
+    run().player.armourName = " Chain Mail         ";
   });
   Key("V");
   Check([this] {
@@ -48,7 +49,7 @@ TEST_F(StatsTest, ShowsNegativeNumbersWithTheirSignAndTrimsNames) {
 }
 
 TEST_F(StatsTest, AColouredNameShowsInItsColour) {
-  Start([] { player.playerName = FixedText("`!Bob", 20); });
+  Start([] { run().player.playerName = FixedText("`!Bob", 20); });
   Key("V");
   Check([this] {
     EXPECT_TRUE(TextAt(3, 25, "Bob", 11));
@@ -120,7 +121,7 @@ void PrintTo(const BalanceCase& c, std::ostream* os) {
 class BalanceTest : public BankTest, public ::testing::WithParamInterface<BalanceCase> {};
 
 TEST_P(BalanceTest, ShowsTheBankSigned) {
-  Start([] { player.bank = GetParam().bank; });
+  Start([] { run().player.bank = GetParam().bank; });
   OpenBank();
   Key("b");
   Check([this] {
@@ -153,8 +154,8 @@ TEST_F(BankTest, WithdrawingAsksAtRow20AndReadsTheAmountAtRow21) {
     EXPECT_TRUE(TextAt(21, 25, ":  120", 10));
     EXPECT_TRUE(TextAt(22, 25, "You withdrew 120, leaving 680 in the bank", 2));
     EXPECT_TRUE(PipedAt(5, 1, "|2|You have|10| 1500|2| gold on hand..."));  // not rewritten
-    EXPECT_EQ(player.gold, 1620);
-    EXPECT_EQ(player.bank, 680);
+    EXPECT_EQ(run().player.gold, 1620);
+    EXPECT_EQ(run().player.bank, 680);
   });
   Key(" ");
   Check([this] { EXPECT_TRUE(PipedAt(5, 1, "|2|You have|10| 1620|2| gold on hand...")); });
@@ -168,7 +169,7 @@ TEST_F(BankTest, WithdrawingAsksAtRow20AndReadsTheAmountAtRow21) {
 }
 
 TEST_F(BankTest, DepositingRewritesTheFirstLineWithoutTheWordGold) {
-  Start([] { player.gold = 200; });
+  Start([] { run().player.gold = 200; });
   OpenBank();
   Key("D");
   Check([this] {
@@ -180,8 +181,8 @@ TEST_F(BankTest, DepositingRewritesTheFirstLineWithoutTheWordGold) {
     // Nothing of the longer line it replaced is left behind it.
     EXPECT_EQ(TrimRight(Row(5)), "You have 120 on hand...");
     EXPECT_TRUE(TextAt(22, 25, "You deposited 80, leaving 120 on hand", 2));
-    EXPECT_EQ(player.gold, 120);
-    EXPECT_EQ(player.bank, 880);
+    EXPECT_EQ(run().player.gold, 120);
+    EXPECT_EQ(run().player.bank, 880);
   });
   Key(" ");
   Check([this] { EXPECT_TRUE(PipedAt(5, 1, "|2|You have|10| 120|2| gold on hand...")); });
@@ -251,8 +252,8 @@ TEST_P(AmountReadingTest, ReadsTheLineAsANumberIsWritten) {
     std::string message = "You withdrew " + std::to_string(c.amount) + ", leaving " +
                           std::to_string(800 - c.amount) + " in the bank";
     EXPECT_TRUE(TextAt(22, 25, message, 2));
-    EXPECT_EQ(player.bank, 800 - c.amount);
-    EXPECT_EQ(player.gold, 1500 + c.amount);
+    EXPECT_EQ(run().player.bank, 800 - c.amount);
+    EXPECT_EQ(run().player.gold, 1500 + c.amount);
   });
   Play();
 }
@@ -286,8 +287,8 @@ TEST_P(AmountRefusalTest, RefusesAmountsBelowZeroOrBeyond32BitsChangingNothing) 
   Check([this] {
     EXPECT_TRUE(TextAt(22, 25, "That's not an amount you can use!", 12));
     EXPECT_TRUE(TextAt(24, 25, "nAiL a KeY to cOnTiNuE", 2));
-    EXPECT_EQ(player.gold, 1500);
-    EXPECT_EQ(player.bank, 800);
+    EXPECT_EQ(run().player.gold, 1500);
+    EXPECT_EQ(run().player.bank, 800);
   });
   Key(" ");
   Check([this] { EXPECT_TRUE(TextAt(10, 25, "Bank Menu", 10)); });
@@ -328,8 +329,8 @@ TEST_P(BalanceLimitTest, RefusesMoreThanTheBalanceItIsTakenFrom) {
   Keys(c.typed + "\r");
   Check([this, &c] {
     EXPECT_TRUE(TextAt(22, 25, c.refusal, 12));
-    EXPECT_EQ(player.gold, 1500);
-    EXPECT_EQ(player.bank, 800);
+    EXPECT_EQ(run().player.gold, 1500);
+    EXPECT_EQ(run().player.bank, 800);
   });
   Play();
 }
@@ -348,47 +349,47 @@ TEST_F(BankTest, AllTheGoldOnHandCanBeDeposited) {
   Check([this] {
     EXPECT_TRUE(TextAt(22, 25, "You deposited 1500, leaving 0 on hand", 2));
     EXPECT_TRUE(PipedAt(5, 1, "|2|You have|10| 0|2| on hand..."));
-    EXPECT_EQ(player.bank, 2300);
+    EXPECT_EQ(run().player.bank, 2300);
   });
   Play();
 }
 
 TEST_F(BankTest, AWithdrawalThatWouldPassTheGoldLimitIsRefused) {
-  Start([] { player.gold = INT32_MAX - 50; });
+  Start([] { run().player.gold = INT32_MAX - 50; });
   OpenBank();
   Key("W");
   Keys("51\r");
   Check([this] {
     EXPECT_TRUE(TextAt(22, 25, "You can't carry that much gold!", 12));
-    EXPECT_EQ(player.gold, INT32_MAX - 50);
-    EXPECT_EQ(player.bank, 800);
+    EXPECT_EQ(run().player.gold, INT32_MAX - 50);
+    EXPECT_EQ(run().player.bank, 800);
   });
   Key(" ");
   Key("W");
   Keys("50\r");
   Check([] {
-    EXPECT_EQ(player.gold, INT32_MAX);
-    EXPECT_EQ(player.bank, 750);
+    EXPECT_EQ(run().player.gold, INT32_MAX);
+    EXPECT_EQ(run().player.bank, 750);
   });
   Play();
 }
 
 TEST_F(BankTest, ADepositThatWouldPassTheBankLimitIsRefused) {
-  Start([] { player.bank = INT32_MAX - 50; });
+  Start([] { run().player.bank = INT32_MAX - 50; });
   OpenBank();
   Key("D");
   Keys("51\r");
   Check([this] {
     EXPECT_TRUE(TextAt(22, 25, "The bank can't hold that much gold!", 12));
-    EXPECT_EQ(player.gold, 1500);
-    EXPECT_EQ(player.bank, INT32_MAX - 50);
+    EXPECT_EQ(run().player.gold, 1500);
+    EXPECT_EQ(run().player.bank, INT32_MAX - 50);
   });
   Key(" ");
   Key("D");
   Keys("50\r");
   Check([] {
-    EXPECT_EQ(player.bank, INT32_MAX);
-    EXPECT_EQ(player.gold, 1450);
+    EXPECT_EQ(run().player.bank, INT32_MAX);
+    EXPECT_EQ(run().player.gold, 1450);
   });
   Play();
 }

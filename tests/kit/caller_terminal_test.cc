@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/shutdown.h"
 #include "kit/session/startup.h"
@@ -71,9 +72,9 @@ TEST_P(AnsiDetectionTest, EndsOnTheAnswerOrAfterThreeTries) {
   int64_t start = 0;
   int64_t sleptBefore = 0;
   EXPECT_FALSE(RunProgram([&] {
-    session.doorName = FixedText("Gorsewald", 30);
-    session.doorVersion = FixedText("v1.01", 10);
-    session.commandTail = DefaultTail();
+    run().session.doorName = FixedText("Gorsewald", 30);
+    run().session.doorVersion = FixedText("v1.01", 10);
+    run().session.commandTail = DefaultTail();
     // The banner's pause comes before the question.
     start = MillisecondOfDay() + 1000;
     sleptBefore = 1000;
@@ -84,7 +85,7 @@ TEST_P(AnsiDetectionTest, EndsOnTheAnswerOrAfterThreeTries) {
   EXPECT_TRUE(wait.steps.empty());
   EXPECT_EQ(fossil.sent.rfind(kQuestion, 0), 0u);
   EXPECT_EQ(fossil.sent.find(kScrollRegion) != std::string::npos, c.answered);
-  EXPECT_EQ(session.ansiMode, c.answered ? 1 : 0);
+  EXPECT_EQ(run().session.ansiMode, c.answered ? 1 : 0);
   using Tones = std::vector<std::pair<int, double>>;
   const Tones tone = {{3000, 9}};
   EXPECT_EQ(speaker.tones, c.answered ? Tones() : tone);
@@ -156,7 +157,7 @@ TEST_F(PlainDropFileTest, StaysPlainWhenTheTerminalAnswers) {
   WriteInfoFile(lord.lordDir, lord.node, info);
   fossil.Receive(kReply);
   EXPECT_FALSE(RunProgram([this] { StartKit(); }));
-  EXPECT_EQ(session.ansiMode, 0);
+  EXPECT_EQ(run().session.ansiMode, 0);
   EXPECT_TRUE(speaker.tones.empty());
 }
 

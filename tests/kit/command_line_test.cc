@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/startup.h"
 #include "kit/terminal/local_console.h"
@@ -289,9 +290,9 @@ TEST_P(DoorNameTest, BlankNameOrVersionStopsBeforeTheBanner) {
   const std::string players = LordFile("PLAYER.DAT");
   const std::string message = "DoorName or version not defined!!!, Terminating...";
   ASSERT_TRUE(RunProgram([this] {
-    session.doorName = FixedText(GetParam().doorName, 30);
-    session.doorVersion = FixedText(GetParam().doorVersion, 10);
-    session.commandTail = DefaultTail();
+    run().session.doorName = FixedText(GetParam().doorName, 30);
+    run().session.doorVersion = FixedText(GetParam().doorVersion, 10);
+    run().session.commandTail = DefaultTail();
     DoorStartup();
   }));
   EXPECT_EQ(LordFile("VORNIK.ERR"), "03-05-2026-09:07:00" + message + "\r\n");
@@ -338,31 +339,31 @@ TEST_F(StartupTest, EachFatalExitAddsOneLine) {
 TEST_F(StartupTest, UpAndReadyForTheGame) {
   std::vector<std::string> banner;
   ASSERT_FALSE(RunProgram([this] {
-    session.doorName = FixedText("Gorsewald", 30);
-    session.doorVersion = FixedText("v1.01", 10);
-    session.commandTail = "/cp" + lord.igmDir + " /n1 /db";
+    run().session.doorName = FixedText("Gorsewald", 30);
+    run().session.doorVersion = FixedText("v1.01", 10);
+    run().session.commandTail = "/cp" + lord.igmDir + " /n1 /db";
     DoorStartup();
   }));
-  EXPECT_EQ(session.nodeNumber, 1);
-  EXPECT_EQ(session.debugMode, 1);
-  EXPECT_EQ(session.lordDir, FixedText(DosLordDir(), 31));
-  EXPECT_EQ(session.igmDir, FixedText(UpperCase(lord.igmDir) + "\\", 31));
-  EXPECT_EQ(session.configLoaded, 1);
-  EXPECT_EQ(session.playerFilePath, FixedText(DosLordDir() + "PLAYER.DAT", 43));
-  EXPECT_EQ(session.infoPath, FixedText(DosLordDir() + "INFO.1", 43));
-  EXPECT_EQ(session.playerNumber, 1);
-  EXPECT_EQ(session.timeLeft, 45);
-  EXPECT_EQ(session.portStatus, 4);
-  EXPECT_EQ(session.localMode, 1);
-  EXPECT_EQ(session.ansiMode, 1);
-  EXPECT_EQ(session.callerName, lord.players[0].callerName);
-  EXPECT_EQ(session.crlf, "\r\n");
-  EXPECT_EQ(session.boolText[0], "FALSE");
-  EXPECT_EQ(session.boolText[1], "TRUE");
-  EXPECT_EQ(player.playerName, lord.players[0].playerName);
+  EXPECT_EQ(run().session.nodeNumber, 1);
+  EXPECT_EQ(run().session.debugMode, 1);
+  EXPECT_EQ(run().session.lordDir, FixedText(DosLordDir(), 31));
+  EXPECT_EQ(run().session.igmDir, FixedText(UpperCase(lord.igmDir) + "\\", 31));
+  EXPECT_EQ(run().session.configLoaded, 1);
+  EXPECT_EQ(run().session.playerFilePath, FixedText(DosLordDir() + "PLAYER.DAT", 43));
+  EXPECT_EQ(run().session.infoPath, FixedText(DosLordDir() + "INFO.1", 43));
+  EXPECT_EQ(run().session.playerNumber, 1);
+  EXPECT_EQ(run().session.timeLeft, 45);
+  EXPECT_EQ(run().session.portStatus, 4);
+  EXPECT_EQ(run().session.localMode, 1);
+  EXPECT_EQ(run().session.ansiMode, 1);
+  EXPECT_EQ(run().session.callerName, lord.players[0].callerName);
+  EXPECT_EQ(run().session.crlf, "\r\n");
+  EXPECT_EQ(run().session.boolText[0], "FALSE");
+  EXPECT_EQ(run().session.boolText[1], "TRUE");
+  EXPECT_EQ(run().player.playerName, lord.players[0].playerName);
   EXPECT_TRUE(fs::equivalent(fs::current_path(), lord.igmDir));
-  EXPECT_EQ(console.winTop, 1);
-  EXPECT_EQ(console.winBottom, 24);
+  EXPECT_EQ(run().console.winTop, 1);
+  EXPECT_EQ(run().console.winBottom, 24);
   EXPECT_TRUE(speaker.tones.empty());
   EXPECT_EQ(fossil.calls.size(), 0u);
   // The banner stood on the first two rows during its pause and was wiped afterwards.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
@@ -55,7 +56,7 @@ class ReadConfigTest : public SessionTest {
   // The run stopped with the message, before anything was loaded.
   void ExpectStopped(const std::string& message) {
     EXPECT_NE(ErrorLog().find(message + "\r\n"), std::string::npos) << ErrorLog();
-    EXPECT_EQ(session.configLoaded, 0);
+    EXPECT_EQ(run().session.configLoaded, 0);
   }
   // LORD's directory in the DOS form a sysop would write, lower case.
   std::string DosLower(const std::string& linuxPath) const {
@@ -71,45 +72,45 @@ TEST_F(ReadConfigTest, ReadsFiveLinesIntoFixedFields) {
         "The Gorsewald Hunting Lodge And Tavern\n" + "Samuel-Alexander Q\n" +
         "Sysop\nsixth line\n");
   ASSERT_FALSE(Read());
-  EXPECT_EQ(session.lordDir, FixedText(UpperCase(DosLower(lord.lordDir)) + "\\", 31));
-  EXPECT_EQ(session.igmDir, FixedText(lord.igmDir + "\\", 31));
-  EXPECT_EQ(session.bbsName, "The Gorsewald Hunting Lodge An");
-  EXPECT_EQ(session.sysopFirstName, "Samuel-Alexande");
-  EXPECT_EQ(session.sysopLastName, FixedText("Sysop", 15));
-  EXPECT_EQ(session.configLoaded, 1);
+  EXPECT_EQ(run().session.lordDir, FixedText(UpperCase(DosLower(lord.lordDir)) + "\\", 31));
+  EXPECT_EQ(run().session.igmDir, FixedText(lord.igmDir + "\\", 31));
+  EXPECT_EQ(run().session.bbsName, "The Gorsewald Hunting Lodge An");
+  EXPECT_EQ(run().session.sysopFirstName, "Samuel-Alexande");
+  EXPECT_EQ(run().session.sysopLastName, FixedText("Sysop", 15));
+  EXPECT_EQ(run().session.configLoaded, 1);
   // Left open for the game to close.
-  EXPECT_GE(session.configFile, 0);
+  EXPECT_GE(run().session.configFile, 0);
   CloseConfig();
-  EXPECT_EQ(session.configFile, -1);
+  EXPECT_EQ(run().session.configFile, -1);
   EXPECT_EQ(ErrorLog(), "");
 }
 
 TEST_F(ReadConfigTest, DirectoryEndingInBackslashIsUsedAsWritten) {
   Write(DosLower(lord.lordDir) + "\\\r\n" + lord.igmDir + "\r\nLodge\r\nSam\r\nSysop\r\n");
   ASSERT_FALSE(Read());
-  EXPECT_EQ(session.lordDir, FixedText(DosLower(lord.lordDir) + "\\", 31));
-  EXPECT_EQ(session.configLoaded, 1);
+  EXPECT_EQ(run().session.lordDir, FixedText(DosLower(lord.lordDir) + "\\", 31));
+  EXPECT_EQ(run().session.configLoaded, 1);
 }
 
 TEST_F(ReadConfigTest, MissingFileStopsBeforeAnythingIsSet) {
   fs::remove(lord.igmDir + "/VORNIK.DAT");
   ASSERT_TRUE(Read());
   ExpectStopped("Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...");
-  EXPECT_EQ(session.lordDir, "");
+  EXPECT_EQ(run().session.lordDir, "");
 }
 
 TEST_F(ReadConfigTest, LeadingBlanksBeforeABackslashedDirectoryFindNoPlayerFile) {
   Write("  " + lord.lordDir + "\\\r\n" + lord.igmDir + "\r\nLodge\r\nSam\r\nSysop\r\n");
   ASSERT_TRUE(Read());
   ExpectStopped("Invalid configuration file!!!, Terminating...");
-  EXPECT_EQ(session.lordDir, FixedText("  " + lord.lordDir + "\\", 31));
+  EXPECT_EQ(run().session.lordDir, FixedText("  " + lord.lordDir + "\\", 31));
 }
 
 TEST_F(ReadConfigTest, EmptyFirstLineLooksInTheRoot) {
   Write("\r\n" + lord.igmDir + "\r\nLodge\r\nSam\r\nSysop\r\n");
   ASSERT_TRUE(Read());
   ExpectStopped("Invalid configuration file!!!, Terminating...");
-  EXPECT_EQ(session.lordDir, FixedText("\\", 31));
+  EXPECT_EQ(run().session.lordDir, FixedText("\\", 31));
 }
 
 TEST_F(ReadConfigTest, DirectoryTooLongForTheFieldFindsNoPlayerFile) {
@@ -121,7 +122,7 @@ TEST_F(ReadConfigTest, DirectoryTooLongForTheFieldFindsNoPlayerFile) {
   Write(deep + "\r\n" + lord.igmDir + "\r\nLodge\r\nSam\r\nSysop\r\n");
   ASSERT_TRUE(Read());
   ExpectStopped("Invalid configuration file!!!, Terminating...");
-  EXPECT_EQ(session.lordDir, UpperCase(deep));
+  EXPECT_EQ(run().session.lordDir, UpperCase(deep));
 }
 
 TEST_F(ReadConfigTest, FailureBeforeTheConfigurationIsLoadedKeepsTheCurrentDirectory) {
@@ -136,9 +137,9 @@ TEST_F(ReadConfigTest, ConfigFileLinesAreTakenByPositionOnly) {
   // Lines 2 to 5 are not checked: a wrong module directory only moves the error log.
   Write(lord.lordDir + "\r\n\r\n\r\n\r\n\r\n");
   ASSERT_FALSE(Read());
-  EXPECT_EQ(session.igmDir, FixedText("\\", 31));
-  EXPECT_EQ(session.bbsName, FixedText("", 30));
-  EXPECT_EQ(session.configLoaded, 1);
+  EXPECT_EQ(run().session.igmDir, FixedText("\\", 31));
+  EXPECT_EQ(run().session.bbsName, FixedText("", 30));
+  EXPECT_EQ(run().session.configLoaded, 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "kit/session/door_run.h"
 #include "kit/session/player_record.h"
 #include "kit/session/run_door.h"
 #include "kit/session/startup.h"
@@ -31,14 +32,14 @@ TEST_F(DoorSessionTest, LocalVisitShowsMainMenuAndWritesPlayerBack) {
 // A failure nothing handled, after the door is up: a program error, nothing written back.
 void FailsAfterStartUp() {
   DoorStartup();
-  player.gold = 1;
+  run().player.gold = 1;
   throw std::out_of_range("substr");
 }
 
 TEST_F(DoorSessionTest, UnexpectedFailureEndsAsAProgramErrorWithNothingWritten) {
-  session.doorName = FixedText("Gorsewald", 30);
-  session.doorVersion = FixedText("v1.01", 10);
-  session.commandTail = DefaultTail();
+  run().session.doorName = FixedText("Gorsewald", 30);
+  run().session.doorVersion = FixedText("v1.01", 10);
+  run().session.commandTail = DefaultTail();
   const std::string before = ReadTextFile(lord.lordDir + "/PLAYER.DAT");
   EXPECT_EQ(::RunDoor(FailsAfterStartUp), 0);
   EXPECT_NE(ErrorLog().find("Program error #9, Terminating...\r\n"), std::string::npos)

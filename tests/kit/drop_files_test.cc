@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "platform/platform.h"
@@ -60,8 +61,8 @@ class DropFileTest : public SessionTest {
   void SetUp() override {
     SessionTest::SetUp();
     platform().files = &recorder;
-    session.lordDir = FixedText(DosLordDir(), 31);
-    session.nodeNumber = 1;
+    run().session.lordDir = FixedText(DosLordDir(), 31);
+    run().session.nodeNumber = 1;
   }
   std::string DosLordDir() const { return UpperCase(lord.lordDir) + "\\"; }
   std::string Info(int node = 1) const {
@@ -105,14 +106,14 @@ TEST_P(DropLineTest, SetsItsField) {
   EXPECT_EQ(ErrorLog(), "");
 }
 
-int64_t PlayerNumber() { return session.playerNumber; }
-int64_t AnsiMode() { return session.ansiMode; }
-int64_t FairyFlag() { return session.fairyFlag; }
-int64_t TimeLeft() { return session.timeLeft; }
-int64_t ComPort() { return session.comPort; }
-int64_t BaudRate() { return session.baudRate; }
-int64_t LockedRate() { return session.lockedRate; }
-int64_t UseFossil() { return session.useFossil; }
+int64_t PlayerNumber() { return run().session.playerNumber; }
+int64_t AnsiMode() { return run().session.ansiMode; }
+int64_t FairyFlag() { return run().session.fairyFlag; }
+int64_t TimeLeft() { return run().session.timeLeft; }
+int64_t ComPort() { return run().session.comPort; }
+int64_t BaudRate() { return run().session.baudRate; }
+int64_t LockedRate() { return run().session.lockedRate; }
+int64_t UseFossil() { return run().session.useFossil; }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, DropLineTest,
@@ -144,9 +145,9 @@ TEST_F(DropFileTest, NameIsTheSixthLineCutOrPaddedToThirty) {
     lines[5] = name;
     WriteInfo(lines);
     ASSERT_FALSE(RunProgram([] { ReadDropFile(); }));
-    EXPECT_EQ(session.dropName, FixedText(name, 30));
+    EXPECT_EQ(run().session.dropName, FixedText(name, 30));
   }
-  EXPECT_EQ(session.infoPath, FixedText(DosLordDir() + "INFO.1", 43));
+  EXPECT_EQ(run().session.infoPath, FixedText(DosLordDir() + "INFO.1", 43));
 }
 
 // The rewrite at exit, for both kinds of line end LORD or a sysop's editor may leave.
@@ -159,7 +160,7 @@ TEST_P(DropRewriteTest, ChangesLinesFourAndFiveAndDropsTheRest) {
   WriteInfo(lines, GetParam());
   ASSERT_FALSE(RunProgram([] {
     ReadDropFile();
-    session.timeLeft = 30;
+    run().session.timeLeft = 30;
     UpdateDropFile();
   }));
   std::string expected;
@@ -196,7 +197,7 @@ TEST_F(DropFileTest, NodeThreeWritesThroughItsOwnTemporaryFileRenamedOverTheOld)
   Keys("qY");
   ASSERT_TRUE(RunDoor("/CP" + lord.igmDir + " /N3"));
   EXPECT_EQ(ErrorLog(), "");
-  EXPECT_EQ(session.portStatus, 7);
+  EXPECT_EQ(run().session.portStatus, 7);
   const std::string dos = DosLordDir();
   ASSERT_GE(recorder.opens.size(), 6u);
   EXPECT_EQ(recorder.opens[0].first, UpperCase(lord.igmDir) + "\\VORNIK.DAT");
@@ -221,7 +222,7 @@ TEST_F(DropFileTest, DropFileShortAtExitIsLeftAloneWithNoTemporaryFileButThePlay
   const std::string shortInfo = "0\r\n3\r\nSYSOP\r\nFAIRY NO\r\n45\r\nBob\r\n";
   Check([&] {
     WriteTextFile(lord.lordDir + "/INFO.1", shortInfo);
-    player.gold = 4242;
+    run().player.gold = 4242;
   });
   Keys("qY");
   ASSERT_TRUE(RunDoor());
@@ -237,7 +238,7 @@ TEST_F(DropFileTest, DropFileShortAtExitIsLeftAloneWithNoTemporaryFileButThePlay
 TEST_F(DropFileTest, DropFileGoneAtExitStopsWithItsMessage) {
   Check([&] {
     fs::remove(lord.lordDir + "/INFO.1");
-    player.gold = 4242;
+    run().player.gold = 4242;
   });
   Keys("qY");
   ASSERT_TRUE(RunDoor());
@@ -266,7 +267,7 @@ TEST_P(DropTempPlantTest, NeitherFollowedNorReused) {
   GetParam().plant(temp, target);
   ASSERT_FALSE(RunProgram([] {
     ReadDropFile();
-    session.timeLeft = 30;
+    run().session.timeLeft = 30;
     UpdateDropFile();
   }));
   EXPECT_EQ(ReadTextFile(target), "the sysop's own\r\n");
@@ -337,7 +338,7 @@ TEST_F(DropFileTest, OverlongLineAtExitLeavesTheDropFileAsItWas) {
   lines[12] = std::string(300, 'L');
   Check([&] {
     WriteInfo(lines);
-    player.gold = 4242;
+    run().player.gold = 4242;
   });
   Keys("qY");
   ASSERT_TRUE(RunDoor());
@@ -362,7 +363,7 @@ class NodeFileTest : public DropFileTest, public ::testing::WithParamInterface<N
 TEST_P(NodeFileTest, TakesTheLastPortLinesLastCharacter) {
   WriteTextFile(lord.lordDir + "/NODE1.DAT", GetParam().bytes);
   ASSERT_FALSE(RunProgram([] { ReadNodeFile(); }));
-  EXPECT_EQ(session.portStatus, GetParam().portStatus);
+  EXPECT_EQ(run().session.portStatus, GetParam().portStatus);
   EXPECT_EQ(ErrorLog(), "");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "kit/session/shutdown.h"
@@ -85,7 +86,7 @@ class ErrorTrapTest : public SessionTest {
   // A visit that changes the player, then quits; `atQuit` runs just before the quit.
   bool VisitAndQuit(const std::function<void()>& atQuit) {
     Check([atQuit] {
-      player.gold = 4242;
+      run().player.gold = 4242;
       atQuit();
     });
     Keys("qY");
@@ -165,7 +166,7 @@ TEST_F(ErrorTrapTest, CarrierLostDuringTheNoticeLeavesTheEndToTheTrap) {
   info = LordFile("INFO.1");
   ASSERT_TRUE(RunProgram([this] {
     StartKit();
-    player.gold = 4242;
+    run().player.gold = 4242;
     fossil.carrier = false;  // noticed as the trap sends its notice
     ErrorTrap(57);
   }));
@@ -181,7 +182,7 @@ TEST_P(UnwritableLogTest, AtAHangUpThePlayerIsStillSaved) {
   UseFossilCaller();
   int64_t sleptAtHangUp = 0;
   Check([&] {
-    player.gold = 4242;
+    run().player.gold = 4242;
     trap.Fail(Op::kOpen, "VORNIK.ERR", GetParam(), 100);
     sleptAtHangUp = clock.slept;
   });
@@ -257,7 +258,7 @@ TEST_F(ErrorTrapTest, RefusedReadIsWaitedOutAndMadeAgain) {
   Keys("qY");
   ASSERT_TRUE(RunDoor());
   EXPECT_EQ(ErrorLog(), "");
-  EXPECT_EQ(session.portStatus, 5);
+  EXPECT_EQ(run().session.portStatus, 5);
   EXPECT_EQ(trap.Of("NODE1.DAT").size(), 1u);
   EXPECT_EQ(trap.Of("PLAYER.DAT").at(0).row25, Waiting(1, 70));
 }
@@ -277,7 +278,7 @@ TEST_F(ErrorTrapTest, WriteOfThePlayerStoppedPartWayIsMadeAgainWhole) {
   EXPECT_EQ(trap.writesAt, 2);
   std::string expected = players;
   std::string key, data;
-  ASSERT_EQ(EncodePlayer(player, &key, &data), 0);
+  ASSERT_EQ(EncodePlayer(run().player, &key, &data), 0);
   expected.replace(0, kRecordSize, key + data);
   EXPECT_EQ(LordFile("PLAYER.DAT"), expected);
   EXPECT_EQ(ErrorLog(), "");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "platform/platform.h"
@@ -33,7 +34,7 @@ class HangUpTest : public SessionTest {
 
 TEST_F(HangUpTest, AtTheMenuSavesThePlayerAsALostCarrier) {
   Check([] {
-    player.gold = 4242;
+    run().player.gold = 4242;
     NoteHangUp();
   });
   Keys("qY");  // never reached
@@ -50,7 +51,7 @@ TEST_F(HangUpTest, BeforeTheRecordIsLoadedWritesNothingOfTheCallers) {
   EXPECT_EQ(ReadTextFile(lord.lordDir + "/PLAYER.DAT"), players);
   EXPECT_EQ(ReadTextFile(lord.lordDir + "/INFO.1"), info);
   EXPECT_NE(ErrorLog().find("Carrier Lost!!, Terminating...\r\n"), std::string::npos);
-  EXPECT_EQ(session.playerLoaded, 0);
+  EXPECT_EQ(run().session.playerLoaded, 0);
 }
 
 // A hang-up that arrives when a file of that name is opened; the opening is refused.
@@ -85,7 +86,7 @@ TEST_F(HangUpTest, DuringAnEndChangesNothing) {
   HangUpAtOpen hook;
   platform().files = &hook;
   Check([&] {
-    player.gold = 4242;
+    run().player.gold = 4242;
     hook.part = "INFO.1";  // the next opening is the rewrite's
   });
   Keys("qY");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/entry.h"
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "kit/terminal/local_console.h"
@@ -98,12 +99,12 @@ TEST_P(ReadKeyTest, ReturnsTheKeyAndIgnoresTheRest) {
   int16_t timeLeft = 0;
   EXPECT_FALSE(RunProgram([&] {
     StartKit();
-    timeLeft = session.timeLeft;
+    timeLeft = run().session.timeLeft;
     ReadKey(key);
   }));
   EXPECT_EQ(key, c.key);
   EXPECT_TRUE(wait.steps.empty());
-  EXPECT_EQ(session.timeLeft, timeLeft);
+  EXPECT_EQ(run().session.timeLeft, timeLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ReadKeyTest, ::testing::ValuesIn(kKeyCases), ByName());
@@ -119,7 +120,7 @@ TEST_F(InputTest, ReadKeySendsTheColourInForceWithoutBlink) {
     ReadKey(key);
   });
   EXPECT_EQ(fossil.sent, "\x1b[0;1;32m");
-  EXPECT_EQ(session.curBlink, 0);
+  EXPECT_EQ(run().session.curBlink, 0);
 }
 
 struct TypeAheadCase {
@@ -185,17 +186,17 @@ TEST_P(TimeKeyTest, ChangesTheTimeAndTheWaitGoesOn) {
   const TimeKeyCase& c = GetParam();
   int16_t during = 0;
   Key(FKey(c.key));
-  Check([&] { during = session.timeLeft; });
+  Check([&] { during = run().session.timeLeft; });
   Key("a");
   std::string key;
   EXPECT_FALSE(RunProgram([&] {
     StartKit();
-    session.timeLeft = c.before;
+    run().session.timeLeft = c.before;
     ReadKey(key);
   }));
   EXPECT_EQ(during, c.after);
   EXPECT_EQ(key, "a");
-  EXPECT_EQ(session.timeLeft, c.after);
+  EXPECT_EQ(run().session.timeLeft, c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TimeKeyTest, ::testing::ValuesIn(kTimeKeyCases), ByName());
@@ -204,12 +205,12 @@ TEST_F(InputTest, F2IsNotTakenForTimePassed) {
   Advance(60000);
   Advance(60000);
   Key(FKey(2));
-  Check([this] { EXPECT_EQ(session.timeLeft, 23); });
+  Check([this] { EXPECT_EQ(run().session.timeLeft, 23); });
   Key("a");
   std::string key;
   EXPECT_FALSE(RunProgram([&] {
     StartKit();
-    session.timeLeft = 30;
+    run().session.timeLeft = 30;
     ReadKey(key);
   }));
   EXPECT_EQ(key, "a");
@@ -222,7 +223,7 @@ TEST_F(InputTest, F2AtFourEndsTheSessionOnTheNextPass) {
   std::string key = "unset";
   EXPECT_TRUE(RunProgram([&] {
     StartKit();
-    session.timeLeft = 4;
+    run().session.timeLeft = 4;
     ReadKey(key);
   }));
   EXPECT_EQ(key, "unset");
@@ -239,7 +240,7 @@ TEST_F(InputTest, F3ReturnsToLordAfterTwoSecondsWithThePlayerSaved) {
   int64_t sleptBefore = 0;
   EXPECT_TRUE(RunProgram([&] {
     StartKit();
-    player.gold = 4321;
+    run().player.gold = 4321;
     sleptBefore = clock.slept;
     std::string key;
     ReadKey(key);
@@ -261,7 +262,7 @@ TEST_F(InputTest, F4DropsDtrThenEndsWithThePlayerSaved) {
   Key(FKey(4));
   EXPECT_TRUE(RunProgram([&] {
     StartKit();
-    player.gems = 77;
+    run().player.gems = 77;
     std::string key;
     ReadKey(key);
   }));
@@ -286,7 +287,7 @@ TEST_F(InputTest, CarrierLostWhileWaitingEndsWithThePlayerSaved) {
   HangUp();
   EXPECT_TRUE(RunProgram([&] {
     StartKit();
-    player.charm = 12;
+    run().player.charm = 12;
     std::string key;
     ReadKey(key);
   }));
@@ -339,8 +340,9 @@ TEST_P(ReadLineTest, ReturnsTheLineAndEchoesIt) {
   const std::string prompt = "Amount: ";
   UseFossilCaller();
   bool cursorShownWhileWaiting = false;
-  Check(
-      [&] { cursorShownWhileWaiting = console.cursorShown == 1 && platform().video.cursorShown; });
+  Check([&] {
+    cursorShownWhileWaiting = run().console.cursorShown == 1 && platform().video.cursorShown;
+  });
   c.onePacket ? Caller(c.keys) : CallerKeys(c.keys);
   std::string result = "unset";
   EXPECT_FALSE(RunProgram([&] {
@@ -355,11 +357,11 @@ TEST_P(ReadLineTest, ReturnsTheLineAndEchoesIt) {
   EXPECT_EQ(WithoutColour(fossil.sent), prompt + c.echo);
   EXPECT_TRUE(TextAt(1, 1, prompt + c.result, 0x0A));
   EXPECT_EQ(TrimRight(Row(1)), TrimRight(prompt + c.result));
-  EXPECT_EQ(session.cursorRow, 2);
-  EXPECT_EQ(session.cursorCol, 1);
-  EXPECT_EQ(session.lastKey, "");
+  EXPECT_EQ(run().console.cursorRow, 2);
+  EXPECT_EQ(run().console.cursorCol, 1);
+  EXPECT_EQ(run().session.lastKey, "");
   EXPECT_TRUE(cursorShownWhileWaiting);
-  EXPECT_EQ(console.cursorShown, 0);
+  EXPECT_EQ(run().console.cursorShown, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ReadLineTest, ::testing::ValuesIn(kLineCases), ByName());

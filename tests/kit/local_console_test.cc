@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "platform/platform.h"
 #include "platform/speaker.h"
@@ -31,8 +32,7 @@ class LocalConsoleTest : public ::testing::Test {
   void TearDown() override { platform().speaker = previousSpeaker_; }
 
   void Reset() {
-    session = DoorSession{};
-    console = LocalConsole{};
+    run_ = DoorRun{};
     platform().video = VideoMemory{};
     speaker_.tones.clear();
     // Start-up leaves the screen cleared in light grey before the console starts.
@@ -42,6 +42,9 @@ class LocalConsoleTest : public ::testing::Test {
   }
 
   static VideoMemory& Video() { return platform().video; }
+
+  DoorRun run_;
+  RunScope scope_{run_};
 
   // Checks the characters from (row, column) on, each in `attr`.
   static void ExpectText(int row, int column, const std::string& text, int attr) {
@@ -142,11 +145,11 @@ class EchoTableTest : public LocalConsoleTest, public ::testing::WithParamInterf
 TEST_P(EchoTableTest, RendersCursorAttributeAndCells) {
   const EchoCase& c = GetParam();
   LocalEcho(c.input);
-  EXPECT_EQ(session.cursorRow, c.row);
-  EXPECT_EQ(session.cursorCol, c.col);
-  EXPECT_EQ(console.localAttr, c.attr);
+  EXPECT_EQ(run().console.cursorRow, c.row);
+  EXPECT_EQ(run().console.cursorCol, c.col);
+  EXPECT_EQ(run().console.localAttr, c.attr);
   if (c.textRow != 0) ExpectText(c.textRow, c.textCol, c.text, c.textAttr);
-  EXPECT_EQ(console.ansiState, 0);
+  EXPECT_EQ(run().console.ansiState, 0);
 }
 
 // A sequence cut anywhere, over several texts, renders as if it came whole.
@@ -154,30 +157,30 @@ TEST_P(EchoTableTest, SplitInputRendersTheSame) {
   const EchoCase& c = GetParam();
   LocalEcho(c.input);
   const VideoMemory whole = Video();
-  const LocalConsole wholeConsole = console;
+  const LocalConsole wholeConsole = run().console;
   for (size_t cut = 1; cut < c.input.size(); ++cut) {
     Reset();
     LocalEcho(c.input.substr(0, cut));
     LocalEcho(c.input.substr(cut));
     EXPECT_EQ(Video().cells, whole.cells) << "cut at " << cut;
-    EXPECT_EQ(session.cursorRow, c.row) << "cut at " << cut;
-    EXPECT_EQ(session.cursorCol, c.col) << "cut at " << cut;
-    EXPECT_EQ(console.localAttr, wholeConsole.localAttr) << "cut at " << cut;
+    EXPECT_EQ(run().console.cursorRow, c.row) << "cut at " << cut;
+    EXPECT_EQ(run().console.cursorCol, c.col) << "cut at " << cut;
+    EXPECT_EQ(run().console.localAttr, wholeConsole.localAttr) << "cut at " << cut;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, EchoTableTest, ::testing::ValuesIn(kEchoCases), ByName());
 
 TEST_F(LocalConsoleTest, StartsWithWindowAboveStatusRow) {
-  EXPECT_EQ(console.localAttr, 7);
-  EXPECT_EQ(console.winTop, 1);
-  EXPECT_EQ(console.winLeft, 1);
-  EXPECT_EQ(console.winBottom, 24);
-  EXPECT_EQ(console.winRight, 80);
-  EXPECT_EQ(console.rowBytes, 160);
-  EXPECT_EQ(console.colorMap, (std::array<int16_t, 8>{0, 4, 2, 6, 1, 5, 3, 7}));
-  EXPECT_EQ(session.cursorRow, 1);
-  EXPECT_EQ(session.cursorCol, 1);
+  EXPECT_EQ(run().console.localAttr, 7);
+  EXPECT_EQ(run().console.winTop, 1);
+  EXPECT_EQ(run().console.winLeft, 1);
+  EXPECT_EQ(run().console.winBottom, 24);
+  EXPECT_EQ(run().console.winRight, 80);
+  EXPECT_EQ(run().console.rowBytes, 160);
+  EXPECT_EQ(run().console.colorMap, (std::array<int16_t, 8>{0, 4, 2, 6, 1, 5, 3, 7}));
+  EXPECT_EQ(run().console.cursorRow, 1);
+  EXPECT_EQ(run().console.cursorCol, 1);
   EXPECT_FALSE(Video().cursorShown);
 }
 
@@ -193,20 +196,20 @@ TEST_F(LocalConsoleTest, BellSoundsAndPrintsNothing) {
   ASSERT_EQ(speaker_.tones.size(), 1u);
   EXPECT_EQ(speaker_.tones[0].first, 3140);
   EXPECT_DOUBLE_EQ(speaker_.tones[0].second, 1.25);
-  EXPECT_EQ(session.cursorCol, 1);
+  EXPECT_EQ(run().console.cursorCol, 1);
   EXPECT_EQ(Video().Char(1, 1), ' ');
 }
 
 TEST_F(LocalConsoleTest, HardwareCursorFollowsOnlyWhenShown) {
   LocalEcho(Esc("[3;5H"));
   EXPECT_FALSE(Video().cursorShown);
-  console.cursorShown = 1;
+  run().console.cursorShown = 1;
   LocalEcho(Esc("[3;5H"));
   EXPECT_TRUE(Video().cursorShown);
   EXPECT_EQ(Video().cursorCell, 2 * 80 + 4);
   LocalEcho("ab");
   EXPECT_EQ(Video().cursorCell, 2 * 80 + 6);
-  console.cursorShown = 0;
+  run().console.cursorShown = 0;
   PlaceLocalCursor();
   EXPECT_FALSE(Video().cursorShown);
 }
@@ -230,15 +233,14 @@ class AdapterTest : public LocalConsoleTest, public ::testing::WithParamInterfac
 
 TEST_P(AdapterTest, FindsVideoMemoryAndCrtc) {
   const AdapterCase& c = GetParam();
-  session = DoorSession{};
-  console = LocalConsole{};
+  run() = DoorRun{};
   Video().crtcPort = c.biosCrtcPort;
   Video().videoMode = c.videoMode;
-  session.forceColorCrtc = c.forceColorCrtc;
+  run().session.forceColorCrtc = c.forceColorCrtc;
   InitLocalConsole();
-  EXPECT_EQ(console.videoSegment, c.segment);
-  EXPECT_EQ(console.isMono, c.isMono);
-  EXPECT_EQ(console.crtcPort, c.crtcPort);
+  EXPECT_EQ(run().console.videoSegment, c.segment);
+  EXPECT_EQ(run().console.isMono, c.isMono);
+  EXPECT_EQ(run().console.crtcPort, c.crtcPort);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, AdapterTest,
@@ -254,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Adapters, AdapterTest,
 
 TEST_F(LocalConsoleTest, MonochromeIgnoresColoursOnly) {
   Video().videoMode = 7;
-  console = LocalConsole{};
+  run().console = LocalConsole{};
   InitLocalConsole();
   LocalEcho(Esc("[1;31;44mA") + Esc("[0;5;7mB"));
   ExpectText(1, 1, "A", 0x0F);
@@ -266,14 +268,14 @@ TEST_F(LocalConsoleTest, WindowClipsPositionsTextAndScrolling) {
   Video().Put(6, 9, '<', 0x1F);
   Video().Put(6, 21, '>', 0x1F);
   SetLocalWindow(-1, 10, 5, 20, 8);
-  EXPECT_EQ(session.cursorRow, 5);
-  EXPECT_EQ(session.cursorCol, 10);
+  EXPECT_EQ(run().console.cursorRow, 5);
+  EXPECT_EQ(run().console.cursorCol, 10);
   LocalEcho(Esc("[2;3H"));
-  EXPECT_EQ(session.cursorRow, 6);
-  EXPECT_EQ(session.cursorCol, 12);
+  EXPECT_EQ(run().console.cursorRow, 6);
+  EXPECT_EQ(run().console.cursorCol, 12);
   LocalEcho(Esc("[30;90H"));
-  EXPECT_EQ(session.cursorRow, 8);
-  EXPECT_EQ(session.cursorCol, 20);
+  EXPECT_EQ(run().console.cursorRow, 8);
+  EXPECT_EQ(run().console.cursorCol, 20);
   LocalEcho(Esc("[H") + "abcdefghijkLM");  // 11 columns wide
   ExpectText(5, 10, "abcdefghijk", 7);
   ExpectText(6, 10, "LM", 7);
@@ -296,8 +298,8 @@ TEST_F(LocalConsoleTest, WindowAlsoHomesSavedPosition) {
   LocalEcho(Esc("[5;5H") + Esc("[s"));
   SetLocalWindow(-1, 3, 2, 40, 10);
   LocalEcho(Esc("[4;4H") + Esc("[u"));
-  EXPECT_EQ(session.cursorRow, 2);
-  EXPECT_EQ(session.cursorCol, 3);
+  EXPECT_EQ(run().console.cursorRow, 2);
+  EXPECT_EQ(run().console.cursorCol, 3);
 }
 
 struct WindowCase {
@@ -315,12 +317,12 @@ class SetWindowTest : public LocalConsoleTest, public ::testing::WithParamInterf
 TEST_P(SetWindowTest, AcceptsOnlyWindowsOnTheScreen) {
   const WindowCase& c = GetParam();
   SetLocalWindow(-1, c.left, c.top, c.right, c.bottom);
-  EXPECT_EQ(console.winTop, c.winTop);
-  EXPECT_EQ(console.winLeft, c.winLeft);
-  EXPECT_EQ(console.winBottom, c.winBottom);
-  EXPECT_EQ(console.winRight, c.winRight);
-  EXPECT_EQ(session.cursorRow, c.winTop);
-  EXPECT_EQ(session.cursorCol, c.winLeft);
+  EXPECT_EQ(run().console.winTop, c.winTop);
+  EXPECT_EQ(run().console.winLeft, c.winLeft);
+  EXPECT_EQ(run().console.winBottom, c.winBottom);
+  EXPECT_EQ(run().console.winRight, c.winRight);
+  EXPECT_EQ(run().console.cursorRow, c.winTop);
+  EXPECT_EQ(run().console.cursorCol, c.winLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, SetWindowTest,
@@ -362,8 +364,8 @@ class CursorReportTest : public LocalConsoleTest,
                          public ::testing::WithParamInterface<ReportCase> {};
 
 TEST_P(CursorReportTest, TwoDigitsEach) {
-  session.cursorRow = GetParam().row;
-  session.cursorCol = GetParam().col;
+  run().console.cursorRow = GetParam().row;
+  run().console.cursorCol = GetParam().col;
   EXPECT_EQ(CursorReport(), GetParam().reply);
 }
 
@@ -394,16 +396,17 @@ TEST_F(LocalConsoleTest, RandomBytesStayInsideTheWindow) {
                             ? static_cast<uint8_t>(interesting[random() % interesting.size()])
                             : static_cast<uint8_t>(random());
       LocalPutChar(c);
-      ASSERT_GE(session.cursorRow, console.winTop) << "byte " << i;
-      ASSERT_LE(session.cursorRow, console.winBottom) << "byte " << i;
-      ASSERT_GE(session.cursorCol, console.winLeft) << "byte " << i;
-      ASSERT_LE(session.cursorCol, console.winRight) << "byte " << i;
-      ASSERT_EQ(console.screenOffset, VideoMemory::Offset(session.cursorRow, session.cursorCol));
+      ASSERT_GE(run().console.cursorRow, run().console.winTop) << "byte " << i;
+      ASSERT_LE(run().console.cursorRow, run().console.winBottom) << "byte " << i;
+      ASSERT_GE(run().console.cursorCol, run().console.winLeft) << "byte " << i;
+      ASSERT_LE(run().console.cursorCol, run().console.winRight) << "byte " << i;
+      ASSERT_EQ(run().console.screenOffset,
+                VideoMemory::Offset(run().console.cursorRow, run().console.cursorCol));
     }
     for (int row = 1; row <= VideoMemory::kRows; ++row)
       for (int col = 1; col <= VideoMemory::kColumns; ++col) {
-        const bool inside = row >= console.winTop && row <= console.winBottom &&
-                            col >= console.winLeft && col <= console.winRight;
+        const bool inside = row >= run().console.winTop && row <= run().console.winBottom &&
+                            col >= run().console.winLeft && col <= run().console.winRight;
         if (inside) continue;
         ASSERT_EQ(Video().Char(row, col), before.Char(row, col)) << row << "," << col;
         ASSERT_EQ(Video().Attr(row, col), before.Attr(row, col)) << row << "," << col;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "platform/platform.h"
 #include "platform/stdio_fossil.h"
@@ -77,7 +78,7 @@ TEST_F(OneWritePerScreenTest, TheMainMenuAndEachRedrawIsOneWrite) {
   EXPECT_NE(redraw[0].find(kMenuEnd), std::string::npos);
   ASSERT_EQ(typed.size(), 1u);
   EXPECT_NE(typed[0].find("Really quit!?"), std::string::npos);
-  EXPECT_EQ(session.ansiMode, 1);
+  EXPECT_EQ(run().session.ansiMode, 1);
 }
 
 }  // namespace

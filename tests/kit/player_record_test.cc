@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
@@ -241,7 +242,7 @@ class PlayerFileTest : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    session.playerFilePath = FixedText(UpperCase(lord.lordDir) + "\\PLAYER.DAT", 43);
+    run().session.playerFilePath = FixedText(UpperCase(lord.lordDir) + "\\PLAYER.DAT", 43);
   }
   std::string PlayerFile() const { return ReadTextFile(lord.lordDir + "/PLAYER.DAT"); }
   void WritePlayerFile(const std::string& bytes) {
@@ -254,16 +255,16 @@ TEST_F(PlayerFileTest, ThirdRecordIsReadAndWrittenAtOffset472) {
   // Characters behind the name's length on disk are not kept.
   bytes.replace(472 + 1 + 10, 10, "JUNKJUNKJU");
   WritePlayerFile(bytes);
-  session.playerNumber = 3;
+  run().session.playerNumber = 3;
   ASSERT_FALSE(RunProgram([] { LoadPlayer(); }));
-  EXPECT_EQ(player.playerName, FixedText("Ranger Tom", 20));
-  EXPECT_EQ(player.gold, 25);
-  player.gold = 26;
+  EXPECT_EQ(run().player.playerName, FixedText("Ranger Tom", 20));
+  EXPECT_EQ(run().player.gold, 25);
+  run().player.gold = 26;
   ASSERT_FALSE(RunProgram([] { SavePlayer(); }));
   const std::string after = PlayerFile();
   ASSERT_EQ(after.size(), bytes.size());
   EXPECT_EQ(after.substr(0, 472), bytes.substr(0, 472));
-  EXPECT_EQ(after.substr(472, kRecordSize), Encode(player));
+  EXPECT_EQ(after.substr(472, kRecordSize), Encode(run().player));
   EXPECT_EQ(after.substr(472 + 1, 20), FixedText("Ranger Tom", 20));
   EXPECT_EQ(LittleEndian(after, 472 + 109, 4), 26);
   EXPECT_EQ(ErrorLog(), "");
@@ -271,9 +272,9 @@ TEST_F(PlayerFileTest, ThirdRecordIsReadAndWrittenAtOffset472) {
 
 TEST_F(PlayerFileTest, SaveChangesOnlyTheCallersRecord) {
   const std::string before = PlayerFile();
-  session.playerNumber = 2;
+  run().session.playerNumber = 2;
   ASSERT_FALSE(RunProgram([] { LoadPlayer(); }));
-  player.gold += 1000;
+  run().player.gold += 1000;
   ASSERT_FALSE(RunProgram([] { SavePlayer(); }));
   const std::string after = PlayerFile();
   ASSERT_EQ(after.size(), before.size());
@@ -289,18 +290,18 @@ TEST_F(PlayerFileTest, SaveChangesOnlyTheCallersRecord) {
 TEST_F(PlayerFileTest, ShortLastRecordReadsZerosForItsMissingBytes) {
   const std::string whole = Encode(SamplePlayers()[2]);
   WritePlayerFile(PlayerFile().substr(0, 2 * kRecordSize) + whole.substr(0, 200));
-  session.playerNumber = 3;
+  run().session.playerNumber = 3;
   ASSERT_FALSE(RunProgram([] { LoadPlayer(); }));
-  EXPECT_EQ(player.playerName, FixedText("Ranger Tom", 20));
-  EXPECT_EQ(player.long223, 0);  // 123456 in the whole record, behind the cut
-  EXPECT_EQ(player.byte214, 0);
-  EXPECT_EQ(player.experience, 400);
+  EXPECT_EQ(run().player.playerName, FixedText("Ranger Tom", 20));
+  EXPECT_EQ(run().player.long223, 0);  // 123456 in the whole record, behind the cut
+  EXPECT_EQ(run().player.byte214, 0);
+  EXPECT_EQ(run().player.experience, 400);
 }
 
 TEST_F(PlayerFileTest, RecordLessThanHalfThereIsNoRecord) {
   WritePlayerFile(PlayerFile().substr(0, 2 * kRecordSize + 100));
   const std::string before = PlayerFile();
-  session.playerNumber = 3;
+  run().session.playerNumber = 3;
   ASSERT_TRUE(RunProgram([] { LoadPlayer(); }));
   EXPECT_NE(ErrorLog().find("Program error #5, Terminating..."), std::string::npos);
   EXPECT_EQ(PlayerFile(), before);
@@ -308,10 +309,10 @@ TEST_F(PlayerFileTest, RecordLessThanHalfThereIsNoRecord) {
 
 TEST_F(PlayerFileTest, ByteFieldOutOfRangeStopsTheSaveUnwritten) {
   const std::string before = PlayerFile();
-  session.playerNumber = 1;
+  run().session.playerNumber = 1;
   ASSERT_FALSE(RunProgram([] { LoadPlayer(); }));
-  player.gold = 1;
-  player.deathCode = 256;
+  run().player.gold = 1;
+  run().player.deathCode = 256;
   ASSERT_TRUE(RunProgram([] { SavePlayer(); }));
   EXPECT_NE(ErrorLog().find("Program error #5, Terminating..."), std::string::npos);
   EXPECT_EQ(PlayerFile(), before);
@@ -321,7 +322,7 @@ TEST_F(PlayerFileTest, WritingBehindTheEndGrowsTheFile) {
   std::string key = "New";
   std::string data = "d";
   ASSERT_FALSE(RunProgram([&] {
-    RecordFileOp(RecordOp::kWrite, TrimRight(session.playerFilePath), 5, kKeyPartSize,
+    RecordFileOp(RecordOp::kWrite, TrimRight(run().session.playerFilePath), 5, kKeyPartSize,
                  kDataPartSize, key, data);
   }));
   const std::string after = PlayerFile();
@@ -332,8 +333,8 @@ TEST_F(PlayerFileTest, WritingBehindTheEndGrowsTheFile) {
   std::string readKey;
   std::string readData;
   ASSERT_FALSE(RunProgram([&] {
-    RecordFileOp(RecordOp::kRead, TrimRight(session.playerFilePath), 5, kKeyPartSize, kDataPartSize,
-                 readKey, readData);
+    RecordFileOp(RecordOp::kRead, TrimRight(run().session.playerFilePath), 5, kKeyPartSize,
+                 kDataPartSize, readKey, readData);
   }));
   EXPECT_EQ(readKey, FixedText("New", 21));
   EXPECT_EQ(readData, FixedText("d", 215));

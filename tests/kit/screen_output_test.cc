@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/serial_link.h"
@@ -26,9 +27,8 @@ class ScreenOutputTest : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    ResetSerialLink();
-    session.crlf = "\r\n";
-    session.ansiMode = 1;
+    run().session.crlf = "\r\n";
+    run().session.ansiMode = 1;
     for (int row = 1; row <= VideoMemory::kRows; ++row)
       for (int column = 1; column <= VideoMemory::kColumns; ++column)
         platform().video.Put(row, column, ' ', 7);
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, AnsiColorTest, ::testing::ValuesIn(kAnsiCase
 TEST_F(ScreenOutputTest, AnsiColorDigitOfEveryForeground) {
   const char* const kDigits = "04261537";
   for (int16_t fore = 0; fore <= 15; ++fore) {
-    ResetAnsiColor();
+    run().output = DoorRun::Output{};  // nothing sent before
     std::string expected = std::string(fore >= 8 ? "1;" : "0;") + "3" + kDigits[fore % 8];
     EXPECT_EQ(AnsiColor(fore, 0, 0), Sgr(expected)) << "colour " << fore;
   }
@@ -100,7 +100,7 @@ TEST_F(ScreenOutputTest, AnsiColorDigitOfEveryForeground) {
 TEST_F(ScreenOutputTest, AnsiColorDigitOfEveryBackground) {
   const char* const kDigits = "04261537";
   for (int16_t back = 1; back <= 7; ++back) {
-    ResetAnsiColor();
+    run().output = DoorRun::Output{};
     EXPECT_EQ(AnsiColor(7, back, 0), Sgr(std::string("0;4") + kDigits[back] + ";37"))
         << "background " << back;
   }
@@ -112,12 +112,12 @@ TEST_F(ScreenOutputTest, SetColorSendsEveryTimeAndColoursTheLocalConsole) {
   SetColor(10, 0, 0);
   SetColor(10, 0, 0);
   EXPECT_EQ(fossil.sent, Sgr("1;32") + Sgr("1;32"));
-  EXPECT_EQ(session.curFore, 10);
-  EXPECT_EQ(console.localAttr, 0x0A);
+  EXPECT_EQ(run().session.curFore, 10);
+  EXPECT_EQ(run().console.localAttr, 0x0A);
   SetColor(7, 1, 1);
-  EXPECT_EQ(session.curBack, 1);
-  EXPECT_EQ(session.curBlink, 1);
-  EXPECT_EQ(console.localAttr, 0x97);
+  EXPECT_EQ(run().session.curBack, 1);
+  EXPECT_EQ(run().session.curBlink, 1);
+  EXPECT_EQ(run().console.localAttr, 0x97);
 }
 
 // --- WriteColored ------------------------------------------------------------------------
@@ -126,9 +126,9 @@ TEST_F(ScreenOutputTest, EmptyTextWithNewlineIsABlankInLightGreen) {
   WriteColored(10, 0, 0, "", 1);
   EXPECT_EQ(fossil.sent, Sgr("1;32") + " \r\n");
   EXPECT_TRUE(TextAt(1, 1, " ", 0x0A));
-  EXPECT_EQ(session.cursorRow, 2);
-  EXPECT_EQ(session.cursorCol, 1);
-  EXPECT_EQ(session.curFore, 10);
+  EXPECT_EQ(run().console.cursorRow, 2);
+  EXPECT_EQ(run().console.cursorCol, 1);
+  EXPECT_EQ(run().session.curFore, 10);
 }
 
 TEST_F(ScreenOutputTest, ZeroTripleKeepsTheColourInForce) {
@@ -137,7 +137,7 @@ TEST_F(ScreenOutputTest, ZeroTripleKeepsTheColourInForce) {
   WriteColored(0, 0, 0, "deer", 0);
   EXPECT_EQ(fossil.sent, "deer");
   EXPECT_TRUE(TextAt(1, 1, "deer", 0x05));
-  EXPECT_EQ(session.curFore, 5);
+  EXPECT_EQ(run().session.curFore, 5);
 }
 
 TEST_F(ScreenOutputTest, SameColourTwiceSendsOneSequence) {
@@ -154,8 +154,8 @@ TEST_F(ScreenOutputTest, BackspaceErasesOnBothScreensWithoutLineBreak) {
   WriteColored(2, 0, 0, "\b", 1);
   EXPECT_EQ(fossil.sent, "ab" + Sgr("0;32") + "\b \b");
   EXPECT_EQ(Row(1).substr(0, 3), "a  ");
-  EXPECT_EQ(session.cursorRow, 1);
-  EXPECT_EQ(session.cursorCol, 2);
+  EXPECT_EQ(run().console.cursorRow, 1);
+  EXPECT_EQ(run().console.cursorCol, 2);
 }
 
 struct EndingCase {
@@ -202,8 +202,8 @@ TEST_F(ScreenOutputTest, PipedMenuItemPiecesInTheirColoursThenBack) {
   EXPECT_TRUE(TextAt(1, 2, "G", 0x05));
   EXPECT_TRUE(TextAt(1, 3, ")", 0x0A));
   EXPECT_TRUE(TextAt(1, 4, "o hunting", 0x02));
-  EXPECT_EQ(session.curFore, 3);
-  EXPECT_EQ(console.localAttr, 0x03);
+  EXPECT_EQ(run().session.curFore, 3);
+  EXPECT_EQ(run().console.localAttr, 0x03);
 }
 
 struct PipedCase {
@@ -248,9 +248,9 @@ TEST_P(PipedTest, SendsPiecesAndRestoresColour) {
   const PipedCase& c = GetParam();
   WritePiped(c.text, c.newline);
   EXPECT_EQ(fossil.sent, c.sent);
-  EXPECT_EQ(session.curFore, 3);
-  EXPECT_EQ(session.curBack, 0);
-  EXPECT_EQ(session.curBlink, 0);
+  EXPECT_EQ(run().session.curFore, 3);
+  EXPECT_EQ(run().session.curBack, 0);
+  EXPECT_EQ(run().session.curBlink, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PipedTest, ::testing::ValuesIn(kPipedCases), ByName());
@@ -260,9 +260,9 @@ TEST_F(ScreenOutputTest, PipedReturnsToBackgroundAndBlinkInForce) {
   fossil.sent.clear();
   WritePiped("|2|x", 0);
   EXPECT_EQ(fossil.sent, Sgr("0;40;32") + "x" + Sgr("0;5;1;44;33"));
-  EXPECT_EQ(session.curFore, 14);
-  EXPECT_EQ(session.curBack, 1);
-  EXPECT_EQ(session.curBlink, 1);
+  EXPECT_EQ(run().session.curFore, 14);
+  EXPECT_EQ(run().session.curBack, 1);
+  EXPECT_EQ(run().session.curBlink, 1);
 }
 
 TEST_F(ScreenOutputTest, PipedCodeAboveFifteenKeepsLocalColour) {
@@ -305,12 +305,12 @@ TEST_P(BacktickTest, ConvertsInAnsiMode) {
   std::string text = GetParam().text;
   ConvertBacktickCodes(text);
   EXPECT_EQ(text, GetParam().ansi);
-  EXPECT_EQ(session.curFore, 3);
+  EXPECT_EQ(run().session.curFore, 3);
   EXPECT_EQ(fossil.sent, "");
 }
 
 TEST_P(BacktickTest, TakesCodesOutInPlainMode) {
-  session.ansiMode = 0;
+  run().session.ansiMode = 0;
   std::string text = GetParam().text;
   ConvertBacktickCodes(text);
   EXPECT_EQ(text, GetParam().plain);
@@ -326,21 +326,21 @@ TEST_F(ScreenOutputTest, ClearScreenBlanksLocallyAndSendsOnly) {
   ClearScreen();
   EXPECT_EQ(fossil.sent, Esc("[2J") + Esc("[H"));
   EXPECT_TRUE(TextAt(1, 1, "     ", 0x07));
-  EXPECT_EQ(session.cursorRow, 1);
-  EXPECT_EQ(session.cursorCol, 1);
+  EXPECT_EQ(run().console.cursorRow, 1);
+  EXPECT_EQ(run().console.cursorCol, 1);
 }
 
 TEST_F(ScreenOutputTest, MoveCursorMovesBothScreens) {
   MoveCursor(10, 31);
   EXPECT_EQ(fossil.sent, Esc("[10;31H"));
-  EXPECT_EQ(session.cursorRow, 10);
-  EXPECT_EQ(session.cursorCol, 31);
+  EXPECT_EQ(run().console.cursorRow, 10);
+  EXPECT_EQ(run().console.cursorCol, 31);
   WriteColored(0, 0, 0, "x", 0);
   EXPECT_TRUE(TextAt(10, 31, "x", 0x07));
 }
 
 TEST_F(ScreenOutputTest, PlainModeSendsNoColourButStillMovesTheCursor) {
-  session.ansiMode = 0;
+  run().session.ansiMode = 0;
   ClearScreen();
   SetColor(12, 1, 1);
   WriteColored(10, 0, 0, "Gorsewald", 1);
@@ -351,8 +351,8 @@ TEST_F(ScreenOutputTest, PlainModeSendsNoColourButStillMovesTheCursor) {
   EXPECT_EQ(fossil.sent, "\fGorsewald\r\n(G)o\r\nBob" + Esc("[5;10H") + "\b \b");
   EXPECT_TRUE(TextAt(1, 1, "Gorsewald", 0x07));
   EXPECT_TRUE(TextAt(2, 1, "(G)o", 0x07));
-  EXPECT_EQ(console.localAttr, 7);
-  EXPECT_EQ(session.curFore, 10);
+  EXPECT_EQ(run().console.localAttr, 7);
+  EXPECT_EQ(run().session.curFore, 10);
 }
 
 // --- The order of the two screens --------------------------------------------------------
@@ -364,8 +364,8 @@ class WatchingFossil : public FakeFossilDriver {
     if (function == fossil::kTransmit && !watched) {
       watched = true;
       rowOne = platform().video.RowText(1);
-      attr = console.localAttr;
-      cursorOffset = console.screenOffset;
+      attr = run().console.localAttr;
+      cursorOffset = run().console.screenOffset;
     }
     return FakeFossilDriver::Call(function, argument, port);
   }
@@ -406,7 +406,7 @@ TEST_F(WriteOrderTest, MoveCursorSendsBeforeTheLocalCursorMoves) {
   MoveCursor(10, 31);
   ASSERT_TRUE(watching.watched);
   EXPECT_EQ(watching.cursorOffset, 0);  // still at row 1, column 1
-  EXPECT_EQ(console.screenOffset, 9 * 160 + 30 * 2);
+  EXPECT_EQ(run().console.screenOffset, 9 * 160 + 30 * 2);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/fossil_driver.h"
@@ -17,23 +18,14 @@ using Call = FakeFossilDriver::CallRecord;
 
 class SerialStartTest : public SessionTest {
  protected:
-  void SetUp() override {
-    SessionTest::SetUp();
-    ResetSerialLink();
-  }
-  void TearDown() override {
-    ResetSerialLink();
-    SessionTest::TearDown();
-  }
-
   // A FOSSIL session on COM1 with the drop file's two speeds.
   void Fossil(int32_t baudRate, int32_t lockedRate) {
-    session.comPort = 1;
-    session.baudRate = baudRate;
-    session.lockedRate = lockedRate;
-    session.useFossil = 1;
-    session.handshake = 2;   // forced off for the FOSSIL driver
-    session.portStatus = 5;  // the node file's value, replaced by the driver's answer
+    run().session.comPort = 1;
+    run().session.baudRate = baudRate;
+    run().session.lockedRate = lockedRate;
+    run().session.useFossil = 1;
+    run().session.handshake = 2;   // forced off for the FOSSIL driver
+    run().session.portStatus = 5;  // the node file's value, replaced by the driver's answer
   }
   size_t LogLines(const std::string& message) const {
     std::string log = ErrorLog();
@@ -64,9 +56,9 @@ TEST_P(SerialStartSpeedTest, OpensTheDriverWithTheSpeedItCanSet) {
   Fossil(GetParam().baudRate, GetParam().lockedRate);
   EXPECT_FALSE(RunProgram([] { StartSerial(); }));
   EXPECT_EQ(fossil.calls, GetParam().calls);
-  EXPECT_EQ(session.baudRate, GetParam().used);
-  EXPECT_EQ(session.handshake, 0);
-  EXPECT_EQ(session.portStatus, 6484);
+  EXPECT_EQ(run().session.baudRate, GetParam().used);
+  EXPECT_EQ(run().session.handshake, 0);
+  EXPECT_EQ(run().session.portStatus, 6484);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,9 +103,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SerialStartFailureTest,
                          }));
 
 TEST_F(SerialStartTest, ADirectPortThatCannotBeOpenedEndsTheRun) {
-  session.comPort = 2;
-  session.baudRate = 2400;
-  session.useFossil = 0;
+  run().session.comPort = 2;
+  run().session.baudRate = 2400;
+  run().session.useFossil = 0;
   serial.SetDevicePath(2, root + "/no-such-tty");
   EXPECT_TRUE(RunProgram([] { StartSerial(); }));
   EXPECT_EQ(LogLines("Serial port " + root +

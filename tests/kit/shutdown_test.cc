@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/entry.h"
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "kit/terminal/local_console.h"
@@ -32,23 +33,18 @@ class ShutdownTest : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    ResetSerialLink();
     players = LordFile("PLAYER.DAT");
     info = LordFile("INFO.1");
-  }
-  void TearDown() override {
-    ResetSerialLink();
-    SessionTest::TearDown();
   }
   std::string LordFile(const std::string& name) const {
     return ReadTextFile(lord.lordDir + "/" + name);
   }
   void ExpectScreenRestored() const {
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
-    EXPECT_EQ(console.winTop, 1);
-    EXPECT_EQ(console.winBottom, 25);
-    EXPECT_EQ(console.winRight, 80);
-    EXPECT_EQ(console.localAttr, 7);
+    EXPECT_EQ(run().console.winTop, 1);
+    EXPECT_EQ(run().console.winBottom, 25);
+    EXPECT_EQ(run().console.winRight, 80);
+    EXPECT_EQ(run().console.localAttr, 7);
   }
   std::string players;
   std::string info;
@@ -73,8 +69,8 @@ TEST_P(RunEndTest, WritesBackWhenAskedAndEndsInLordsDirectory) {
   ASSERT_TRUE(RunProgram([this] {
     StartKit();
     ASSERT_TRUE(fs::equivalent(fs::current_path(), lord.igmDir));
-    player.gold = 4242;
-    session.timeLeft = 17;
+    run().player.gold = 4242;
+    run().session.timeLeft = 17;
     GetParam().end();
   }));
   EXPECT_TRUE(fs::equivalent(fs::current_path(), lord.lordDir));
@@ -118,10 +114,10 @@ std::string DosDir(const std::string& linuxPath) {
 TEST_F(ShutdownTest, DosFormSetUpEndsInLordsDirectory) {
   WriteConfig(lord.igmDir, DosDir(lord.lordDir), DosDir(lord.igmDir));
   const std::string moduleDir = DosDir(lord.igmDir);
-  Check([] { player.gold = 99; });
+  Check([] { run().player.gold = 99; });
   Keys("qY");
   ASSERT_TRUE(RunDoor("/CP" + moduleDir.substr(0, moduleDir.size() - 1) + " /N1"));
-  EXPECT_EQ(session.lordDir, FixedText(DosDir(lord.lordDir), 31));
+  EXPECT_EQ(run().session.lordDir, FixedText(DosDir(lord.lordDir), 31));
   EXPECT_TRUE(fs::equivalent(fs::current_path(), lord.lordDir));
   EXPECT_EQ(SavedPlayer().gold, 99);
   EXPECT_EQ(ErrorLog(), "");
@@ -134,7 +130,7 @@ TEST_F(ShutdownTest, LocalSessionNeverClosesThePort) {
   fossil.calls.clear();
   Keys("qY");
   ASSERT_TRUE(RunDoor());
-  EXPECT_EQ(session.localMode, 1);
+  EXPECT_EQ(run().session.localMode, 1);
   EXPECT_EQ(fossil.CountCalls(fossil::kDeinitialize), 0u);
   EXPECT_EQ(ErrorLog(), "");
 }
@@ -143,7 +139,7 @@ TEST_F(ShutdownTest, FossilSessionClosesThePortOnceAtTheEnd) {
   UseFossilCaller();
   Keys("qY");
   ASSERT_TRUE(RunDoor());
-  EXPECT_EQ(session.localMode, 0);
+  EXPECT_EQ(run().session.localMode, 0);
   EXPECT_EQ(fossil.CountCalls(fossil::kDeinitialize), 1u);
   EXPECT_EQ(fossil.calls.back().function, fossil::kDeinitialize);
   EXPECT_EQ(ErrorLog(), "");
@@ -214,8 +210,8 @@ TEST_F(ShutdownTest, EveryEndExitsWithCodeZero) {
   for (bool stops : {false, true}) {
     if (stops) fs::remove(lord.lordDir + "/INFO.1");
     Keys("qY");
-    session = DoorSession{};
-    session.commandTail = DefaultTail();
+    run() = DoorRun{};  // each end in a run of its own
+    run().session.commandTail = DefaultTail();
     int code = -1;
     try {
       GameEntry();

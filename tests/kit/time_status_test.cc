@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "kit/terminal/input.h"
@@ -127,12 +128,12 @@ const CounterCase kCounterCases[] = {
 class CounterTest : public TimeStatusTest, public ::testing::WithParamInterface<CounterCase> {};
 
 TEST_P(CounterTest, FollowsTheClock) {
-  session.timeLeft = GetParam().start;
+  run().session.timeLeft = GetParam().start;
   for (const CounterStep& step : GetParam().steps) {
     clock.Set(2026, 12, step.hour < 12 ? 23 : 22, step.hour, step.minute, 0);
-    if (step.sysopSets != 0) session.timeLeft = step.sysopSets;
+    if (step.sysopSets != 0) run().session.timeLeft = step.sysopSets;
     UpdateTimeLeft();
-    EXPECT_EQ(session.timeLeft, step.timeLeft) << step.hour << ":" << step.minute;
+    EXPECT_EQ(run().session.timeLeft, step.timeLeft) << step.hour << ":" << step.minute;
   }
 }
 
@@ -145,7 +146,7 @@ TEST_F(TimeStatusTest, MidnightSessionEndsWhenTimeIsUsedUp) {
   std::map<int, int16_t> seen;  // minutes after 23:50 -> timeLeft
   EXPECT_TRUE(RunProgram([&] {
     StartKit();
-    player.experience = 9999;
+    run().player.experience = 9999;
     std::string key;
     Key("a");
     ReadKey(key);
@@ -153,7 +154,7 @@ TEST_F(TimeStatusTest, MidnightSessionEndsWhenTimeIsUsedUp) {
       Advance(60000);
       Key("a");
       ReadKey(key);
-      seen[minutes] = session.timeLeft;
+      seen[minutes] = run().session.timeLeft;
     }
     ReadKey(key);  // left alone
   }));
@@ -240,8 +241,8 @@ TEST_P(KeyboardTimeOutTest, EndsAtTheThirdMinuteChange) {
   UseFossilCaller();
   EXPECT_TRUE(RunProgram([&] {
     StartKit();
-    session.timeLeft = c.timeLeft;
-    player.gold = 8765;
+    run().session.timeLeft = c.timeLeft;
+    run().player.gold = 8765;
     std::string key;
     if (c.keyFirst) {
       clock.Set(2026, 12, 22, 12, 0, 10);
@@ -279,10 +280,10 @@ class StatusRowTest : public TimeStatusTest {
  protected:
   void SetUp() override {
     TimeStatusTest::SetUp();
-    session.callerName = FixedText("Warden Hollis", 50);
-    session.doorName = FixedText("Gorsewald", 30);
-    session.doorVersion = FixedText("v1.01", 10);
-    session.boolText = {"FALSE", "TRUE"};
+    run().session.callerName = FixedText("Warden Hollis", 50);
+    run().session.doorName = FixedText("Gorsewald", 30);
+    run().session.doorVersion = FixedText("v1.01", 10);
+    run().session.boolText = {"FALSE", "TRUE"};
   }
   std::string PlainRow(const std::string& title, int titleColumn, const std::string& time) const {
     return Placed(Placed(Placed(std::string(80, ' '), 1, " Warden Hollis"), titleColumn, title), 67,
@@ -291,13 +292,13 @@ class StatusRowTest : public TimeStatusTest {
 };
 
 TEST_F(StatusRowTest, PlainRowShowsCallerTitleAndTime) {
-  session.timeLeft = 45;
+  run().session.timeLeft = 45;
   StatusLine();
   EXPECT_TRUE(StatusRowIs(PlainRow("Gorsewald v1.01", 34, "TimeLeft: 45")));
-  session.timeLeft = -3;
+  run().session.timeLeft = -3;
   StatusLine();
   EXPECT_TRUE(StatusRowIs(PlainRow("Gorsewald v1.01", 34, "TimeLeft:-3")));
-  session.timeLeft = 999;
+  run().session.timeLeft = 999;
   StatusLine();
   EXPECT_TRUE(StatusRowIs(PlainRow("Gorsewald v1.01", 34, "TimeLeft: 999")));
 }
@@ -309,34 +310,34 @@ TEST_F(StatusRowTest, TitleIsCentredOnItsTrimmedLength) {
     int column;
   } kTitles[] = {{"Gorsewald", "v1.01", 34}, {"Hunt", "v2", 38}, {"Gorsewald Lodge", "v10.0", 31}};
   for (const auto& t : kTitles) {
-    session.doorName = FixedText(t.name, 30);
-    session.doorVersion = FixedText(t.version, 10);
-    session.timeLeft = static_cast<int16_t>(session.timeLeft + 1);
+    run().session.doorName = FixedText(t.name, 30);
+    run().session.doorVersion = FixedText(t.version, 10);
+    run().session.timeLeft = static_cast<int16_t>(run().session.timeLeft + 1);
     StatusLine();
-    EXPECT_TRUE(
-        StatusRowIs(PlainRow(std::string(t.name) + " " + t.version, t.column,
-                             "TimeLeft:" + std::string(" ") + std::to_string(session.timeLeft))))
+    EXPECT_TRUE(StatusRowIs(
+        PlainRow(std::string(t.name) + " " + t.version, t.column,
+                 "TimeLeft:" + std::string(" ") + std::to_string(run().session.timeLeft))))
         << t.name;
   }
 }
 
 TEST_F(StatusRowTest, PlainRowRedrawnOnlyWhenTheMinutesChange) {
-  session.timeLeft = 45;
+  run().session.timeLeft = 45;
   StatusLine();
   platform().video.Put(kStatusRow, 1, 'X', 7);
   StatusLine();
   EXPECT_EQ(platform().video.Char(kStatusRow, 1), 'X');
-  session.callerName = FixedText("Someone Else", 50);
+  run().session.callerName = FixedText("Someone Else", 50);
   StatusLine();
   EXPECT_EQ(platform().video.Char(kStatusRow, 1), 'X');
-  session.timeLeft = 44;
+  run().session.timeLeft = 44;
   StatusLine();
   EXPECT_TRUE(
       StatusRowIs(Placed(PlainRow("Gorsewald v1.01", 34, "TimeLeft: 44"), 1, " Someone Else ")));
 }
 
 TEST_F(StatusRowTest, NothingDrawnWhileTheTimeEqualsTheStartValue) {
-  session.timeLeft = 0;
+  run().session.timeLeft = 0;
   StatusLine();
   EXPECT_EQ(Row(kStatusRow), std::string(80, '\0'));
 }
@@ -344,13 +345,13 @@ TEST_F(StatusRowTest, NothingDrawnWhileTheTimeEqualsTheStartValue) {
 TEST_F(StatusRowTest, DrawingLeavesTheLocalCursorAlone) {
   InitLocalConsole();
   LocalEcho("\x1b[5;7H");
-  console.cursorShown = 1;
+  run().console.cursorShown = 1;
   PlaceLocalCursor();
   const uint16_t cell = platform().video.cursorCell;
-  session.timeLeft = 45;
+  run().session.timeLeft = 45;
   StatusLine();
-  EXPECT_EQ(session.cursorRow, 5);
-  EXPECT_EQ(session.cursorCol, 7);
+  EXPECT_EQ(run().console.cursorRow, 5);
+  EXPECT_EQ(run().console.cursorCol, 7);
   EXPECT_TRUE(platform().video.cursorShown);
   EXPECT_EQ(platform().video.cursorCell, cell);
 }
@@ -425,16 +426,16 @@ class StatisticsRowTest : public StatusRowTest {
  protected:
   void SetUp() override {
     StatusRowTest::SetUp();
-    session.debugMode = 1;
-    player.hitPoints = 20;
-    player.maxHitPoints = 25;
-    player.experience = 1234;
-    player.gold = 500;
-    player.strength = 10;
-    player.defense = 5;
-    player.charm = 3;
-    player.gems = 2;
-    player.hsFlag = 0;
+    run().session.debugMode = 1;
+    run().player.hitPoints = 20;
+    run().player.maxHitPoints = 25;
+    run().player.experience = 1234;
+    run().player.gold = 500;
+    run().player.strength = 10;
+    run().player.defense = 5;
+    run().player.charm = 3;
+    run().player.gems = 2;
+    run().player.hsFlag = 0;
   }
 };
 
@@ -442,10 +443,10 @@ class StatisticsTableTest : public StatisticsRowTest,
                             public ::testing::WithParamInterface<StatsCase> {};
 
 TEST_P(StatisticsTableTest, ShowsTheStatistics) {
-  GetParam().change(player);
+  GetParam().change(run().player);
   StatusLine();
   EXPECT_TRUE(StatusRowIs(GetParam().text));
-  EXPECT_EQ(session.lastStatusText, GetParam().text);
+  EXPECT_EQ(run().session.lastStatusText, GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, StatisticsTableTest, ::testing::ValuesIn(kStatsCases), ByName());
@@ -455,10 +456,10 @@ TEST_F(StatisticsRowTest, ExampleIsSeventyFiveCharacters) { EXPECT_EQ(kExampleRo
 TEST_F(StatisticsRowTest, RedrawnOnlyWhenAStatisticChanges) {
   StatusLine();
   platform().video.Put(kStatusRow, 1, 'X', 7);
-  session.timeLeft = 12;
+  run().session.timeLeft = 12;
   StatusLine();
   EXPECT_EQ(platform().video.Char(kStatusRow, 1), 'X');
-  player.gold = 501;
+  run().player.gold = 501;
   StatusLine();
   EXPECT_TRUE(
       StatusRowIs("Hp20    Mh25    Xp1234     Go501      St10    De5     Ch3     Ge2     HsF  "));

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "monitor/node_connection.h"
 #include "platform/node_sockets.h"
@@ -160,7 +161,7 @@ TEST_F(WatchedSession, StatusTellsWhoIsOnTheNode) {
     EXPECT_EQ(status.node, lord.node);
     EXPECT_EQ(status.name, TrimRight(lord.players[0].playerName));
     EXPECT_EQ(status.kind, "FOSSIL");
-    EXPECT_EQ(status.timeLeft, session.timeLeft);
+    EXPECT_EQ(status.timeLeft, run().session.timeLeft);
   });
   ASSERT_TRUE(RunDoor());
 }
@@ -169,10 +170,10 @@ TEST_F(WatchedSession, F1FromTheWatcherAddsFiveMinutesAndTheStatusRowShowsThem) 
   NodeConnection watcher;
   int16_t before = 0;
   Connect(watcher);
-  Check([&] { before = session.timeLeft; });
+  Check([&] { before = run().session.timeLeft; });
   WatcherSends(watcher, kF1);
   Check([&] {
-    EXPECT_EQ(session.timeLeft, before + 5);
+    EXPECT_EQ(run().session.timeLeft, before + 5);
     ASSERT_TRUE(TakeWaiting(watcher));
     EXPECT_EQ(watcher.screen().status().timeLeft, before + 5);
     EXPECT_NE(watcher.screen().video().RowText(25).find("TimeLeft: " + std::to_string(before + 5)),
@@ -241,7 +242,7 @@ TEST_P(MisbehavingWatcher, IsHungUpOnAndTheOthersWatchOn) {
   Connect(bad);
   Connect(good);
   Check([&] {
-    before = session.timeLeft;
+    before = run().session.timeLeft;
     const std::string& bytes = GetParam().bytes;
     ASSERT_EQ(send(bad.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
@@ -250,7 +251,7 @@ TEST_P(MisbehavingWatcher, IsHungUpOnAndTheOthersWatchOn) {
   Check([&] {
     EXPECT_FALSE(TakeWaiting(bad));
     // Keys sent before the fault count; none of a flood beyond what the door takes.
-    EXPECT_LE(session.timeLeft, before + 5 * static_cast<int>(WatchServer::kKeyLimit));
+    EXPECT_LE(run().session.timeLeft, before + 5 * static_cast<int>(WatchServer::kKeyLimit));
   });
   SameScreen(good, "g");
   ASSERT_TRUE(RunDoor());

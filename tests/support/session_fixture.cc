@@ -6,14 +6,9 @@
 #include <filesystem>
 
 #include "game/entry.h"
-#include "game/game_state.h"
-#include "game/random.h"
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "kit/session/startup.h"
-#include "kit/terminal/local_console.h"
-#include "kit/terminal/screen_output.h"
-#include "kit/terminal/serial_link.h"
 #include "platform/hang_up.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
@@ -30,14 +25,8 @@ void SessionTest::SetUp() {
   std::filesystem::current_path(lord.lordDir);
   clock.Set(2026, 12, 22, 12, 0, 0);
 
-  session = DoorSession{};
-  player = PlayerRecord{};
-  console = LocalConsole{};
-  ResetAnsiColor();
-  ResetSerialLink();
+  // The signal flag is the process's, not the run's: a test before may have raised it.
   ClearHangUp();
-  ResetGameState();
-  ScriptRandom({});
 
   InstallPlatform({.files = &files,
                    .clock = &clock,
@@ -71,15 +60,15 @@ bool SessionTest::RunProgram(const std::function<void()>& body) {
 }
 
 void SessionTest::StartKit() {
-  session.doorName = FixedText("Gorsewald", 30);
-  session.doorVersion = FixedText("v1.01", 10);
-  session.commandTail = DefaultTail();
+  run().session.doorName = FixedText("Gorsewald", 30);
+  run().session.doorVersion = FixedText("v1.01", 10);
+  run().session.commandTail = DefaultTail();
   DoorStartup();
   fossil.sent.clear();
 }
 
 bool SessionTest::RunDoor(const std::string& commandTail) {
-  session.commandTail = commandTail;
+  run().session.commandTail = commandTail;
   return RunProgram([] { GameEntry(); });
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "kit/session/door_run.h"
 #include "platform/display.h"
 #include "platform/serial_kit.h"
 #include "tests/support/fake_fossil.h"
@@ -20,7 +21,7 @@ inline const std::string kTerminalReset = "\x1b[r\x1b[?6l\x1b[0m";
 std::string FKey(int number);
 
 // A door run inside the test: a sample LORD set-up in a fresh temporary directory, every
-// platform layer replaced by a fake, and the kit's and the game's state reset.
+// platform layer replaced by a fake, and a fresh run bound for the test's length.
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -70,5 +71,7 @@ class SessionTest : public ::testing::Test {
   NoDisplay display;
 
  private:
+  DoorRun run_;
+  RunScope runScope_{run_};
   std::string startDir_;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/terminal/local_console.h"
 #include "platform/platform.h"
@@ -134,8 +135,8 @@ ScreenRows DoorConsoleView(const std::string& doorBytes) {
   const Platform saved = platform();
   RecordingSpeaker speaker;
   platform().speaker = &speaker;
-  session = DoorSession{};
-  console = LocalConsole{};
+  DoorRun run;
+  RunScope scope(run);
   platform().video = VideoMemory{};
   // Start-up leaves the screen blank in grey on black before the console starts.
   for (int row = 1; row <= VideoMemory::kRows; ++row)

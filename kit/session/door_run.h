@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/session/door_session.h"
+#include "kit/session/player_record.h"
+#include "kit/terminal/local_console.h"
+#include "platform/clock.h"
+
+// What a layer above the kit keeps in the run (the game's gear and choices); the kit only
+// holds it, so that it goes with the run.
+struct RunPart {
+  virtual ~RunPart() = default;
+};
+
+// Everything one run of the door holds: made fresh for each run (the program's main, each
+// test) and reached through run(). Nothing of it outlives the run.
+struct DoorRun {
+  DoorSession session;
+  PlayerRecord player;  // the caller's record
+  LocalConsole console;
+
+  // Screen output: what AnsiColor last put into a sequence, and whether the caller's
+  // scrolling region is set.
+  struct Output {
+    int16_t sentBlink = 0;
+    int16_t sentBack = 0;
+    bool scrollRegionSet = false;
+  } output;
+
+  // The serial link: the carrier-lost handler waits to run once.
+  bool carrierHandlerArmed = false;
+
+  // The error trap and the ends of the run.
+  struct Trap {
+    bool busy = false;       // from the trap's entry until it resumes
+    bool dryRun = false;     // the configuration check walks start-up (SetDryRun)
+    bool ending = false;     // an end has begun: a hang-up signal changes nothing
+    std::string logPending;  // the log FatalExit is writing to, until the line is in
+  } trap;
+
+  // What start-up has to tell the sysop, until start-up is over.
+  struct Notes {
+    bool finished = false;
+    std::vector<std::string> lines;
+  } sysopNotes;
+
+  // The temporary file of a drop file rewrite under way: whatever ends the run removes it.
+  std::string pendingTemp;
+
+  // When the watched node last had a key (from the start of watching); turned into seconds
+  // only for a watcher.
+  LocalTime lastInput;
+
+  // Made by the layer above on first use.
+  std::unique_ptr<RunPart> above;
+};
+
+// The run under way: the one bound by the innermost RunScope. There is always one while
+// the kit runs; reaching for none is a fault of the program and ends it.
+DoorRun& run();
+
+// Binds run() to a run for its lifetime.
+class RunScope {
+ public:
+  explicit RunScope(DoorRun& run);
+  ~RunScope();
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+ private:
+  DoorRun* previous_;
+};
