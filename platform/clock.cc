@@ -6,20 +6,21 @@
 LocalTime SystemClock::Now() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  // The key wait asks several times a pass; the calendar is worked out once a second.
-  static time_t second = -1;
-  static tm local{};
-  if (now.tv_sec != second) {
+  if (now.tv_sec != second_) {
+    tm local{};
     localtime_r(&now.tv_sec, &local);
-    second = now.tv_sec;
+    calendar_ = {local.tm_year + 1900,
+                 local.tm_mon + 1,
+                 local.tm_mday,
+                 local.tm_hour,
+                 local.tm_min,
+                 local.tm_sec,
+                 0};
+    second_ = now.tv_sec;
   }
-  return {local.tm_year + 1900,
-          local.tm_mon + 1,
-          local.tm_mday,
-          local.tm_hour,
-          local.tm_min,
-          local.tm_sec,
-          static_cast<int>(now.tv_nsec / 1000000)};
+  LocalTime time = calendar_;
+  time.millisecond = static_cast<int>(now.tv_nsec / 1000000);
+  return time;
 }
 
 void SystemClock::Sleep(int milliseconds) {

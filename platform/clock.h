@@ -24,6 +24,11 @@ class SystemClock : public Clock {
  public:
   LocalTime Now() override;
   void Sleep(int milliseconds) override;
+
+ private:
+  // The key wait asks several times a pass; the calendar is worked out once a second.
+  int64_t second_ = -1;
+  LocalTime calendar_;
 };
 
 // Milliseconds from `now` until the clock's minute next changes (1 to 60000).

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <map>
+#include <memory>
 
 #include "platform/drive_map.h"
 
@@ -59,16 +60,17 @@ struct OpenFile {
   bool atEnd = false;
 };
 
-std::map<FileHandle, OpenFile>& OpenFiles() {
-  static std::map<FileHandle, OpenFile> files;
-  return files;
-}
-
 int Fail() { return DosErrorFromErrno(errno); }
 
 }  // namespace
 
-PosixFileSystem::~PosixFileSystem() = default;
+struct PosixFileSystem::OpenFiles {
+  std::map<FileHandle, OpenFile> files;
+};
+
+PosixFileSystem::PosixFileSystem() : open_(std::make_unique<OpenFiles>()) {}
+
+PosixFileSystem::~PosixFileSystem() { PosixFileSystem::CloseAll(); }
 
 bool PosixFileSystem::IsRegularFile(const std::string& path) {
   std::string real = TranslatePath(path);
@@ -102,7 +104,7 @@ int PosixFileSystem::Open(const std::string& path, OpenMode mode, FileHandle* fi
     close(fd);
     return dos_error::kPathFileAccess;
   }
-  OpenFiles()[fd] = OpenFile{};
+  open_->files[fd] = OpenFile{};
   *file = fd;
   return 0;
 }
@@ -110,8 +112,8 @@ int PosixFileSystem::Open(const std::string& path, OpenMode mode, FileHandle* fi
 // Each byte is looked at once, however long the line, and no more than one line and one
 // chunk are held.
 int PosixFileSystem::ReadLine(FileHandle file, std::string* line) {
-  auto found = OpenFiles().find(file);
-  if (found == OpenFiles().end()) return dos_error::kBadFileName;
+  auto found = open_->files.find(file);
+  if (found == open_->files.end()) return dos_error::kBadFileName;
   OpenFile& open = found->second;
   std::string& buffer = open.buffer;
   for (;;) {
@@ -208,13 +210,13 @@ int PosixFileSystem::Size(FileHandle file, int64_t* size) {
 int PosixFileSystem::Sync(FileHandle file) { return fsync(file) == 0 ? 0 : Fail(); }
 
 int PosixFileSystem::Close(FileHandle file) {
-  if (OpenFiles().erase(file) == 0) return dos_error::kBadFileName;
+  if (open_->files.erase(file) == 0) return dos_error::kBadFileName;
   return close(file) == 0 ? 0 : Fail();
 }
 
 void PosixFileSystem::CloseAll() {
-  for (const auto& [fd, open] : OpenFiles()) close(fd);
-  OpenFiles().clear();
+  for (const auto& [fd, open] : open_->files) close(fd);
+  open_->files.clear();
 }
 
 int PosixFileSystem::Remove(const std::string& path) {
@@ -257,7 +259,7 @@ int PosixFileSystem::CreateLike(const std::string& path, FileHandle like, FileHa
       // A file system without modes (FAT) has the same ones for every file anyway.
     }
   }
-  OpenFiles()[fd] = OpenFile{};
+  open_->files[fd] = OpenFile{};
   *file = fd;
   return 0;
 }

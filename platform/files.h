@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dospath/dos_path.h"
@@ -83,6 +84,8 @@ class FileSystem {
 // The machine's own files, through POSIX calls and TranslatePath.
 class PosixFileSystem : public FileSystem {
  public:
+  PosixFileSystem();
+  // Closes what this one has open.
   ~PosixFileSystem() override;
   bool IsRegularFile(const std::string& path) override;
   int Open(const std::string& path, OpenMode mode, FileHandle* file) override;
@@ -99,6 +102,11 @@ class PosixFileSystem : public FileSystem {
   int ChangeDir(const std::string& path) override;
   int CreateLike(const std::string& path, FileHandle like, FileHandle* file) override;
   int SyncDirectory(const std::string& path) override;
+
+ private:
+  // The files this one opened, and what it has read ahead of each.
+  struct OpenFiles;
+  std::unique_ptr<OpenFiles> open_;
 };
 
 // Another file system seen without changing anything: files open for reading only (records

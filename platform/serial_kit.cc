@@ -134,7 +134,7 @@ struct SerialKit::State {
   bool relayLink = false;
 
   // Direct mode.
-  std::array<std::string, 4> devices = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+  std::array<std::string, 4> devices;
   int fd = -1;
   termios former{};
   int interruptLine = 0;
@@ -281,7 +281,11 @@ int SerialKit::State::OpenDirect(int16_t port, int16_t portStatus, int16_t dataB
   return 0;
 }
 
-SerialKit::SerialKit() : state_(std::make_unique<State>()) {}
+SerialKit::SerialKit(const std::string& deviceStem) : state_(std::make_unique<State>()) {
+  for (size_t i = 0; i < state_->devices.size(); ++i) {
+    state_->devices[i] = deviceStem + std::to_string(i);
+  }
+}
 
 SerialKit::~SerialKit() {
   if (state_->mode == Mode::kDirect) state_->DirectClose();
@@ -382,12 +386,6 @@ int SerialKit::WaitFd() const {
   if (state_->mode == Mode::kFossil) return state_->driver->WaitFd();
   if (state_->mode == Mode::kDirect) return state_->fd;
   return -1;
-}
-
-void SerialKit::SetStallLimit(int milliseconds) { state_->stallLimitMs = milliseconds; }
-
-void SerialKit::SetDevicePath(int port, const std::string& path) {
-  if (port >= 1 && port <= 4) state_->devices[port - 1] = path;
 }
 
 std::string SerialKit::DevicePath(int16_t port) const {

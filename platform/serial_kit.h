@@ -14,11 +14,13 @@ class SerialKit {
   // keyboard time-out.
   static constexpr int kStallLimitMs = 180000;
 
-  SerialKit();
+  // Direct ports 1-4 open <deviceStem>0 to 3: the machine's /dev/ttyS0-3 unless told
+  // otherwise.
+  explicit SerialKit(const std::string& deviceStem = "/dev/ttyS");
   ~SerialKit();
 
   // FOSSIL mode stores the driver's answer to 04h in portStatus. Direct mode: ports 1-4
-  // are /dev/ttyS0-3 (see SetDevicePath); a number above 4 is an I/O base address.
+  // are the four devices above; a number above 4 is an I/O base address.
   // Answers 0, or a DOS error number when a direct device cannot be opened.
   int OpenComm(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity, int32_t speed,
                int16_t handshake, int16_t fossil);
@@ -35,9 +37,6 @@ class SerialKit {
   bool TakeCarrierLost();
   // A descriptor that becomes readable when the caller sends something, or -1.
   int WaitFd() const;
-  // The device that direct port n (1-4) opens; for tests and unusual machines.
-  void SetDevicePath(int port, const std::string& path);
-  void SetStallLimit(int milliseconds);
   // The device a direct port number or I/O base address opens; empty when none.
   std::string DevicePath(int16_t port) const;
   // The interrupt line recorded by the direct open (the kernel drives the port); 0 when

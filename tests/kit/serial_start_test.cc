@@ -9,6 +9,8 @@
 #include "kit/session/door_session.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/fossil_driver.h"
+#include "platform/platform.h"
+#include "platform/serial_kit.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 
@@ -106,10 +108,11 @@ TEST_F(SerialStartTest, ADirectPortThatCannotBeOpenedEndsTheRun) {
   run().session.comPort = 2;
   run().session.baudRate = 2400;
   run().session.useFossil = 0;
-  serial.SetDevicePath(2, root + "/no-such-tty");
+  SerialKit missing(root + "/no-such-tty");
+  platform().serial = &missing;
   EXPECT_TRUE(RunProgram([] { StartSerial(); }));
   EXPECT_EQ(LogLines("Serial port " + root +
-                     "/no-such-tty could not be opened (error #53)!!!, Terminating...\r\n"),
+                     "/no-such-tty1 could not be opened (error #53)!!!, Terminating...\r\n"),
             1u);
   EXPECT_TRUE(fossil.calls.empty());
 }

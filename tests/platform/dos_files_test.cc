@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,6 +156,30 @@ TEST_F(DosFilesTest, FailingFilesKnowEachReopenedDescriptorByItsNewPath) {
   std::string line;
   EXPECT_EQ(failing.ReadLine(second, &line), 70);
   failing.CloseAll();
+}
+
+// Each file system knows only the files it opened: another one's CloseAll, or its end,
+// leaves them open and readable.
+TEST_F(DosFilesTest, EachFileSystemClosesOnlyItsOwnFiles) {
+  WriteFileBytes(root + "/lord/a.txt", "one\r\ntwo\r\n");
+  FileHandle mine = -1;
+  ASSERT_EQ(files.Open(root + "/lord/a.txt", OpenMode::kTextRead, &mine), 0);
+  std::string line;
+  ASSERT_EQ(files.ReadLine(mine, &line), 0);
+  FileHandle theirs = -1;
+  {
+    PosixFileSystem other;
+    ASSERT_EQ(other.Open(root + "/lord/a.txt", OpenMode::kTextRead, &theirs), 0);
+    EXPECT_EQ(other.ReadLine(mine, &line), dos_error::kBadFileName);
+    other.CloseAll();
+    EXPECT_EQ(other.ReadLine(theirs, &line), dos_error::kBadFileName);
+    ASSERT_EQ(other.Open(root + "/lord/a.txt", OpenMode::kTextRead, &theirs), 0);
+  }
+  // The other one's end closed its descriptor, and only that one.
+  EXPECT_EQ(fcntl(theirs, F_GETFD), -1);
+  ASSERT_EQ(files.ReadLine(mine, &line), 0);
+  EXPECT_EQ(line, "two");
+  EXPECT_EQ(files.Close(mine), 0);
 }
 
 TEST_F(DosFilesTest, RenameReplacesTheTargetAndChangeDirTakesTheDosForm) {

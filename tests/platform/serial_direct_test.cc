@@ -7,12 +7,21 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "platform/serial_kit.h"
 #include "tests/support/param_names.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
+
+// Port `port` (1-4) of a kit whose devices are in `dir` leads to `device`.
+void Wire(const TempDir& dir, int port, const std::string& device) {
+  const std::string link = dir.path() + "/ttyS" + std::to_string(port - 1);
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(device, link);
+}
 
 class SerialDirectTest : public ::testing::Test {
  protected:
@@ -20,7 +29,6 @@ class SerialDirectTest : public ::testing::Test {
     char name[128];
     ASSERT_EQ(openpty(&line, &device, name, nullptr, nullptr), 0);
     devicePath = name;
-    for (int port = 1; port <= 4; ++port) kit.SetDevicePath(port, "/nonexistent/ttyS");
   }
   void TearDown() override {
     kit.CloseComm();
@@ -30,7 +38,7 @@ class SerialDirectTest : public ::testing::Test {
 
   // Opens the pty as COM<port> (1-4).
   int Open(int16_t port, int16_t portStatus, int32_t speed, int16_t handshake) {
-    kit.SetDevicePath(port, devicePath);
+    Wire(ports, port, devicePath);
     return kit.OpenComm(port, portStatus, 8, 0, speed, handshake, 0);
   }
   termios Settings() const {
@@ -58,7 +66,8 @@ class SerialDirectTest : public ::testing::Test {
   int line = -1;    // the far end of the line
   int device = -1;  // kept open to look at the device's settings
   std::string devicePath;
-  SerialKit kit;
+  TempDir ports;  // where the kit's four devices are; none until a test wires one
+  SerialKit kit{ports.path() + "/ttyS"};
 };
 
 TEST_F(SerialDirectTest, Com2OnLine5WithRtsCts) {
@@ -115,13 +124,17 @@ void PrintTo(const AddressCase& c, std::ostream* os) {
 class SerialDirectAddressTest : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(SerialDirectAddressTest, NamesTheUsualPortsAndLines) {
-  SerialKit kit;
-  EXPECT_EQ(kit.DevicePath(GetParam().port), "/dev/ttyS" + std::to_string(GetParam().index));
+  EXPECT_EQ(SerialKit().DevicePath(GetParam().port),
+            "/dev/ttyS" + std::to_string(GetParam().index));
+  TempDir ports;
+  SerialKit kit(ports.path() + "/ttyS");
+  EXPECT_EQ(kit.DevicePath(GetParam().port),
+            ports.path() + "/ttyS" + std::to_string(GetParam().index));
   char name[128];
   int line;
   int device;
   ASSERT_EQ(openpty(&line, &device, name, nullptr, nullptr), 0);
-  kit.SetDevicePath(GetParam().index + 1, name);
+  Wire(ports, GetParam().index + 1, name);
   int16_t portStatus = 0;
   ASSERT_EQ(kit.OpenComm(GetParam().port, portStatus, 8, 0, 0, 0, 0), 0);
   EXPECT_EQ(kit.InterruptLine(), GetParam().interruptLine);
@@ -212,7 +225,7 @@ TEST_F(SerialDirectTest, AMissingDeviceAnswersItsDosError) {
 }
 
 TEST_F(SerialDirectTest, ANonTerminalDeviceIsRefused) {
-  kit.SetDevicePath(1, "/dev/null");
+  Wire(ports, 1, "/dev/null");
   int16_t portStatus = 0;
   EXPECT_EQ(kit.OpenComm(1, portStatus, 8, 0, 2400, 0, 0), 57);
   EXPECT_EQ(kit.WaitFd(), -1);
