@@ -113,4 +113,24 @@ TEST_P(LinuxPathTest, NamesTheLinuxFile) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, LinuxPathTest, ::testing::ValuesIn(kCases), ByName());
 
+// A drive's path below the directory that stands for its root (the base here).
+const LinuxPathCase kBelowCases[] = {
+    {"NamesFoundInAnyCase", "\\LORD\\PLAYER.DAT", "{root}", "", "{root}/lord/player.dat"},
+    {"WithoutLeadingSeparator", "Srv\\BBS\\Lord", "{root}", "", "{root}/srv/bbs/lord"},
+    {"DotsDropped", "\\.\\LORD\\.\\PLAYER.DAT", "{root}", "", "{root}/lord/player.dat"},
+    {"ParentWithin", "\\SRV\\BBS\\..\\BBS\\LORD", "{root}", "", "{root}/srv/bbs/lord"},
+    {"ParentStopsAtTheRoot", "\\LORD\\..\\..\\DUP\\nAmE", "{root}", "", "{root}/dup/NAME"},
+    {"EmptyIsTheRoot", "", "{root}", "", "{root}"},
+    {"MissingNameKeptAsWritten", "\\LORD\\INFO.1", "{root}", "", "{root}/lord/INFO.1"},
+};
+
+using LinuxPathBelowTest = LinuxPathTest;
+
+TEST_P(LinuxPathBelowTest, NamesTheLinuxFile) {
+  const LinuxPathCase& c = GetParam();
+  EXPECT_EQ(LinuxPathBelow(Expand(c.path), Expand(c.base)), Expand(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, LinuxPathBelowTest, ::testing::ValuesIn(kBelowCases), ByName());
+
 }  // namespace

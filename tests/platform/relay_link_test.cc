@@ -6,12 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/fossil_driver.h"
 #include "platform/platform.h"
 #include "platform/serial_kit.h"
 #include "platform/stdio_fossil.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -60,7 +62,8 @@ class RelayLinkTest : public ::testing::Test {
   int ends_[2] = {-1, -1};
   int& relay = ends_[1];
   std::unique_ptr<StdioFossil> fossil;
-  SerialKit kit;
+  TempDir ports;  // where the kit's direct ports would be opened
+  SerialKit kit{ports.path() + "/ttyS"};
 
  private:
   FossilDriver* formerDriver_ = nullptr;
@@ -106,7 +109,9 @@ TEST_P(RelayLinkOpenTest, OpensTheStreamsWhateverTheDropFileSays) {
   int device = -1;
   char name[128];
   ASSERT_EQ(openpty(&line, &device, name, nullptr, nullptr), 0);
-  for (int port = 1; port <= 4; ++port) kit.SetDevicePath(port, name);
+  for (int port = 0; port < 4; ++port) {
+    std::filesystem::create_symlink(name, ports.path() + "/ttyS" + std::to_string(port));
+  }
   const OpenCase& c = GetParam();
   int16_t status = c.portStatus;
   EXPECT_EQ(kit.OpenComm(c.port, status, 8, 0, c.speed, 2, c.fossilFlag), 0);
