@@ -136,8 +136,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gorswald: %s\n", error.c_str());
     return 1;
   }
-  SetActiveDriveMap(environment.drives);
-
   PosixFileSystem files;
   SystemClock clock;
   NoKeyboard noKeyboard;
@@ -158,7 +156,8 @@ int main(int argc, char** argv) {
                    .inputWait = &inputWait,
                    .fossil = &fossil,
                    .serial = &serial,
-                   .watch = &watch});
+                   .watch = &watch,
+                   .drives = environment.drives ? &*environment.drives : nullptr});
   Platform& p = platform();
   bool sysopTerminal = false;
   if (environment.relayLink) {

@@ -9,11 +9,6 @@ int LetterIndex(char letter) {
   return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
 }
 
-std::optional<DriveMap>& Active() {
-  static std::optional<DriveMap> map;
-  return map;
-}
-
 }  // namespace
 
 std::optional<DriveMap> DriveMap::Parse(const std::string& text, std::string* error) {
@@ -80,7 +75,3 @@ DrivePlace PlaceOf(const DriveMap& map, const std::string& path) {
   }
   return DrivePlace::kMapped;
 }
-
-const DriveMap* ActiveDriveMap() { return Active() ? &*Active() : nullptr; }
-
-void SetActiveDriveMap(std::optional<DriveMap> map) { Active() = std::move(map); }

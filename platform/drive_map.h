@@ -33,7 +33,3 @@ enum class DrivePlace {
   kAboveRoot,  // ".." climbs out of the letter's directory
 };
 DrivePlace PlaceOf(const DriveMap& map, const std::string& path);
-
-// The map the program's own path translation honours; nullptr (the default) when none.
-const DriveMap* ActiveDriveMap();
-void SetActiveDriveMap(std::optional<DriveMap> map);

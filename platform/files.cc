@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/drive_map.h"
+#include "platform/platform.h"
 
 int DosErrorFromErrno(int err) {
   switch (err) {
@@ -36,7 +37,9 @@ int DosErrorFromErrno(int err) {
   }
 }
 
-std::string TranslatePath(const std::string& path) { return TranslatePath(path, ActiveDriveMap()); }
+std::string TranslatePath(const std::string& path) {
+  return TranslatePath(path, platform().drives);
+}
 
 std::string TranslatePath(const std::string& path, const DriveMap* drives) {
   if (drives == nullptr) return LinuxPath(path, "");

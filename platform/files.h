@@ -33,7 +33,7 @@ int DosErrorFromErrno(int err);
 class DriveMap;
 
 // The Linux path that a DOS or Linux path names, by LinuxPath from the current directory.
-// Under a drive map (the active one, or `drives`) a letter's directory stands in for the
+// Under a drive map (the platform's, or `drives`) a letter's directory stands in for the
 // root (LinuxPathBelow), and a letter the map does not hold, or ".." above its directory,
 // gives "" (which names no file); a path without a letter is taken as without a map.
 std::string TranslatePath(const std::string& path);

@@ -5,6 +5,7 @@
 #include "platform/video.h"
 
 class Clock;
+class DriveMap;
 class Display;
 class FileSystem;
 class FossilDriver;
@@ -25,7 +26,8 @@ struct Platform {
   InputWait* inputWait = nullptr;
   FossilDriver* fossil = nullptr;
   SerialKit* serial = nullptr;
-  WatchServer* watch = nullptr;  // the node socket; none in most tests
+  WatchServer* watch = nullptr;      // the node socket; none in most tests
+  const DriveMap* drives = nullptr;  // an emulator's drives; none outside a bridge
   VideoMemory video;
   // Puts the sysop's terminal to use once start-up knows the session is not the caller's
   // own streams (a local or direct session). Empty when there is no sysop terminal.
@@ -50,6 +52,7 @@ struct PlatformLayers {
   FossilDriver* fossil = nullptr;
   SerialKit* serial = nullptr;
   WatchServer* watch = nullptr;
+  const DriveMap* drives = nullptr;
 };
 
 // The one place the platform is wired: these layers, a blank video memory and no sysop
@@ -66,4 +69,5 @@ inline void InstallPlatform(const PlatformLayers& layers) {
   p.fossil = layers.fossil;
   p.serial = layers.serial;
   p.watch = layers.watch;
+  p.drives = layers.drives;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/door_environment.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sample_lord.h"
 
@@ -117,18 +118,20 @@ TEST(DriveMapPlaceTest, TellsWhereAPathStands) {
   EXPECT_EQ(PlaceOf(*map, "/srv/bbs"), DrivePlace::kNoLetter);
 }
 
-// The program-wide translation follows the active map, and only while one is set.
+// The program's translation follows the platform's map, and only while one is set.
 TEST(ActiveDriveMapTest, IsHonouredByTheFileServicesAndCanBeCleared) {
   TempDir dir;
   WriteTextFile(dir.path() + "/vornik.dat", "x");
   std::string error;
-  SetActiveDriveMap(DriveMap::Parse("C=" + dir.path(), &error));
+  const std::optional<DriveMap> map = DriveMap::Parse("C=" + dir.path(), &error);
+  ASSERT_TRUE(map);
+  platform().drives = &*map;
   PosixFileSystem files;
   EXPECT_TRUE(files.IsRegularFile("C:\\VORNIK.DAT"));
   EXPECT_FALSE(files.IsRegularFile("D:" + dir.path() + "\\VORNIK.DAT"));
   FileHandle file = -1;
   EXPECT_EQ(files.Open("D:\\X.DAT", OpenMode::kTextWrite, &file), 53);
-  SetActiveDriveMap(std::nullopt);
+  platform().drives = nullptr;
   EXPECT_EQ(TranslatePath("C:\\TMP"), "/tmp");
   EXPECT_TRUE(files.IsRegularFile("D:" + dir.path() + "\\VORNIK.DAT"));
 }
