@@ -34,7 +34,8 @@ void BridgeTest::TearDown() { bridge.reset(); }
 void BridgeTest::StartBridge(const std::string& door) {
   bridge = std::make_unique<SpawnedProgram>(std::vector<std::string>{
       GORSBRIDGE_BINARY, "--port", "0", "--drive", "C=" + drive, "--door", door});
-  ASSERT_TRUE(bridge->ReadUntil(", drives ", 10)) << bridge->output();
+  // The whole first line: it may come in more than one piece.
+  ASSERT_TRUE(bridge->ReadUntil(", door " + door + "\n", 10)) << bridge->output();
   const std::string marker = " port ";
   port = std::stoi(bridge->output().substr(bridge->output().find(marker) + marker.size()));
 }
@@ -46,7 +47,8 @@ void BridgeTest::StartDialling(const std::vector<int>& ports, const std::string&
     argv.push_back("127.0.0.1:" + std::to_string(dialled));
   }
   bridge = std::make_unique<SpawnedProgram>(argv);
-  ASSERT_TRUE(bridge->ReadUntil(", drives ", 10)) << bridge->output();
+  // The whole first line: it may come in more than one piece.
+  ASSERT_TRUE(bridge->ReadUntil(", door " + door + "\n", 10)) << bridge->output();
 }
 
 void BridgeTest::WriteCallerInfo(int node, int playerIndex, int comPort,

@@ -139,7 +139,7 @@ TEST_F(BoardVisit, APurchaseIsSavedIntoLordsFilesAndTheBatchCarriesOn) {
   ExpectOnlyCallerChanged(LicenceBought(0));
   std::vector<std::string> info = ReadLines(drive.lord.lordDir + "/INFO.1");
   ASSERT_EQ(info.size(), 14u);
-  EXPECT_EQ(info[4], "45");
+  EXPECT_TRUE(IsMinutesLeftAfterShortVisit(info[4], 45)) << info[4];
   EXPECT_FALSE(PathExists(drive.lord.igmDir + "/VORNIK.ERR"))
       << ReadFileBytes(drive.lord.igmDir + "/VORNIK.ERR");
   ProgramRun run = bridge->Finish(0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/door_over_socket.h"
+#include "tests/support/programs.h"
 
 namespace {
 
@@ -180,8 +181,7 @@ class CallerFlood : public DoorOverSocket {
     EXPECT_EQ(ReadTextFile(lord.lordDir + "/PLAYER.DAT"), playersBefore_);
     std::vector<std::string> info = ReadLines(lord.lordDir + "/INFO.1");
     ASSERT_EQ(info.size(), 14u);
-    // The minutes left: 45, or 44 once the clock's minute has turned meanwhile.
-    EXPECT_TRUE(info[4] == "45" || info[4] == "44") << info[4];
+    EXPECT_TRUE(IsMinutesLeftAfterShortVisit(info[4], 45)) << info[4];
     EXPECT_EQ(ErrorLog(), "");
   }
 

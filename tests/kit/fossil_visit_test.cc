@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/door_over_socket.h"
+#include "tests/support/programs.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(FossilVisit, DetectionMenuPurchaseAndFarewellWriteThePlayerBack) {
   std::vector<std::string> info = ReadLines(lord.lordDir + "/INFO.1");
   ASSERT_EQ(info.size(), 14u);
   EXPECT_EQ(info[3], "FAIRY NO");
-  EXPECT_EQ(info[4], "45");
+  EXPECT_TRUE(IsMinutesLeftAfterShortVisit(info[4], 45)) << info[4];
   EXPECT_EQ(ErrorLog(), "");
 }
 

@@ -159,3 +159,7 @@ ProgramRun SpawnedProgram::Finish(int limitSeconds) {
   pid_ = -1;
   return run;
 }
+
+bool IsMinutesLeftAfterShortVisit(const std::string& line, int full) {
+  return line == std::to_string(full) || line == std::to_string(full - 1);
+}

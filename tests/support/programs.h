@@ -27,6 +27,10 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const RunOptions& op
 ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& input,
                       const std::string& workDir = ".");
 
+// The minutes left a door writes back after a visit of a few seconds on the real clock:
+// the full time, or one less once the clock's minute has turned meanwhile.
+bool IsMinutesLeftAfterShortVisit(const std::string& line, int full);
+
 // A program left running, its standard output and error read through a pipe.
 class SpawnedProgram {
  public:
