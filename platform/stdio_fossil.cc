@@ -108,7 +108,7 @@ int OpenNonBlocking(int fd) {
 }  // namespace
 
 struct StdioFossil::State {
-  State(int inFd, int outFd) : in(inFd), out(outFd) {}
+  State(int inFd, int outFd, int stallLimit) : in(inFd), out(outFd), stallLimitMs(stallLimit) {}
 
   int in;
   int out;
@@ -117,7 +117,7 @@ struct StdioFossil::State {
   bool outSocket = false;
   int outNonBlocking = -1;  // for pipes and terminals
   int formerNoDelay = -1;   // TCP_NODELAY as the BBS had it; -1 when not a TCP socket
-  int stallLimitMs = StdioFossil::kStallLimitMs;
+  int stallLimitMs;
   bool transparent = false;
   bool lost = false;
   // The connection was found to hold nothing more since the door last waited (08h), so a
@@ -413,7 +413,8 @@ void StdioFossil::State::HangUp() {
   Lose();
 }
 
-StdioFossil::StdioFossil(int inFd, int outFd) : state_(std::make_unique<State>(inFd, outFd)) {}
+StdioFossil::StdioFossil(int inFd, int outFd, int stallLimitMs)
+    : state_(std::make_unique<State>(inFd, outFd, stallLimitMs)) {}
 
 StdioFossil::~StdioFossil() { state_->Deinitialize(); }
 
@@ -448,7 +449,6 @@ uint16_t StdioFossil::Call(uint8_t function, uint8_t argument, uint16_t) {
   }
 }
 
-void StdioFossil::SetStallLimit(int milliseconds) { state_->stallLimitMs = milliseconds; }
 void StdioFossil::SetTransparent() { state_->transparent = true; }
 
 int StdioFossil::WaitFd() const {

@@ -17,7 +17,8 @@ class StdioFossil : public FossilDriver {
   // As long as the door's keyboard time-out.
   static constexpr int kStallLimitMs = 180000;
 
-  explicit StdioFossil(int inFd = 0, int outFd = 1);
+  // stallLimitMs: how long a caller may take nothing before the carrier counts as lost.
+  explicit StdioFossil(int inFd = 0, int outFd = 1, int stallLimitMs = kStallLimitMs);
   ~StdioFossil() override;
   StdioFossil(const StdioFossil&) = delete;
   StdioFossil& operator=(const StdioFossil&) = delete;
@@ -25,8 +26,6 @@ class StdioFossil : public FossilDriver {
   uint16_t Call(uint8_t function, uint8_t argument, uint16_t port) override;
   // Readable when the caller sends something or the connection ends.
   int WaitFd() const override;
-  // How long a caller may take nothing before the carrier counts as lost.
-  void SetStallLimit(int milliseconds);
   // The streams carry the caller's bytes as they are, a socket too: no telnet (the DOS
   // relay's link).
   void SetTransparent();

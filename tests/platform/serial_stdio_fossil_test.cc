@@ -76,7 +76,8 @@ bool Readable(int fd) {
 
 class Driver {
  public:
-  Driver(int in, int out) : fossil_(in, out) {}
+  Driver(int in, int out, int stallLimitMs = StdioFossil::kStallLimitMs)
+      : fossil_(in, out, stallLimitMs) {}
   uint16_t Call(uint8_t function, uint8_t argument = 0) {
     return fossil_.Call(function, argument, 0);
   }
@@ -101,7 +102,6 @@ class Driver {
     return text;
   }
   int WaitFd() const { return fossil_.WaitFd(); }
-  void SetStallLimit(int milliseconds) { fossil_.SetStallLimit(milliseconds); }
 
  private:
   StdioFossil fossil_;
@@ -109,8 +109,12 @@ class Driver {
 
 // Sends far more than the connection holds to a caller who reads none of it: the driver
 // gives up after its stall limit instead of blocking the door for ever.
-void ExpectStalledCallerLost(Driver& driver) {
-  driver.SetStallLimit(200);
+// The fixture's driver is replaced by one with a short stall limit on the same streams.
+void ExpectStalledCallerLost(std::unique_ptr<Driver>& fixtureDriver, int in, int out) {
+  fixtureDriver.reset();
+  fixtureDriver = std::make_unique<Driver>(in, out, 200);
+  Driver& driver = *fixtureDriver;
+  ASSERT_EQ(driver.Call(fossil::kInitialize), fossil::kSignature);
   const auto start = std::chrono::steady_clock::now();
   for (int sent = 0; sent < (8 << 20) && driver.Carrier(); sent += 4096) {
     for (int i = 0; i < 4096; ++i) driver.Call(fossil::kTransmit, 'x');
@@ -244,7 +248,7 @@ TEST_F(StdioFossilSocketTest, AFullReadLooksAgainWithoutAWait) {
 }
 
 TEST_F(StdioFossilSocketTest, ACallerWhoStopsReadingIsCarrierLossAfterTheStallLimit) {
-  ExpectStalledCallerLost(*driver);
+  ExpectStalledCallerLost(driver, ends_[0], ends_[0]);
 }
 
 TEST_F(StdioFossilSocketTest, CarrierIsPresentWhileTheConnectionIsOpen) {
@@ -402,7 +406,7 @@ TEST_F(StdioFossilPtyTest, BytesPassUntouchedBothWays) {
 }
 
 TEST_F(StdioFossilPtyTest, ATerminalThatStopsReadingIsCarrierLossAfterTheStallLimit) {
-  ExpectStalledCallerLost(*driver);
+  ExpectStalledCallerLost(driver, door, door);
   EXPECT_TRUE(isatty(door));
   EXPECT_EQ(fcntl(door, F_GETFL) & O_NONBLOCK, 0);  // the BBS's own description unchanged
 }
@@ -451,7 +455,7 @@ TEST_F(StdioFossilPipesTest, BytesPassUntouched) {
 }
 
 TEST_F(StdioFossilPipesTest, APipeNobodyReadsIsCarrierLossAfterTheStallLimit) {
-  ExpectStalledCallerLost(*driver);
+  ExpectStalledCallerLost(driver, input[0], output[1]);
   EXPECT_EQ(fcntl(output[1], F_GETFL) & O_NONBLOCK, 0);
 }
 
