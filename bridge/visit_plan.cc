@@ -4,9 +4,9 @@
 
 #include "kit/session/command_line.h"
 #include "kit/session/config.h"
-#include "kit/session/door_session.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/number_text.h"
+#include "kit/session/text.h"
 #include "tools/door_command.h"
 
 namespace {
