@@ -82,8 +82,9 @@ int main(int argc, char** argv) {
     serving = "listening on " + options.bind + " port " + std::to_string(server.Port());
   for (const BridgeOptions::Dial& dial : options.connects)
     serving += (serving.empty() ? "dialling " : ", dialling ") + dial.Text();
-  std::cerr << "gorsbridge: " << serving << ", drives " << options.drives.Text() << ", door "
-            << door << std::endl;
+  // One write: the standard error stream is unbuffered, and the log is read line by line.
+  std::cerr << "gorsbridge: " + serving + ", drives " + options.drives.Text() + ", door " + door +
+                   "\n";
   server.Run(signals);
   return 0;
 }
