@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "bridge/door_process.h"
@@ -28,6 +29,10 @@ using namespace std::chrono_literals;
 
 // The relay sends its hello every 500 ms for 5 s.
 constexpr auto kHelloWait = 5s;
+constexpr auto kHelloRepeat = 500ms;
+// A hello that must wait for the node's last door to exit is served only this soon after
+// the relay sent it, so that the port frame still finds the relay saying hello.
+constexpr auto kHelloServedWithin = 4s;
 // After the last frame, what the relay still sends is read and dropped this long, so that
 // closing does not reset the connection under the frame.
 constexpr auto kLinger = 3s;
@@ -70,7 +75,30 @@ std::string DoorEnd(int status) {
 
 }  // namespace
 
-struct BridgeServer::Connection {
+// What one visit holds; a connection on which the relay started again begins anew.
+struct BridgeServer::VisitState {
+  int node = 0;  // 0 until a visit starts
+  std::string player;
+  pid_t door = -1;
+  int link = -1;
+  bool doorExited = false;
+  int doorStatus = 0;
+  Clock::time_point doorExitAt;
+  bool linkEnded = false;
+  Clock::time_point linkEndedAt;
+  int killsSent = 0;
+
+  bool stopped = false;     // the relay said S
+  std::string carrierLost;  // why the door's link was ended as a lost carrier
+  std::string failure;      // a protocol error or a door that could not run
+  std::string fromDoor;     // the door's bytes, waiting for the relay to take data
+  std::string toDoor;       // the caller's bytes, waiting for the door
+  Clock::time_point portAt;
+  bool relaySpoke = false;      // something besides hellos came after the port frame
+  bool relayRestarted = false;  // a new run of the relay says hello: nothing more is its
+};
+
+struct BridgeServer::Connection : VisitState {
   enum class Phase { kHello, kVisit, kClosing };
 
   int fd = -1;
@@ -83,26 +111,14 @@ struct BridgeServer::Connection {
   std::time_t start = 0;
   bool closed = false;
 
-  int node = 0;  // 0 until a visit starts
-  std::string player;
-  pid_t door = -1;
-  int link = -1;
-  bool doorExited = false;
-  int doorStatus = 0;
-  Clock::time_point doorExitAt;
-  bool linkEnded = false;
-  Clock::time_point linkEndedAt;
-  int killsSent = 0;
-
-  bool stopped = false;          // the relay said S
   bool relayGone = false;        // the connection is down
   bool shutDown = false;         // our side is shut for writing
-  std::string carrierLost;       // why the door's link was ended as a lost carrier
-  std::string failure;           // a protocol error or a door that could not run
-  std::string fromDoor;          // the door's bytes, waiting for the relay to take data
   std::string toRelay;           // encoded, waiting for the socket
+  relay::Decoder sent;           // what has gone out of toRelay, to cut it between frames
   Clock::time_point lastQueued;  // when something last went into toRelay
-  std::string toDoor;            // the caller's bytes, waiting for the door
+  // A hello that waits for the node's last door to exit, and when the relay sent it.
+  std::optional<std::string> waitingHello;
+  Clock::time_point helloSentAt;
 };
 
 BridgeServer::BridgeServer(const BridgeOptions& options, const std::string& door, std::ostream& log)
@@ -274,14 +290,31 @@ void BridgeServer::Refuse(Connection& c, const std::string& line, const std::str
   c.deadline = Clock::now() + kLinger;
 }
 
-void BridgeServer::OnHello(Connection& c, const std::string& tail) {
+bool BridgeServer::NodeLettingGo(int node) const {
+  for (const auto& [fd, c] : connections_) {
+    if (c->phase == Connection::Phase::kVisit && c->node == node) return c->linkEnded;
+  }
+  return false;
+}
+
+void BridgeServer::OnHello(Connection& c, const std::string& tail, Clock::time_point sentAt) {
   c.greeted = true;
+  c.waitingHello.reset();
   PosixFileSystem files;
   PlanResult planned = PlanVisit(tail, options_.drives, files);
   if (planned.refused) return Refuse(c, planned.refusal);
   const VisitPlan& plan = planned.plan;
   c.player = plan.player;
   if (nodesInVisit_.count(plan.node)) {
+    // A door whose visit was lost is saving and about to exit: wait for it, while the
+    // relay still says hello.
+    const Clock::time_point servedBy = sentAt + kHelloServedWithin;
+    if (NodeLettingGo(plan.node) && Clock::now() < servedBy) {
+      c.waitingHello = tail;
+      c.helloSentAt = sentAt;
+      c.deadline = servedBy;
+      return;
+    }
     c.node = plan.node;
     return Refuse(c, "Gorsewald is not available: node " + std::to_string(plan.node) +
                          " is already in a visit.");
@@ -300,7 +333,36 @@ void BridgeServer::OnHello(Connection& c, const std::string& tail) {
   nodesInVisit_.insert(plan.node);
   // The first keep-alive with the port: the relay watches for silence from then on.
   Send(c, relay::Port(plan.fossil, plan.port, plan.irq) + relay::Control(relay::Code::kKeepAlive));
+  c.portAt = Clock::now();
   c.phase = Connection::Phase::kVisit;
+}
+
+// The relay this visit was for has given up (its host was frozen past its 4 s) and LORD has
+// started it again on this connection. The old door loses its caller; the new relay, still
+// greeting, must get neither the old visit's bytes nor its end.
+void BridgeServer::OnRelayStarted(Connection& c, const std::string& tail,
+                                  Clock::time_point sentAt) {
+  if (c.carrierLost.empty()) c.carrierLost = "the relay started again";
+  EndDoorLink(c);
+  c.relayRestarted = true;
+  // Only what finishes a frame already begun goes out.
+  relay::Decoder rest = c.sent;
+  std::vector<relay::Event> ignored;
+  size_t keep = 0;
+  while (keep < c.toRelay.size() && !rest.AtBoundary() && !rest.Failed())
+    rest.Feed(std::string_view(c.toRelay).substr(keep++, 1), &ignored);
+  c.toRelay.resize(keep);
+  c.waitingHello = tail;
+  c.helloSentAt = sentAt;
+}
+
+void BridgeServer::ServeWaitingHellos(int node) {
+  for (auto& [fd, c] : connections_) {
+    if (c->phase != Connection::Phase::kHello || !c->waitingHello || nodesInVisit_.count(node))
+      continue;
+    const std::string tail = *c->waitingHello;
+    OnHello(*c, tail, c->helloSentAt);
+  }
 }
 
 // The door sees its caller hang up: end of input, and its output goes nowhere.
@@ -331,22 +393,41 @@ void BridgeServer::OnRelayReadable(Connection& c) {
     return;
   }
   if (c.phase == Connection::Phase::kClosing) return;
+  const Clock::time_point now = Clock::now();
   std::vector<relay::Event> events;
   c.decoder.Feed(std::string_view(buffer, static_cast<size_t>(got)), &events);
+  using Kind = relay::Event::Kind;
+  using Code = relay::Code;
+  int hellosLeft = 0;
+  for (const relay::Event& event : events)
+    hellosLeft += event.kind == Kind::kFrame && event.code == Code::kHello;
   for (const relay::Event& event : events) {
-    using Kind = relay::Event::Kind;
-    using Code = relay::Code;
+    const bool hello = event.kind == Kind::kFrame && event.code == Code::kHello;
+    // Hellos that waited here together were sent half a second apart: the first is that
+    // much older than it looks.
+    const Clock::time_point sentAt = hello ? now - kHelloRepeat * --hellosLeft : now;
     if (c.phase == Connection::Phase::kHello) {
       // A connection we made may have come up in the middle of a hello: the next is whole.
       if (c.dialer >= 0 && event.kind == Kind::kData) continue;
-      if (event.kind == Kind::kFrame && event.code == Code::kHello) {
-        OnHello(c, event.bytes.substr(2));
+      if (hello && c.waitingHello) continue;  // a repeat, while the node's last door exits
+      if (hello) {
+        OnHello(c, event.bytes.substr(2), sentAt);
       } else {
         Refuse(c, "Gorsewald is not available: the host did not understand the relay.");
       }
       continue;
     }
     if (c.phase != Connection::Phase::kVisit) break;
+    // After a new run's hello, nothing comes from the relay the old visit was for.
+    if (c.relayRestarted) continue;
+    if (hello) {
+      // The relay repeats its hello for 5 s until the port frame reaches it; one that has
+      // sent anything since, or a hello later than that, is a new run on this node.
+      if (c.relaySpoke || now - c.portAt > kHelloWait)
+        OnRelayStarted(c, event.bytes.substr(2), sentAt);
+      continue;
+    }
+    c.relaySpoke = true;
     if (event.kind == Kind::kData) {
       if (!c.linkEnded) c.toDoor += event.bytes;
     } else if (event.kind == Kind::kError) {
@@ -359,8 +440,8 @@ void BridgeServer::OnRelayReadable(Connection& c) {
     } else if (event.code == Code::kCarrierLost) {
       if (c.carrierLost.empty()) c.carrierLost = "the caller hung up";
       EndDoorLink(c);
-    } else if (event.code != Code::kHello) {
-      // A repeated hello is let be; the host's own frames do not come from the relay.
+    } else {
+      // The host's own frames do not come from the relay.
       if (c.failure.empty())
         c.failure = std::string("protocol error: frame ") + static_cast<char>(event.code);
       EndDoorLink(c);
@@ -415,6 +496,8 @@ void BridgeServer::Flush(Connection& c) {
       }
       return;
     }
+    std::vector<relay::Event> ignored;
+    c.sent.Feed(std::string_view(c.toRelay).substr(0, static_cast<size_t>(sent)), &ignored);
     c.toRelay.erase(0, static_cast<size_t>(sent));
   }
 }
@@ -429,6 +512,11 @@ void BridgeServer::Close(Connection& c) {
 
 void BridgeServer::Advance(Connection& c, Clock::time_point now) {
   using Phase = Connection::Phase;
+  if (c.phase == Phase::kHello && c.waitingHello && now >= c.deadline) {
+    // The node's last door did not let go in time: refused as busy.
+    const std::string tail = *c.waitingHello;
+    OnHello(c, tail, c.helloSentAt);
+  }
   if (c.phase == Phase::kHello && now >= c.deadline) {
     Log(c, "refused: no hello within 5 s");
     Close(c);
@@ -445,7 +533,8 @@ void BridgeServer::Advance(Connection& c, Clock::time_point now) {
       c.fromDoor.clear();
     }
     // Also while the relay holds the data back with S: K is not data.
-    if (!c.relayGone && c.toRelay.empty() && now >= c.lastQueued + kKeepAliveAfter) {
+    if (!c.relayGone && !c.relayRestarted && c.toRelay.empty() &&
+        now >= c.lastQueued + kKeepAliveAfter) {
       Send(c, relay::Control(relay::Code::kKeepAlive));
     }
     if (c.linkEnded && !c.doorExited && c.door > 0) {
@@ -477,9 +566,28 @@ void BridgeServer::Advance(Connection& c, Clock::time_point now) {
         how = "quit";
       }
       Log(c, how);
-      if (!c.relayGone) Send(c, relay::Control(relay::Code::kEnded));
-      c.phase = Phase::kClosing;
-      c.deadline = now + kLinger;
+      const int node = c.node;
+      if (c.relayRestarted) {
+        // The new run says hello on this connection: a visit of its own, if the relay still
+        // waits; if not, the connection ends as after any visit and its next hellos come on
+        // the next one.
+        std::optional<std::string> tail = std::move(c.waitingHello);
+        const Clock::time_point sentAt = c.helloSentAt;
+        static_cast<VisitState&>(c) = VisitState{};
+        c.waitingHello.reset();
+        c.phase = Phase::kHello;
+        if (tail && !stopping_ && !c.relayGone && now < sentAt + kHelloServedWithin) {
+          OnHello(c, *tail, sentAt);
+        } else {
+          c.phase = Phase::kClosing;
+          c.deadline = now + kLinger;
+        }
+      } else {
+        if (!c.relayGone) Send(c, relay::Control(relay::Code::kEnded));
+        c.phase = Phase::kClosing;
+        c.deadline = now + kLinger;
+      }
+      ServeWaitingHellos(node);
     }
   }
   if (c.phase == Phase::kClosing) {

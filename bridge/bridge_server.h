@@ -33,6 +33,7 @@ class BridgeServer {
   void Run(int signalFd);
 
  private:
+  struct VisitState;
   struct Connection;
   using Clock = std::chrono::steady_clock;
   // An emulator whose bridge port listens for the host: dialled until it answers, one visit
@@ -61,7 +62,14 @@ class BridgeServer {
   void Send(Connection& c, const std::string& bytes);
   void OnRelayReadable(Connection& c);
   void OnLinkReadable(Connection& c);
-  void OnHello(Connection& c, const std::string& tail);
+  // sentAt: when the relay sent the hello, as near as the host can tell.
+  void OnHello(Connection& c, const std::string& tail, Clock::time_point sentAt);
+  // A hello on a connection whose visit's relay gave up: LORD started the relay again.
+  void OnRelayStarted(Connection& c, const std::string& tail, Clock::time_point sentAt);
+  // True when the visit holding the node has lost its caller, its door saving to exit.
+  bool NodeLettingGo(int node) const;
+  // Serves the hellos that waited for this node's last door, now gone.
+  void ServeWaitingHellos(int node);
   // Sends the refusal line and logs it (or `logged` in its stead); the connection closes.
   void Refuse(Connection& c, const std::string& line, const std::string& logged = "");
   void EndDoorLink(Connection& c);

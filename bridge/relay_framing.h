@@ -47,6 +47,8 @@ class Decoder {
  public:
   void Feed(std::string_view bytes, std::vector<Event>* events);
   bool Failed() const { return state_ == State::kFailed; }
+  // True between frames and data bytes: what is fed next starts afresh.
+  bool AtBoundary() const { return state_ == State::kData; }
 
  private:
   enum class State { kData, kEscape, kBody, kFailed };

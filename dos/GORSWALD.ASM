@@ -402,6 +402,9 @@ take_bridge_input:
         je .port
         cmp al, 'R'
         je .refusal
+        ; a keep-alive left over from a visit this node lost is never garbage
+        cmp al, 'K'
+        je .next
         jmp .bad
 .visiting:
         cmp al, 'E'

@@ -93,11 +93,11 @@ PlayerRecord BridgeTest::Saved(int index) const {
   return ReadPlayers(lord.lordDir + "/PLAYER.DAT").at(static_cast<size_t>(index));
 }
 
-void ReachMainMenu(FakeRelay& relay) {
-  ASSERT_TRUE(relay.WaitData(kEsc + "[6n")) << relay.data;
+void ReachMainMenu(FakeRelay& relay, size_t from) {
+  ASSERT_TRUE(relay.WaitData(kEsc + "[6n", 10, from)) << relay.data.substr(from);
   relay.SendData(kEsc + "[24;1R");
-  ASSERT_TRUE(relay.WaitData("Choice")) << relay.data;
-  ASSERT_TRUE(relay.WaitData(kEsc + "[21;29H")) << relay.data;
+  ASSERT_TRUE(relay.WaitData("Choice", 10, from)) << relay.data.substr(from);
+  ASSERT_TRUE(relay.WaitData(kEsc + "[21;29H", 10, from)) << relay.data.substr(from);
 }
 
 void Press(FakeRelay& relay, const std::string& key, const std::string& awaited) {

@@ -42,8 +42,8 @@ class BridgeTest : public ::testing::Test {
   int port = -1;
 };
 
-// The door's ANSI question answered, then the main menu.
-void ReachMainMenu(FakeRelay& relay);
+// The door's ANSI question answered, then the main menu; the data from `from` on.
+void ReachMainMenu(FakeRelay& relay, size_t from = 0);
 // A key once the door waits for it (it drops keys typed ahead), then the text it brings.
 void Press(FakeRelay& relay, const std::string& key, const std::string& awaited);
 // From the main menu: a hunting licence bought (25 gold, 250 experience), back at the menu

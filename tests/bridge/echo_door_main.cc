@@ -1,6 +1,6 @@
 // A stand-in door for the bridge's tests: it notes how it was started, sends every byte
 // value, echoes what it receives and ends on "QUIT!" (a quit) or at the end of its input (a
-// hang-up), noting which.
+// hang-up, after a pause when asked), noting which.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +55,11 @@ int main(int argc, char** argv) {
     ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0 || !WriteAll(std::string(buffer, static_cast<size_t>(got)))) {
+      // A door with much to save takes this long (ECHO_DOOR_SAVE_MS) after its hang-up.
+      if (const char* save = std::getenv("ECHO_DOOR_SAVE_MS")) {
+        Note("saving");
+        usleep(std::atoi(save) * 1000);
+      }
       Note("ended=hang-up");
       return 0;
     }

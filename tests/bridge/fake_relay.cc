@@ -94,6 +94,11 @@ bool FakeRelay::WaitFrame(relay::Code code, double seconds) {
                seconds);
 }
 
+bool FakeRelay::WaitFrames(size_t count, double seconds) {
+  return Until([&] { return frames.size() >= count; }, [&](double left) { return ReadSome(left); },
+               seconds);
+}
+
 bool FakeRelay::WaitClosed(double seconds) {
   return Until([&] { return closed; }, [&](double left) { return ReadSome(left) || closed; },
                seconds);

@@ -32,6 +32,9 @@ class FakeRelay {
   bool WaitData(const std::string& text, double seconds = 10, size_t from = 0);
   // Reads until a frame of that code has come (true), or `seconds` pass or the host closes.
   bool WaitFrame(relay::Code code, double seconds = 10);
+  // Reads until `count` frames (keep-alives apart) have come (true), or `seconds` pass or
+  // the host closes.
+  bool WaitFrames(size_t count, double seconds = 10);
   // Reads until the host has closed (true) or `seconds` pass.
   bool WaitClosed(double seconds = 10);
   // Reads what comes for `seconds`, or until the host closes.

@@ -56,8 +56,8 @@ class BoardChain : public ::testing::Test {
     caller.Send(key);
     ASSERT_TRUE(caller.ReadUntil(awaited, 15)) << "after " << key << ": " << caller.received;
   }
-  // From the main menu: a hunting licence bought, then out of the module.
-  void BuyLicenceAndQuit() {
+  // From the main menu: a hunting licence bought, back at the menu of supplies.
+  void BuyLicence() {
     Press("g", "Hunting Menu");
     ASSERT_TRUE(caller.ReadUntil("Choice", 10));
     Press("h", "Supplies/Aides Menu");
@@ -66,6 +66,11 @@ class BoardChain : public ::testing::Test {
     Press("y", "nAiL a KeY to cOnTiNuE");
     Press(" ", "Supplies/Aides Menu");
     ASSERT_TRUE(caller.ReadUntil("Choice", 10));
+  }
+  // The same, then out of the module.
+  void BuyLicenceAndQuit() {
+    BuyLicence();
+    if (HasFatalFailure()) return;
     Press("q", "Hunting Menu");
     ASSERT_TRUE(caller.ReadUntil("Choice", 10));
     Press("q", "uit (bum!)");
@@ -251,6 +256,38 @@ TEST_F(DialOutBoard, AHostThatVanishesMidVisitEndsTheRelayWithinFiveSeconds) {
             std::string::npos);
   ProgramRun run = bridge->Finish(0);
   EXPECT_NE(run.output.find(": quit\n"), std::string::npos) << run.output;
+}
+
+// The same freeze, but the bridge comes back while the next relay of the boot says hello
+// on the connection the lost visit still held: that door saves as for a hang-up, and the
+// new visit plays on at once, with no restart.
+TEST_F(DialOutBoard, ABridgeThawedAfterTheRelayGaveUpServesTheNextVisitOfTheBoot) {
+  ReachMainMenu();
+  BuyLicence();
+  kill(bridge->pid(), SIGSTOP);
+  EXPECT_TRUE(BackInBatch(10, "BACK1")) << "the relay did not end";
+  // The next relay's hellos wait in the frozen bridge's socket a while.
+  usleep(1000000);
+  kill(bridge->pid(), SIGCONT);
+
+  caller.received.clear();
+  ReachMainMenu();
+  BuyLicenceAndQuit();
+  EXPECT_TRUE(BackInBatch(15, "BACK2")) << "control did not come back after the second visit";
+  EXPECT_EQ(box->WaitExit(10), 0);
+
+  ExpectOnlyThoseChanged({{0, LicenceBought(0)}, {1, LicenceBought(1)}});
+  const std::string errors = ReadFileBytes(drive.lord.igmDir + "/VORNIK.ERR");
+  EXPECT_NE(errors.find("Carrier Lost!!, Terminating..."), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("bridge port"), std::string::npos) << errors;
+  ProgramRun run = bridge->Finish(0);
+  const std::string first = "player \"" + TrimRight(drive.lord.players[0].playerName) + "\"";
+  const std::string second = "player \"" + TrimRight(drive.lord.players[1].playerName) + "\"";
+  EXPECT_TRUE(std::regex_search(
+      run.output, std::regex(first + ", [^\\n]*: carrier: the relay started again\\n")))
+      << run.output;
+  EXPECT_TRUE(std::regex_search(run.output, std::regex(second + ", [^\\n]*: quit\\n")))
+      << run.output;
 }
 
 }  // namespace

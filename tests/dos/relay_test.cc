@@ -47,14 +47,20 @@ class RelayBoard : public ::testing::Test {
         seconds);
   }
   // The host dials the emulator's COM2 (DOSBox 0.74 dials out only once a session), and
-  // the relay's hello comes as the batch starts the module.
-  void Greet(int portFlags = 0) {
+  // the relay's hello comes as the batch starts the module. With `leftOvers`, keep-alives
+  // and data of a visit the host lost come before the port frame.
+  void Greet(int portFlags = 0, bool leftOvers = false) {
     ASSERT_TRUE(host.Connect(hostPort, 10)) << "COM2 does not listen";
     int version = 0;
     std::string tail;
     ASSERT_TRUE(host.ReadHello(&version, &tail, 10));
     EXPECT_EQ(version, 1);
     EXPECT_EQ(tail, " /CPC:\\GORSWALD /N1");
+    if (leftOvers) {
+      host.SendControl('K');
+      host.SendData("left over");
+      host.SendControl('K');
+    }
     host.SendPort(portFlags, 1, 0);
   }
   static double SecondsSince(Clock::time_point start) {
@@ -94,8 +100,10 @@ TEST_F(RelayBoard, RelaysEveryByteAndEndsEveryWayBackToTheBatch) {
     EXPECT_TRUE(Back(2, 5));
   }
   {
-    SCOPED_TRACE("all 256 values both ways, a big burst under flow control, the host's end");
-    Greet();
+    SCOPED_TRACE(
+        "a lost visit's keep-alives and data before the port frame are let be; then all 256 "
+        "values both ways, a big burst under flow control, the host's end");
+    Greet(0, true);
     caller.received.clear();
     host.SendData(AllByteValues());
     EXPECT_TRUE(caller.ReadCount(256, 5));
