@@ -195,8 +195,13 @@ bool BridgeServer::Listen(std::string* error) {
 void BridgeServer::Log(const Connection& c, const std::string& how) {
   std::string node = c.node > 0 ? std::to_string(c.node) : "-";
   std::string player = c.player.empty() ? "-" : "\"" + c.player + "\"";
-  log_ << "gorsbridge: node " << node << ", player " << player << ", from " << c.peer << ", "
-       << WallTime(c.start) << " to " << WallTime(std::time(nullptr)) << ": " << how << std::endl;
+  Say("node " + node + ", player " + player + ", from " + c.peer + ", " + WallTime(c.start) +
+      " to " + WallTime(std::time(nullptr)) + ": " + how);
+}
+
+void BridgeServer::Say(const std::string& line) {
+  // One write a line: the doors write to the same log, and a sysop reads it line by line.
+  log_ << "gorsbridge: " + line + "\n" << std::flush;
 }
 
 void BridgeServer::Accept() {
@@ -253,7 +258,7 @@ void BridgeServer::OnDialDone(Dialer& d) {
 }
 
 void BridgeServer::Dialled(Dialer& d, int fd) {
-  if (d.unreachable) log_ << "gorsbridge: reached " << d.name << std::endl;
+  if (d.unreachable) Say("reached " + d.name);
   d.unreachable = false;
   d.connected = true;
   auto c = std::make_unique<Connection>();
@@ -271,8 +276,8 @@ void BridgeServer::DialFailed(Dialer& d, int error) {
   d.nextAddress = (d.nextAddress + 1) % d.addresses.size();
   if (d.nextAddress != 0) d.next = Clock::now();
   if (!d.unreachable) {
-    log_ << "gorsbridge: cannot reach " << d.name << ": " << std::strerror(error)
-         << "; dialling again until it answers" << std::endl;
+    Say("cannot reach " + d.name + ": " + std::strerror(error) +
+        "; dialling again until it answers");
   }
   d.unreachable = true;
 }
@@ -684,8 +689,7 @@ void BridgeServer::Run(int signalFd) {
         signalfd_siginfo info{};
         while (read(signalFd, &info, sizeof info) == sizeof info) {
           if (info.ssi_signo == SIGCHLD) continue;
-          if (!stopping_)
-            log_ << "gorsbridge: stopping; visits in progress end as hang-ups" << std::endl;
+          if (!stopping_) Say("stopping; visits in progress end as hang-ups");
           stopping_ = true;
         }
         ReapDoors();

@@ -78,6 +78,7 @@ class BridgeServer {
   void Flush(Connection& c);
   void Close(Connection& c);
   void Log(const Connection& c, const std::string& how);
+  void Say(const std::string& line);  // one line of the log
 
   BridgeOptions options_;
   std::string door_;
