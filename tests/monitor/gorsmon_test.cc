@@ -2,6 +2,7 @@
 // real door.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -118,6 +119,20 @@ std::vector<std::string> PaneRows(const std::string& pane) {
   return rows;
 }
 
+// The minutes the status row shows ("TimeLeft: 45"), or -1 when it shows none.
+int ShownMinutes(const std::string& screen) {
+  const std::string label = "TimeLeft: ";
+  const size_t at = screen.find(label);
+  if (at == std::string::npos) return -1;
+  return std::atoi(screen.c_str() + at + label.size());
+}
+
+// The door runs on the real clock: its minutes are one less once the clock's minute turns.
+bool ShowsMinutes(const std::string& screen, int full) {
+  const int shown = ShownMinutes(screen);
+  return shown == full || shown == full - 1;
+}
+
 std::string TrimmedRight(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
@@ -148,16 +163,21 @@ TEST_F(GorsmonOnAPane, ListsTheActiveNode) {
   ASSERT_TRUE(pane.Start(Gorsmon(""), 80, 10));
   ASSERT_TRUE(pane.WaitForText("gorsmon-exit=0")) << pane.Capture();
   const std::string shown = pane.Capture();
-  EXPECT_NE(shown.find("Node  Player                Minutes left  Session  Idle\n"
-                       "   1  Bob                             45  FOSSIL   0:"),
-            std::string::npos)
-      << shown;
+  // 45 minutes, or 44 once the clock's minute has turned.
+  auto listed = [&](int minutes) {
+    return shown.find(
+               "Node  Player                Minutes left  Session  Idle\n"
+               "   1  Bob                             " +
+               std::to_string(minutes) + "  FOSSIL   0:") != std::string::npos;
+  };
+  EXPECT_TRUE(listed(45) || listed(44)) << shown;
 }
 
 TEST_F(GorsmonOnAPane, ShowsTheNodeLiveAndItsF1GivesFiveMinutes) {
   ASSERT_TRUE(pane.Start(Gorsmon("1"), 80, 26));
   ASSERT_TRUE(pane.WaitForText("Q or Esc: leave")) << pane.Capture();
-  ASSERT_TRUE(pane.WaitForText("TimeLeft: 45")) << pane.Capture();
+  ASSERT_TRUE(pane.WaitFor([](const std::string& shown) { return ShowsMinutes(shown, 45); }))
+      << pane.Capture();
 
   // Every row of plain text the door's screen holds stands on the pane as it is.
   NodeConnection door;
@@ -176,8 +196,11 @@ TEST_F(GorsmonOnAPane, ShowsTheNodeLiveAndItsF1GivesFiveMinutes) {
   EXPECT_GT(compared, 10);
   EXPECT_EQ(TrimmedRight(rows[25]), TrimmedRight(MonitorLastLine(1)));
 
+  const int before = ShownMinutes(pane.Capture());
   ASSERT_TRUE(pane.Press("F1"));
-  ASSERT_TRUE(pane.WaitForText("TimeLeft: 50")) << pane.Capture();
+  ASSERT_TRUE(pane.WaitFor([&](const std::string& shown) {
+    return ShowsMinutes(shown, before + 5);
+  })) << pane.Capture();
 
   Press("g", "Hunting Menu");  // the caller moves on; the pane follows
   ASSERT_TRUE(pane.WaitForText("Hunting Menu")) << pane.Capture();
@@ -188,8 +211,7 @@ TEST_F(GorsmonOnAPane, ShowsTheNodeLiveAndItsF1GivesFiveMinutes) {
   ASSERT_TRUE(caller->ReadUntil("Choice"));
   Press("q", "uit (bum!)");
   ASSERT_TRUE(door.ReceiveUntil(
-      [&] { return door.screen().video().RowText(25).find("TimeLeft: 50") != std::string::npos; },
-      5000));
+      [&] { return ShowsMinutes(door.screen().video().RowText(25), before + 5); }, 5000));
   caller->HangUp();
   EXPECT_EQ(caller->WaitExit(), 0);
   EXPECT_TRUE(pane.WaitForText("gorsmon-exit=0"));
