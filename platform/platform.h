@@ -15,9 +15,9 @@ class SerialKit;
 class Speaker;
 class WatchServer;
 
-// The one place through which the program reaches the machine. main() installs the real
-// layers; tests install fakes.
-struct Platform {
+// The layers one run works with. The program passes the machine's, tests their fakes; a
+// layer left out is not there (the fuzzers have no serial port).
+struct PlatformLayers {
   FileSystem* files = nullptr;
   Clock* clock = nullptr;
   Keyboard* keyboard = nullptr;
@@ -28,6 +28,11 @@ struct Platform {
   SerialKit* serial = nullptr;
   WatchServer* watch = nullptr;      // the node socket; none in most tests
   const DriveMap* drives = nullptr;  // an emulator's drives; none outside a bridge
+};
+
+// The one place through which the program reaches the machine: its layers, the local
+// screen's memory and the sysop's terminal.
+struct Platform : PlatformLayers {
   VideoMemory video;
   // Puts the sysop's terminal to use once start-up knows the session is not the caller's
   // own streams (a local or direct session). Empty when there is no sysop terminal.
@@ -40,34 +45,10 @@ inline Platform& platform() {
   return instance;
 }
 
-// The layers one run works with. The program passes the machine's, tests their fakes; a
-// layer left out is not there (the fuzzers have no serial port).
-struct PlatformLayers {
-  FileSystem* files = nullptr;
-  Clock* clock = nullptr;
-  Keyboard* keyboard = nullptr;
-  Speaker* speaker = nullptr;
-  Display* display = nullptr;
-  InputWait* inputWait = nullptr;
-  FossilDriver* fossil = nullptr;
-  SerialKit* serial = nullptr;
-  WatchServer* watch = nullptr;
-  const DriveMap* drives = nullptr;
-};
-
 // The one place the platform is wired: these layers, a blank video memory and no sysop
 // terminal until the caller of this function sets attachSysopTerminal.
 inline void InstallPlatform(const PlatformLayers& layers) {
   Platform& p = platform();
   p = Platform{};
-  p.files = layers.files;
-  p.clock = layers.clock;
-  p.keyboard = layers.keyboard;
-  p.speaker = layers.speaker;
-  p.display = layers.display;
-  p.inputWait = layers.inputWait;
-  p.fossil = layers.fossil;
-  p.serial = layers.serial;
-  p.watch = layers.watch;
-  p.drives = layers.drives;
+  static_cast<PlatformLayers&>(p) = layers;
 }
