@@ -12,6 +12,7 @@
 
 #include "bridge/relay_framing.h"
 #include "tests/bridge/bridge_fixture.h"
+#include "tests/support/loopback.h"
 #include "tests/support/poll_until.h"
 
 namespace {
@@ -47,7 +48,7 @@ class EchoDoorDialTest : public BridgeTest {
 };
 
 TEST_F(EchoDoorDialTest, DialsUntilTheEmulatorListensAndAgainAfterEveryVisit) {
-  const int port = UnusedPort();
+  const int port = FreeLoopbackPort();
   const std::string name = "127.0.0.1:" + std::to_string(port);
   StartDialling({port}, ECHO_DOOR_BINARY);
   EXPECT_NE(bridge->output().find("gorsbridge: dialling " + name + ", drives C="),

@@ -1,6 +1,5 @@
 #include "tests/bridge/fake_relay.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,15 +11,9 @@
 #include <functional>
 #include <stdexcept>
 
-namespace {
+#include "tests/support/loopback.h"
 
-sockaddr_in Loopback(int port) {
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
+namespace {
 
 bool Until(const std::function<bool()>& done, const std::function<bool(double)>& more,
            double seconds) {
@@ -35,10 +28,8 @@ bool Until(const std::function<bool()>& done, const std::function<bool(double)>&
 }  // namespace
 
 FakeRelay::FakeRelay(int port) {
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = Loopback(port);
-  if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    throw std::runtime_error("cannot connect to the bridge");
+  fd_ = ConnectToLoopback(port);
+  if (fd_ < 0) throw std::runtime_error("cannot connect to the bridge");
 }
 
 FakeRelay::FakeRelay(Accepted connection) : fd_(connection.fd) {}
@@ -125,16 +116,8 @@ std::string FakeRelay::DataBefore(relay::Code code) const {
 ListeningPort::ListeningPort() : ListeningPort(0) {}
 
 ListeningPort::ListeningPort(int port) {
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int yes = 1;
-  setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address = Loopback(port);
-  socklen_t size = sizeof address;
-  if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd_, 4) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    throw std::runtime_error(std::string("cannot listen: ") + std::strerror(errno));
-  }
-  port_ = ntohs(address.sin_port);
+  fd_ = ListenOnLoopback(port, 4, &port_);
+  if (fd_ < 0) throw std::runtime_error(std::string("cannot listen: ") + std::strerror(errno));
 }
 
 ListeningPort::~ListeningPort() { close(fd_); }
@@ -145,9 +128,4 @@ std::unique_ptr<FakeRelay> ListeningPort::Accept(double seconds) {
   const int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return nullptr;
   return std::make_unique<FakeRelay>(FakeRelay::Accepted{fd});
-}
-
-int UnusedPort() {
-  ListeningPort probe;
-  return probe.port();
 }

@@ -79,6 +79,3 @@ class ListeningPort {
   int fd_ = -1;
   int port_ = 0;
 };
-
-// A port of 127.0.0.1 that nothing listens on (for now).
-int UnusedPort();

@@ -15,6 +15,7 @@
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "tests/dos/dos_board.h"
+#include "tests/support/loopback.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
@@ -198,7 +199,7 @@ class DialOutBoard : public BoardChain {
     ASSERT_TRUE(caller.Connect(box->callerPort(), 10));
   }
 
-  int hostPort = FreeTcpPort();
+  int hostPort = FreeLoopbackPort();
 };
 
 TEST_F(DialOutBoard, TwoVisitsInOneBootEachSavedAndTheBatchCarriesOnAfterEach) {

@@ -1,6 +1,5 @@
 #include "tests/dos/dos_board.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -15,6 +14,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "tests/support/loopback.h"
 #include "tests/tools/lord_test_support.h"
 #include "tools/door_command.h"
 #include "tools/third_party_list.h"
@@ -27,14 +27,6 @@ constexpr unsigned char kDle = 0x10;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-sockaddr_in Loopback(int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
 }
 
 void ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
@@ -65,19 +57,6 @@ void WriteAll(int fd, const std::string& bytes) {
 }
 
 }  // namespace
-
-int FreeTcpPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = Loopback(0);
-  socklen_t size = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    close(fd);
-    throw std::runtime_error("no free port");
-  }
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 // ---------------------------------------------------------------- BoardDrive
 
@@ -110,7 +89,7 @@ BoardDrive::BoardDrive() {
 // ---------------------------------------------------------------- DosBox
 
 DosBox::DosBox(const DosBoxSetup& setup) {
-  callerPort_ = FreeTcpPort();
+  callerPort_ = FreeLoopbackPort();
   std::string batch;
   for (const std::string& line : setup.batch) batch += line + "\r\n";
   WriteTextFile(setup.drive + "/RUN.BAT", batch);
@@ -177,20 +156,8 @@ LineCaller::~LineCaller() { HangUp(); }
 
 bool LineCaller::Connect(int port, double seconds) {
   HangUp();
-  const Clock::time_point start = Clock::now();
-  while (SecondsSince(start) < seconds) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(port);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      const int on = 1;
-      setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-      return true;
-    }
-    close(fd_);
-    fd_ = -1;
-    usleep(50000);
-  }
-  return false;
+  fd_ = ConnectToLoopback(port, seconds);
+  return fd_ >= 0;
 }
 
 void LineCaller::Send(const std::string& bytes) { WriteAll(fd_, bytes); }
@@ -225,15 +192,8 @@ void LineCaller::HangUp() {
 // ---------------------------------------------------------------- FakeHost
 
 FakeHost::FakeHost() {
-  listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = Loopback(0);
-  socklen_t size = sizeof address;
-  if (bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listen_, 4) != 0 ||
-      getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    throw std::runtime_error("the fake host cannot listen");
-  }
-  port_ = ntohs(address.sin_port);
+  listen_ = ListenOnLoopback(0, 4, &port_);
+  if (listen_ < 0) throw std::runtime_error("the fake host cannot listen");
 }
 
 FakeHost::~FakeHost() {
@@ -254,33 +214,23 @@ bool FakeHost::Accept(double seconds) {
   if (fd_ < 0) return false;
   const int on = 1;
   setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  StartConnection();
+  return true;
+}
+
+void FakeHost::StartConnection() {
   data.clear();
   frames.clear();
   state_ = 0;
   stopped = false;
-  return true;
 }
 
 bool FakeHost::Connect(int port, double seconds) {
   Close();
-  const Clock::time_point start = Clock::now();
-  while (SecondsSince(start) < seconds) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(port);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      const int on = 1;
-      setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-      data.clear();
-      frames.clear();
-      state_ = 0;
-      stopped = false;
-      return true;
-    }
-    close(fd_);
-    fd_ = -1;
-    usleep(50000);
-  }
-  return false;
+  fd_ = ConnectToLoopback(port, seconds);
+  if (fd_ < 0) return false;
+  StartConnection();
+  return true;
 }
 
 void FakeHost::Close() {

@@ -8,9 +8,6 @@
 #include "tests/support/temp_dir.h"
 #include "tools/sample_lord.h"
 
-// A free TCP port on 127.0.0.1 for a program that must be told its port before it listens.
-int FreeTcpPort();
-
 // A board's C: drive: a sample LORD set-up in C:\LORD\ and C:\GORSWALD\, installed by the
 // real GORSINST and then given the DOS paths the emulator shows, with GORSWALD.EXE in the
 // module's directory. The caller, player 1, is on COM1 driven directly at 38400 bit/s.
@@ -104,6 +101,7 @@ class FakeHost {
   bool stopped = false;
 
  private:
+  void StartConnection();  // a new connection: nothing received yet
   bool ReadSome(int milliseconds);
   void Decode(unsigned char byte);
   void SendRaw(const std::string& bytes);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/dos/dos_board.h"
+#include "tests/support/loopback.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/temp_dir.h"
 
@@ -70,7 +71,7 @@ class RelayBoard : public ::testing::Test {
   BoardDrive drive;
   FakeHost host;
   LineCaller caller;
-  int hostPort = FreeTcpPort();
+  int hostPort = FreeLoopbackPort();
 };
 
 TEST_F(RelayBoard, RelaysEveryByteAndEndsEveryWayBackToTheBatch) {

@@ -1,9 +1,6 @@
 // The real lordsim against a sample set-up installed by the real GORSINST, with a stand-in
 // door script where the module's program would be.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "kit/session/text.h"
+#include "tests/support/loopback.h"
 #include "tests/support/param_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/lord_test_support.h"
@@ -149,19 +147,6 @@ TEST(LordsimSetupFailureTest, ALordDirectoryThatCannotBeMadeIsReported) {
   EXPECT_NE(run.output.find(dir.path() + "/LORD"), std::string::npos) << run.output;
 }
 
-int Connect(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // The port lordsim listen announces.
 int AnnouncedPort(const std::string& output) {
   const std::string marker = "127.0.0.1 port ";
@@ -176,7 +161,7 @@ TEST_F(LordsimVisitTest, ListenHandsTheConnectionToTheDoorAsAFossilSession) {
               "echo \"door got $line\"\n");
   SpawnedProgram lordsim({LORDSIM_BINARY, "listen", lord.lordDir, "1", "3", "--once"});
   ASSERT_TRUE(lordsim.ReadUntil("; play with:", 30)) << lordsim.output();
-  int caller = Connect(AnnouncedPort(lordsim.output()));
+  int caller = ConnectToLoopback(AnnouncedPort(lordsim.output()));
   ASSERT_GE(caller, 0);
   const std::string hello = "hello\n";
   ASSERT_EQ(write(caller, hello.data(), hello.size()), static_cast<ssize_t>(hello.size()));

@@ -1,20 +1,12 @@
 #include "tests/tools/recording_proxy.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+#include "tests/support/loopback.h"
 
-sockaddr_in Loopback(int port) {
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
+namespace {
 
 // Waits up to 100 ms for one of the descriptors; false when the proxy is to stop.
 bool WaitReadable(pollfd* fds, nfds_t count, const std::atomic<bool>& stop) {
@@ -27,14 +19,8 @@ bool WaitReadable(pollfd* fds, nfds_t count, const std::atomic<bool>& stop) {
 }  // namespace
 
 RecordingProxy::RecordingProxy(int doorPort) : doorPort_(doorPort) {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = Loopback(0);
-  socklen_t length = sizeof address;
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      listen(listener_, 1) != 0)
-    return;
-  getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
+  listener_ = ListenOnLoopback(0, 1, &port_);
+  if (listener_ < 0) return;
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -53,11 +39,9 @@ void RecordingProxy::Serve() {
   pollfd waiting = {listener_, POLLIN, 0};
   if (!WaitReadable(&waiting, 1, stop_)) return;
   int caller = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-  int door = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = Loopback(doorPort_);
-  if (caller >= 0 && connect(door, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-    Pass(caller, door);
-  close(door);
+  int door = ConnectToLoopback(doorPort_);
+  if (caller >= 0 && door >= 0) Pass(caller, door);
+  if (door >= 0) close(door);
   if (caller >= 0) close(caller);
 }
 
