@@ -7,7 +7,7 @@
 #include "kit/session/drop_files.h"
 #include "kit/session/number_text.h"
 #include "kit/session/text.h"
-#include "tools/door_command.h"
+#include "lordsim/door_command.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "kit/monitor/console_watch.h"
+#include "kit/watch/console_watch.h"
 #include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/drop_files.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/monitor/console_watch.h"
+#include "kit/watch/console_watch.h"
 #include "kit/session/command_line.h"
 #include "kit/session/config.h"
 #include "kit/session/door_run.h"

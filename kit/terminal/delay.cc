@@ -1,6 +1,6 @@
 #include "kit/terminal/delay.h"
 
-#include "kit/monitor/console_watch.h"
+#include "kit/watch/console_watch.h"
 #include "kit/session/shutdown.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/clock.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/monitor/console_watch.h"
+#include "kit/watch/console_watch.h"
 #include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/shutdown.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "kit/session/door_session.h"
-#include "tools/third_party_list.h"
+#include "lordsim/third_party_list.h"
 
 namespace fs = std::filesystem;
 

@@ -19,7 +19,7 @@
 #include "tests/support/poll_until.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
-#include "tools/record_changes.h"
+#include "lordsim/record_changes.h"
 
 namespace {
 

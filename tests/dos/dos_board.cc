@@ -15,9 +15,9 @@
 #include <stdexcept>
 
 #include "tests/support/loopback.h"
-#include "tests/tools/lord_test_support.h"
-#include "tools/door_command.h"
-#include "tools/third_party_list.h"
+#include "tests/lordsim/lord_test_support.h"
+#include "lordsim/door_command.h"
+#include "lordsim/third_party_list.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
-#include "tools/sample_lord.h"
+#include "lordsim/sample_lord.h"
 
 // A board's C: drive: a sample LORD set-up in C:\LORD\ and C:\GORSWALD\, installed by the
 // real GORSINST and then given the DOS paths the emulator shows, with GORSWALD.EXE in the

@@ -26,7 +26,7 @@
 #include "kit/session/player_record.h"
 #include "tests/support/param_names.h"
 #include "tests/support/temp_dir.h"
-#include "tools/sample_lord.h"
+#include "lordsim/sample_lord.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "tests/support/param_names.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
-#include "tools/sample_lord.h"
+#include "lordsim/sample_lord.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "kit/session/player_record.h"
 #include "tests/support/socket_caller.h"
-#include "tools/sample_lord.h"
+#include "lordsim/sample_lord.h"
 
 // The steps of a visit over a socket, for one caller or many at once: false, with what
 // arrived, when the awaited text does not come within `seconds`.

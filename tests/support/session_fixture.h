@@ -11,7 +11,7 @@
 #include "platform/serial_kit.h"
 #include "tests/support/fake_fossil.h"
 #include "tests/support/fake_platform.h"
-#include "tools/sample_lord.h"
+#include "lordsim/sample_lord.h"
 
 // What an ANSI session whose terminal answered sends last: its scrolling region, origin
 // mode and colour undone.

@@ -1,4 +1,4 @@
-#include "tools/lordsim_args.h"
+#include "lordsim/lordsim_args.h"
 
 #include <charconv>
 

@@ -12,7 +12,7 @@
 #include "tests/support/door_over_socket.h"
 #include "tests/support/socket_caller.h"
 #include "tests/support/temp_dir.h"
-#include "tools/sample_lord.h"
+#include "lordsim/sample_lord.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "tests/support/loopback.h"
 #include "tests/support/param_names.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tools/lord_test_support.h"
-#include "tools/sample_lord.h"
+#include "tests/lordsim/lord_test_support.h"
+#include "lordsim/sample_lord.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/lordsim_commands.h"
+#include "lordsim/lordsim_commands.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "kit/session/text.h"
-#include "tools/loopback_listener.h"
-#include "tools/sample_lord.h"
+#include "lordsim/loopback_listener.h"
+#include "lordsim/sample_lord.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/door_launch.h"
+#include "lordsim/door_launch.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "tools/sample_lord.h"
+#include "lordsim/sample_lord.h"
 
 #include <gtest/gtest.h>
 

@@ -15,11 +15,11 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_screen.h"
-#include "tests/tools/lord_test_support.h"
-#include "tests/tools/recording_proxy.h"
-#include "tests/tools/screen_cells.h"
-#include "tools/record_changes.h"
-#include "tools/sample_lord.h"
+#include "tests/lordsim/lord_test_support.h"
+#include "tests/lordsim/recording_proxy.h"
+#include "tests/lordsim/screen_cells.h"
+#include "lordsim/record_changes.h"
+#include "lordsim/sample_lord.h"
 
 namespace {
 

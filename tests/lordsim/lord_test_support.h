@@ -3,7 +3,7 @@
 #include <string>
 
 #include "tests/support/programs.h"
-#include "tools/sample_lord.h"
+#include "lordsim/sample_lord.h"
 
 // The DOS form of a Linux path, as a sysop would type it: "C:\TMP\GWABC\LORD".
 std::string DosPath(const std::string& linuxPath);

@@ -1,4 +1,4 @@
-#include "tools/third_party_list.h"
+#include "lordsim/third_party_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kit/monitor/console_watch.h"
+#include "kit/watch/console_watch.h"
 
 #include <ctime>
 

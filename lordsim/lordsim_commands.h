@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/lordsim_args.h"
+#include "lordsim/lordsim_args.h"
 
 // Carries out a request; the exit code for lordsim. `programDir` is lordsim's own
 // directory, where module programs not found at their DOS path are looked for.

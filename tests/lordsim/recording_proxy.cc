@@ -1,4 +1,4 @@
-#include "tests/tools/recording_proxy.h"
+#include "tests/lordsim/recording_proxy.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "tools/lordsim_commands.h"
+#include "lordsim/lordsim_commands.h"
 
 int main(int argc, char** argv) {
   std::error_code failure;

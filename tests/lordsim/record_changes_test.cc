@@ -1,4 +1,4 @@
-#include "tools/record_changes.h"
+#include "lordsim/record_changes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "kit/session/text.h"
 #include "tests/support/param_names.h"
-#include "tools/sample_lord.h"
+#include "lordsim/sample_lord.h"
 
 // For gtest's messages; found next to FieldChange.
 void PrintTo(const FieldChange& change, std::ostream* out) {

@@ -1,4 +1,4 @@
-#include "tests/tools/lord_test_support.h"
+#include "tests/lordsim/lord_test_support.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -11,7 +11,6 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"
-#include "tools/sample_lord.h"
 
 namespace {
 
@@ -66,7 +65,7 @@ class MappedTranslateTest : public ::testing::TestWithParam<MappedCase> {
     root = dir.path();
     fs::create_directories(root + "/c/lord");
     fs::create_directories(root + "/d/Games");
-    WriteTextFile(root + "/c/lord/player.dat", "P");
+    WriteFileBytes(root + "/c/lord/player.dat", "P");
     std::string error;
     map = DriveMap::Parse("C=" + root + "/c;D=" + root + "/d/", &error);
     ASSERT_TRUE(map) << error;
@@ -121,7 +120,7 @@ TEST(DriveMapPlaceTest, TellsWhereAPathStands) {
 // The program's translation follows the platform's map, and only while one is set.
 TEST(ActiveDriveMapTest, IsHonouredByTheFileServicesAndCanBeCleared) {
   TempDir dir;
-  WriteTextFile(dir.path() + "/vornik.dat", "x");
+  WriteFileBytes(dir.path() + "/vornik.dat", "x");
   std::string error;
   const std::optional<DriveMap> map = DriveMap::Parse("C=" + dir.path(), &error);
   ASSERT_TRUE(map);

@@ -1,4 +1,4 @@
-#include "tools/lordsim_args.h"
+#include "lordsim/lordsim_args.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/support/param_names.h"
-#include "tools/lordsim_commands.h"
+#include "lordsim/lordsim_commands.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/caller_visit.h"
+#include "lordsim/caller_visit.h"
 
 #include <sys/stat.h>
 
@@ -7,11 +7,11 @@
 
 #include "kit/session/text.h"
 #include "platform/files.h"
-#include "tools/door_command.h"
-#include "tools/door_launch.h"
-#include "tools/record_changes.h"
-#include "tools/sample_lord.h"
-#include "tools/third_party_list.h"
+#include "lordsim/door_command.h"
+#include "lordsim/door_launch.h"
+#include "lordsim/record_changes.h"
+#include "lordsim/sample_lord.h"
+#include "lordsim/third_party_list.h"
 
 namespace {
 

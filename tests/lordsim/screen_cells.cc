@@ -1,4 +1,4 @@
-#include "tests/tools/screen_cells.h"
+#include "tests/lordsim/screen_cells.h"
 
 #include <iconv.h>
 

@@ -1,4 +1,4 @@
-#include "tools/record_changes.h"
+#include "lordsim/record_changes.h"
 
 #include <cstdint>
 #include <variant>

@@ -1,4 +1,4 @@
-#include "tools/door_command.h"
+#include "lordsim/door_command.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,9 +11,9 @@
 #include "platform/files.h"
 #include "tests/support/param_names.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tools/lord_test_support.h"
-#include "tools/door_launch.h"
-#include "tools/sample_lord.h"
+#include "tests/lordsim/lord_test_support.h"
+#include "lordsim/door_launch.h"
+#include "lordsim/sample_lord.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/door_command.h"
+#include "lordsim/door_command.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

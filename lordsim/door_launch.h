@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/door_command.h"
+#include "lordsim/door_command.h"
 
 // How the door's process ended.
 struct DoorExit {

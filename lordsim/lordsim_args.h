@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/caller_visit.h"
+#include "lordsim/caller_visit.h"
 
 // What lordsim was asked to do.
 struct LordsimRequest {

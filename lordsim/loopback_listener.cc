@@ -1,4 +1,4 @@
-#include "tools/loopback_listener.h"
+#include "lordsim/loopback_listener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
