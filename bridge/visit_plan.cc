@@ -2,17 +2,15 @@
 
 #include <optional>
 
-#include "kit/session/command_line.h"
-#include "kit/session/config.h"
-#include "kit/session/drop_files.h"
-#include "kit/session/number_text.h"
-#include "kit/session/text.h"
-#include "lordsim/door_command.h"
+#include "lord/command_tail.h"
+#include "lord/info_file.h"
+#include "lord/node_file.h"
+#include "lord/number_text.h"
+#include "lord/text.h"
+#include "lord/third_party_dat.h"
+#include "lord/vornik_dat.h"
 
 namespace {
-
-constexpr size_t kDirWidth = 31;
-constexpr int kDropNameLine = 6;
 
 PlanResult Refuse(const std::string& why) {
   PlanResult result;

@@ -1,8 +1,8 @@
 #include "game/purchases.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "game/game_state.h"
 #include "game/keys.h"
@@ -15,6 +15,9 @@
 
 namespace {
 
+// A screen's lines of text, at most three; those not used are null.
+using Lines = std::array<const char*, 3>;
+
 struct OneOffItem {
   int16_t GearFlags::*flag;
   int32_t price;
@@ -22,10 +25,10 @@ struct OneOffItem {
   bool raisesChance;
   const char* alreadyHave;
   const char* offer;
-  std::vector<const char*> confirmation;
+  Lines confirmation;
 };
 
-const OneOffItem kLicense{
+constexpr OneOffItem kLicense{
     &GearFlags::hasLicense,
     25,
     250,
@@ -35,7 +38,7 @@ const OneOffItem kLicense{
     {"You've purchased an all around license (good for everything)",
      "You are now able to hunt what you please, and your", "Experience has raised."}};
 
-const OneOffItem kSticker{
+constexpr OneOffItem kSticker{
     &GearFlags::hasSticker,
     25,
     250,
@@ -45,16 +48,16 @@ const OneOffItem kSticker{
     {"Now that you have your conservation sticker, you",
      "will be able to hunt (if you have a license).", "Your Experience has raised."}};
 
-const OneOffItem kMap{&GearFlags::hasMap,
-                      10,
-                      50,
-                      true,
-                      "You already have a map!",
-                      "|2|Do you want to purchase a map?|10|  Y/N|2| (|15|10|2| gold)",
-                      {"You're Experience has risen since the purchase of your map.",
-                       "You're also more likely to be successful on the hunt."}};
+constexpr OneOffItem kMap{&GearFlags::hasMap,
+                          10,
+                          50,
+                          true,
+                          "You already have a map!",
+                          "|2|Do you want to purchase a map?|10|  Y/N|2| (|15|10|2| gold)",
+                          {"You're Experience has risen since the purchase of your map.",
+                           "You're also more likely to be successful on the hunt."}};
 
-const OneOffItem kSurvivalKit{
+constexpr OneOffItem kSurvivalKit{
     &GearFlags::hasSurvivalKit,
     100,
     100,
@@ -64,7 +67,7 @@ const OneOffItem kSurvivalKit{
     {"Your chances of survival in case of bad weather have increased.",
      "Your Experience has also risen."}};
 
-const OneOffItem kKnife{
+constexpr OneOffItem kKnife{
     &GearFlags::hasKnife,
     50,
     75,
@@ -74,7 +77,7 @@ const OneOffItem kKnife{
     {"With the purchase of the knife, you will be able to cut your game faster.",
      "Your Experience has also increased."}};
 
-const OneOffItem kBinoculars{
+constexpr OneOffItem kBinoculars{
     &GearFlags::hasBinoculars,
     100,
     100,
@@ -91,9 +94,11 @@ void ShowAlreadyHave(const char* text) {
   PauseForKey();
 }
 
-void WriteLines(int16_t row, const std::vector<const char*>& lines) {
+void WriteLines(int16_t row, const Lines& lines) {
   MoveCursor(row, 1);
-  for (const char* line : lines) WriteColored(2, 0, 0, line, 1);
+  for (const char* line : lines) {
+    if (line != nullptr) WriteColored(2, 0, 0, line, 1);
+  }
 }
 
 void BuyOneOff(const OneOffItem& item) {
@@ -120,7 +125,7 @@ void BuyOneOff(const OneOffItem& item) {
 }
 
 // A gun bought: the screen's two lines at `row`, then the gun's gains and price.
-void SellGun(int16_t row, const std::vector<const char*>& lines, int32_t price) {
+void SellGun(int16_t row, const Lines& lines, int32_t price) {
   WriteLines(row, lines);
   AddClamped(run().player.strength, 25);
   AddClamped(run().player.experience, 100);
@@ -165,10 +170,10 @@ void DrawAmmunitionScreen() {
 struct AmmunitionChoice {
   int16_t GearFlags::*count;
   int16_t rounds;
-  std::vector<const char*> lines;
+  Lines lines;
 };
 
-const AmmunitionChoice kAmmunition[] = {
+constexpr AmmunitionChoice kAmmunition[] = {
     {&GearFlags::shells16Gauge,
      25,
      {"You've purchased shells for your 16 guage shotgun.",

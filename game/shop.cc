@@ -5,9 +5,9 @@
 #include "game/stats_bank.h"
 #include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
-#include "kit/session/number_text.h"
 #include "kit/session/player_record.h"
 #include "kit/terminal/screen_output.h"
+#include "lord/number_text.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "dospath/dos_path.h"
 #include "installer/directory_answer.h"
 #include "installer/text_files.h"
+#include "lord/third_party_dat.h"
+#include "lord/vornik_dat.h"
 
 namespace {
 
@@ -275,13 +277,14 @@ void Installer::ShowFailure(const std::string& message) {
 }  // namespace
 
 std::vector<std::string> VornikLines(const Answers& answers) {
-  return {DirectoryPath(answers.lord_dir), DirectoryPath(answers.igm_dir), answers.bbs_name,
-          answers.first_name, answers.last_name};
+  return VornikDat{DirectoryPath(answers.lord_dir), DirectoryPath(answers.igm_dir),
+                   answers.bbs_name, answers.first_name, answers.last_name}
+      .Lines();
 }
 
 std::vector<std::string> ThirdPartyLines(const Answers& answers) {
-  const std::string igm = WithoutFinalSeparator(answers.igm_dir);
-  return {igm + "\\GORSWALD.EXE /CP" + igm + " /N*", "`9G`7orsewald `1v`91`1.1`901"};
+  const ModuleEntry entry = GorsewaldEntry(WithoutFinalSeparator(answers.igm_dir));
+  return {entry.commandLine, entry.menuName};
 }
 
 std::vector<std::string> LognowLines() {

@@ -5,13 +5,13 @@
 #include <optional>
 #include <vector>
 
-#include "kit/session/text.h"
-#include "platform/files.h"
+#include "lord/text.h"
+#include "lord/third_party_dat.h"
 #include "lordsim/door_command.h"
 #include "lordsim/door_launch.h"
 #include "lordsim/record_changes.h"
 #include "lordsim/sample_lord.h"
-#include "lordsim/third_party_list.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -36,32 +36,6 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-std::string ReplaceNodeMarks(const std::string& line, int node) {
-  std::string out;
-  for (char c : line) {
-    if (c == '*')
-      out += std::to_string(node);
-    else
-      out += c;
-  }
-  return out;
-}
-
-std::vector<std::string> SplitAtBlanks(const std::string& line) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : line) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
-}
-
 std::optional<std::string> NativeProgram(const std::string& dosProgram, const ProgramPlaces& places,
                                          std::vector<std::string>* tried) {
   std::string name = dosProgram;

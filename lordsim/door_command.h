@@ -4,18 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "lord/third_party_dat.h"
+
 // A program to run and its arguments, argv[0] being the program itself.
 struct DoorCommand {
   std::string program;
   std::vector<std::string> argv;
 };
-
-// Every "*" of a 3RDPARTY.DAT command line replaced by the node number, as LORD does.
-std::string ReplaceNodeMarks(const std::string& line, int node);
-
-// The words of a command line, split at blanks and tabs. No quoting and no shell: every
-// character of a word reaches the program as it stands.
-std::vector<std::string> SplitAtBlanks(const std::string& line);
 
 // Where LORD looks for a module's program: a relative name is taken from LORD's directory,
 // where LORD runs; a program not found at its own path is looked for in fallbackDir.

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "kit/session/text.h"
+#include "lord/text.h"
 #include "lordsim/loopback_listener.h"
 #include "lordsim/sample_lord.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/player_record.h"
+#include "lord/player_dat.h"
 
 // One field of a player record whose value differs between two readings of it.
 struct FieldChange {

@@ -5,7 +5,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "kit/session/text.h"
+#include "lord/node_file.h"
+#include "lord/text.h"
+#include "lord/vornik_dat.h"
 
 namespace {
 
@@ -39,23 +41,6 @@ PlayerRecord Character(const std::string& name, const std::string& caller, int16
 }
 
 }  // namespace
-
-std::vector<std::string> InfoFile::Lines() const {
-  return {std::to_string(recordIndex),
-          std::to_string(terminal),
-          "SYSOP",
-          fairy,
-          std::to_string(timeLeft),
-          name,
-          "Sysop",
-          "0",
-          std::to_string(comPort),
-          std::to_string(baudRate),
-          std::to_string(lockedRate),
-          driver,
-          "0",
-          "1"};
-}
 
 std::vector<PlayerRecord> SamplePlayers() {
   return {Character("Bob", "Bob Woodsman", 1, 1500, 800, 1234),
@@ -121,15 +106,16 @@ void WriteInfoFile(const std::string& lordDir, int node, const InfoFile& info) {
 }
 
 void WriteNodeFile(const std::string& lordDir, int node, int portValue) {
-  WriteTextFile(lordDir + "/NODE" + std::to_string(node) + ".DAT",
-                "NODE " + std::to_string(node) + "\r\nPORT " + std::to_string(portValue) +
-                    "\r\nLOCKED 0\r\n");
+  WriteTextFile(lordDir + "/NODE" + std::to_string(node) + ".DAT", NodeFileText(node, portValue));
 }
 
 void WriteConfig(const std::string& igmDir, const std::string& lordDir,
                  const std::string& igmDirLine) {
-  WriteTextFile(igmDir + "/VORNIK.DAT",
-                lordDir + "\r\n" + igmDirLine + "\r\nThe Gorsewald Lodge\r\nSam\r\nSysop\r\n");
+  std::string bytes;
+  for (const std::string& line :
+       VornikDat{lordDir, igmDirLine, "The Gorsewald Lodge", "Sam", "Sysop"}.Lines())
+    bytes += line + "\r\n";
+  WriteTextFile(igmDir + "/VORNIK.DAT", bytes);
 }
 
 SampleLord MakeSampleLord(const std::string& root, int node, int playerIndex) {

@@ -3,21 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/player_record.h"
-
-// The 14 lines of LORD's drop file INFO.<node>.
-struct InfoFile {
-  int recordIndex = 0;  // line 1, from 0
-  int terminal = 3;     // line 2, above 2 is ANSI
-  std::string fairy = "FAIRY NO";
-  int timeLeft = 45;
-  std::string name;               // line 6, the player's game name
-  int comPort = 0;                // line 9
-  long baudRate = 0;              // line 10
-  long lockedRate = 0;            // line 11
-  std::string driver = "FOSSIL";  // line 12
-  std::vector<std::string> Lines() const;
-};
+#include "lord/info_file.h"
+#include "lord/player_dat.h"
 
 // A LORD set-up on disk: LORD's directory with PLAYER.DAT, INFO.<node> and NODE<node>.DAT,
 // and the module's directory with VORNIK.DAT.

@@ -6,20 +6,6 @@
 #include "kit/session/shutdown.h"
 #include "kit/session/sysop_notes.h"
 
-namespace {
-constexpr size_t kDirWidth = 31;
-}
-
-std::string ApplyDirectoryRule(const std::string& field) {
-  std::string trimmed = TrimRight(field);
-  if (!trimmed.empty() && trimmed.back() == '\\') return field;
-  return FixedText(UpperCase(TrimLeft(trimmed)) + "\\", kDirWidth);
-}
-
-std::string DirectoryField(const std::string& line) {
-  return ApplyDirectoryRule(FixedText(line, kDirWidth));
-}
-
 ConfigLines ReadConfigLines(const std::string& configPath) {
   if (FileExists(configPath) != 1) {
     NoteFileProblem("VORNIK.DAT, named by /CP, was looked for at ", configPath);

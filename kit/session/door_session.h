@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/session/text.h"
+#include "lord/text.h"
 
 // The kit's one record for the run. Flags hold 1 or 0 and are tested against 1. Fixed-width
 // texts are kept blank-padded to their width and used with trailing blanks removed.

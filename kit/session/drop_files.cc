@@ -6,18 +6,16 @@
 
 #include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
-#include "kit/session/number_text.h"
 #include "kit/session/shared_files.h"
 #include "kit/session/shutdown.h"
 #include "kit/session/sysop_notes.h"
+#include "lord/info_file.h"
+#include "lord/node_file.h"
+#include "lord/number_text.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
 namespace {
-
-constexpr int kDropLines = 14;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A drop-file value that does not fit its field is an overflow, as it always was.
 template <typename Int>
@@ -38,10 +36,6 @@ int16_t RecordNumber(const std::string& line) {
     return 0;
   }
   return static_cast<int16_t>(index + 1);
-}
-
-bool Contains(const std::string& line, const std::string& word) {
-  return UpperCase(line).find(word) != std::string::npos;
 }
 
 std::string NodeText() { return std::to_string(run().session.nodeNumber); }
@@ -96,8 +90,8 @@ bool TryRewrite(const std::string& infoPath, const std::string& tempPath) {
       CorruptDropFile();
     }
     if (error != 0) return failed(error);
-    if (number == 4) line = run().session.fairyFlag == 1 ? "FAIRY YES" : "FAIRY NO";
-    if (number == 5) line = std::to_string(run().session.timeLeft);
+    if (number == kDropFairyLine) line = FairyLine(run().session.fairyFlag == 1);
+    if (number == kDropTimeLeftLine) line = std::to_string(run().session.timeLeft);
     error = files.Write(temp, line + "\r\n");
     if (error != 0) return failed(error);
   }
@@ -116,13 +110,6 @@ bool TryRewrite(const std::string& infoPath, const std::string& tempPath) {
 
 }  // namespace
 
-bool NamesFossilDriver(const std::string& line) { return Contains(line, "FOSSIL"); }
-
-int NodePortInterrupt(const std::string& line) {
-  if (line.compare(0, 4, "PORT") != 0) return -1;
-  return IsDigit(line.back()) ? line.back() - '0' : 0;
-}
-
 void ReadDropFile() {
   FileHandle file = OpenShared(CheckDropFile(), OpenMode::kTextRead);
   for (int number = 1; number <= kDropLines; ++number) {
@@ -133,28 +120,28 @@ void ReadDropFile() {
       return error;
     });
     switch (number) {
-      case 1:
+      case kDropRecordLine:
         run().session.playerNumber = RecordNumber(line);
         break;
-      case 2:
+      case kDropTerminalLine:
         run().session.ansiMode = LineValue<int16_t>(line) > 2 ? 1 : 0;
         break;
-      case 4:
-        run().session.fairyFlag = Contains(line, "YES") ? 1 : 0;
+      case kDropFairyLine:
+        run().session.fairyFlag = SaysFairy(line) ? 1 : 0;
         break;
-      case 5:
+      case kDropTimeLeftLine:
         run().session.timeLeft = LineValue<int16_t>(line);
         break;
-      case 6:
+      case kDropNameLine:
         run().session.dropName = FixedText(line, 30);
         break;
       case kDropPortLine:
         run().session.comPort = LineValue<int16_t>(line);
         break;
-      case 10:
+      case kDropBaudLine:
         run().session.baudRate = LineValue<int32_t>(line);
         break;
-      case 11:
+      case kDropLockedRateLine:
         run().session.lockedRate = LineValue<int32_t>(line);
         break;
       case kDropDriverLine:

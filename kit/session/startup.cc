@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/watch/console_watch.h"
-#include "kit/session/command_line.h"
 #include "kit/session/config.h"
 #include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
@@ -18,6 +16,8 @@
 #include "kit/terminal/serial_link.h"
 #include "kit/terminal/terminal_owner.h"
 #include "kit/terminal/time_status.h"
+#include "kit/watch/console_watch.h"
+#include "lord/command_tail.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/platform.h"

@@ -6,13 +6,13 @@
 #include <functional>
 #include <optional>
 
-#include "kit/session/command_line.h"
 #include "kit/session/config.h"
 #include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/player_record.h"
 #include "kit/session/shutdown.h"
+#include "lord/command_tail.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
 #include "platform/platform.h"

@@ -2,9 +2,9 @@
 
 #include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
-#include "kit/session/number_text.h"
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/serial_link.h"
+#include "lord/number_text.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
-#include "kit/session/number_text.h"
 #include "kit/session/player_record.h"
 #include "kit/session/shutdown.h"
 #include "kit/terminal/screen_output.h"
+#include "lord/number_text.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "kit/session/door_session.h"
-#include "lordsim/third_party_list.h"
+#include "lord/third_party_dat.h"
 
 namespace fs = std::filesystem;
 

@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "tests/support/loopback.h"
-#include "tests/lordsim/lord_test_support.h"
+#include "lord/third_party_dat.h"
 #include "lordsim/door_command.h"
-#include "lordsim/third_party_list.h"
+#include "tests/lordsim/lord_test_support.h"
+#include "tests/support/loopback.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The command tail LORD's 3RDPARTY.DAT line hands the door.
-#include "kit/session/command_line.h"
+#include "lord/command_tail.h"
 #include "tests/fuzz/fuzz_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

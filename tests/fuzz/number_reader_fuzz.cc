@@ -1,7 +1,7 @@
 // The number at the start of a drop-file line, and the two forms numbers are shown in.
 #include <string>
 
-#include "kit/session/number_text.h"
+#include "lord/number_text.h"
 #include "tests/fuzz/fuzz_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

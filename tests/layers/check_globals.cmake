@@ -1,12 +1,11 @@
 # Lists the objects of LIBRARIES that live in writable data (.data, .bss and their thread-
 # local kinds) and fails on any the door may keep: one run's state belongs in the run.
-# Allowed: the run's own pointer, the hang-up signal's flag and wake pipe, the installed
-# platform, and constants (kName) that need a constructor and so are not in read-only data.
+# Constants are read-only data (constexpr), whatever their name. Allowed besides: the run's
+# own pointer, the hang-up signal's flag and wake pipe, and the installed platform.
 set(allowed
     "^\\(anonymous namespace\\)::current$"
     "^\\(anonymous namespace\\)::(noted|wakeRead|wakeWrite|alsoWakes)$"
-    "^platform\\(\\)::instance$"
-    "(^|::)k[A-Z][A-Za-z0-9]*$")
+    "^platform\\(\\)::instance$")
 set(found "")
 foreach(library ${LIBRARIES})
   execute_process(COMMAND ${NM} -C --format=sysv --defined-only ${library}

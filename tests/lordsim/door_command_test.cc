@@ -8,70 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "tests/support/param_names.h"
-#include "tests/support/temp_dir.h"
-#include "tests/lordsim/lord_test_support.h"
 #include "lordsim/door_launch.h"
 #include "lordsim/sample_lord.h"
+#include "platform/files.h"
+#include "tests/lordsim/lord_test_support.h"
+#include "tests/support/param_names.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
-
-struct NodeCase {
-  std::string line;
-  int node;
-  std::string expected;
-};
-
-void PrintTo(const NodeCase& c, std::ostream* os) {
-  PrintFields(os, "line", c.line, "node", c.node, "expected", c.expected);
-}
-
-class ReplaceNodeMarksTest : public ::testing::TestWithParam<NodeCase> {};
-
-TEST_P(ReplaceNodeMarksTest, PutsTheNodeForEveryAsterisk) {
-  EXPECT_EQ(ReplaceNodeMarks(GetParam().line, GetParam().node), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lines, ReplaceNodeMarksTest,
-    ::testing::Values(NodeCase{"C:\\LORD\\GORSWALD\\GORSWALD.EXE /CPC:\\LORD\\GORSWALD /N*", 2,
-                               "C:\\LORD\\GORSWALD\\GORSWALD.EXE /CPC:\\LORD\\GORSWALD /N2"},
-                      NodeCase{"X.EXE /N*", 12, "X.EXE /N12"},
-                      NodeCase{"X.EXE /N* /L*", 3, "X.EXE /N3 /L3"},
-                      NodeCase{"X.EXE /N1", 5, "X.EXE /N1"}, NodeCase{"", 1, ""}),
-    NamedBy([](const NodeCase& c) { return "Node" + std::to_string(c.node); }));
-
-struct SplitCase {
-  const char* name;
-  std::string line;
-  std::vector<std::string> words;
-};
-
-void PrintTo(const SplitCase& c, std::ostream* os) {
-  PrintFields(os, "name", c.name, "line", c.line, "words", c.words);
-}
-
-class SplitAtBlanksTest : public ::testing::TestWithParam<SplitCase> {};
-
-TEST_P(SplitAtBlanksTest, GivesTheWordsAsTheyStand) {
-  EXPECT_EQ(SplitAtBlanks(GetParam().line), GetParam().words);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lines, SplitAtBlanksTest,
-    ::testing::Values(SplitCase{"OneBlankEach",
-                                "C:\\X\\GORSWALD.EXE /CPC:\\X /N1",
-                                {"C:\\X\\GORSWALD.EXE", "/CPC:\\X", "/N1"}},
-                      SplitCase{"RunsOfBlanksAndTabs", "  A.EXE \t /N1  ", {"A.EXE", "/N1"}},
-                      SplitCase{"BlanksOnly", "   ", {}},
-                      SplitCase{"SemicolonIsNoSeparator",
-                                "C:\\X\\GORSWALD.EXE /CPC:\\X /N*; rm -rf /",
-                                {"C:\\X\\GORSWALD.EXE", "/CPC:\\X", "/N*;", "rm", "-rf", "/"}},
-                      SplitCase{"QuotesAndShellMarksKept",
-                                "A.EXE \"two words\" $(id) `id` a|b>c",
-                                {"A.EXE", "\"two", "words\"", "$(id)", "`id`", "a|b>c"}}),
-    ByName());
 
 // Module programs in the module's directory inside LORD's and in a stand-in for lordsim's
 // directory.

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/text.h"
+#include "lord/text.h"
+#include "lordsim/sample_lord.h"
+#include "tests/lordsim/lord_test_support.h"
 #include "tests/support/loopback.h"
 #include "tests/support/param_names.h"
 #include "tests/support/temp_dir.h"
-#include "tests/lordsim/lord_test_support.h"
-#include "lordsim/sample_lord.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "kit/session/player_record.h"
-#include "kit/session/text.h"
+#include "lord/text.h"
+#include "lordsim/sample_lord.h"
 #include "tests/support/door_over_socket.h"
 #include "tests/support/socket_caller.h"
 #include "tests/support/temp_dir.h"
-#include "lordsim/sample_lord.h"
 
 namespace {
 

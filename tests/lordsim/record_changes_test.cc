@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/text.h"
-#include "tests/support/param_names.h"
+#include "lord/text.h"
 #include "lordsim/sample_lord.h"
+#include "tests/support/param_names.h"
 
 // For gtest's messages; found next to FieldChange.
 void PrintTo(const FieldChange& change, std::ostream* out) {

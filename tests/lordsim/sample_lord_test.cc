@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kit/session/text.h"
+#include "lord/text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

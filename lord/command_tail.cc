@@ -1,6 +1,6 @@
-#include "kit/session/command_line.h"
+#include "lord/command_tail.h"
 
-#include "kit/session/door_session.h"
+#include "lord/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kit/session/text.h"
+#include "lord/text.h"
 
 std::string FixedText(const std::string& text, size_t width) {
   std::string fixed = text.substr(0, width);

@@ -1,4 +1,4 @@
-#include "kit/session/number_text.h"
+#include "lord/number_text.h"
 
 #include <gtest/gtest.h>
 

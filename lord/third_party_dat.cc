@@ -1,4 +1,4 @@
-#include "lordsim/third_party_list.h"
+#include "lord/third_party_dat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,4 +32,34 @@ std::optional<std::string> FindModuleCommand(const std::vector<std::string>& lin
     if (Lower(StripBacktickCodes(lines[i + 1])).find(wanted) != std::string::npos) found = lines[i];
   }
   return found;
+}
+
+std::string ReplaceNodeMarks(const std::string& line, int node) {
+  std::string out;
+  for (char c : line) {
+    if (c == '*')
+      out += std::to_string(node);
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::vector<std::string> SplitAtBlanks(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : line) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+ModuleEntry GorsewaldEntry(const std::string& moduleDir) {
+  return {moduleDir + "\\GORSWALD.EXE /CP" + moduleDir + " /N*", "`9G`7orsewald `1v`91`1.1`901"};
 }

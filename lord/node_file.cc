@@ -1,0 +1,12 @@
+#include "lord/node_file.h"
+
+int NodePortInterrupt(const std::string& line) {
+  if (line.compare(0, 4, "PORT") != 0) return -1;
+  const char last = line.back();
+  return last >= '0' && last <= '9' ? last - '0' : 0;
+}
+
+std::string NodeFileText(int node, int portValue) {
+  return "NODE " + std::to_string(node) + "\r\nPORT " + std::to_string(portValue) +
+         "\r\nLOCKED 0\r\n";
+}
