@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive_map.h"
+#include "dospath/drive_map.h"
 
 // gorsbridge's command line.
 struct BridgeOptions {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive_map.h"
+#include "dospath/drive_map.h"
 #include "platform/files.h"
 
 // What a hello's command tail and the set-up's files say about a visit.

@@ -7,6 +7,7 @@
 
 #include "dospath/dos_path.h"
 #include "installer/directory_answer.h"
+#include "installer/relay_file.h"
 #include "installer/text_files.h"
 #include "lord/third_party_dat.h"
 #include "lord/vornik_dat.h"
@@ -56,10 +57,27 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Why a directory answer cannot serve a DOS LORD on these drives; empty when it can.
+std::string OffTheDrives(const std::string& answer, const DriveMap& map) {
+  const std::string drives = " (" + map.Text() + ")";
+  switch (PlaceOf(map, answer)) {
+    case DrivePlace::kMapped:
+      return "";
+    case DrivePlace::kNoLetter:
+      return answer + ": answer as DOS sees it, on a drive of the map" + drives;
+    case DrivePlace::kNotMapped:
+      return "Drive " + answer.substr(0, 2) + " is not in the map" + drives;
+    case DrivePlace::kAboveRoot:
+      return answer + " climbs out of drive " + answer.substr(0, 2) + drives;
+  }
+  return "";
+}
+
 class Installer {
  public:
-  Installer(Console& console, Screen& screen, const std::string& base_dir)
-      : console_(console), screen_(screen), base_dir_(base_dir) {}
+  Installer(Console& console, Screen& screen, const std::string& base_dir,
+            const BoardDrives* drives)
+      : console_(console), screen_(screen), base_dir_(base_dir), drives_(drives) {}
 
   InstallResult Run();
 
@@ -74,13 +92,20 @@ class Installer {
   InstallResult Install(const Answers& answers);
   InstallResult Append(const std::string& name, const std::string& lord_path,
                        const std::vector<std::string>& lines);
+  InstallResult PutRelay(const Answers& answers);
+  void ShowRelayPlaced(const Answers& answers);
   void ShowFailure(const std::string& message);
+  void ShowAt(int row, int color, const std::string& text);
+  // The Linux path of a path the answers give: through the drive map on a board.
+  std::string OnLinux(const std::string& path) const;
+  std::string RelayPath(const Answers& answers) const;
 
   char Key();
 
   Console& console_;
   Screen& screen_;
   std::string base_dir_;
+  const BoardDrives* drives_;
 };
 
 InstallResult Installer::Run() {
@@ -129,12 +154,29 @@ Answers Installer::AskAll() {
 }
 
 std::string Installer::Ask(const Question& question) {
-  // A directory is needed to build the paths from, so an empty one is asked for again.
+  // A directory is needed to build the paths from, so an empty one is asked for again; on a
+  // board, so is one that DOS LORD could not reach, with the reason below it.
+  bool told = false;
   for (;;) {
     const std::string answer = AskOnce(question);
     if (!question.directory) return answer;
-    if (!answer.empty()) return UpperCase(answer);
+    if (answer.empty()) continue;
+    const std::string why = drives_ != nullptr ? OffTheDrives(answer, drives_->map) : "";
+    if (why.empty()) {
+      if (told) ShowAt(question.row + 2, kGrey, "");
+      return UpperCase(answer);
+    }
+    ShowAt(question.row + 1, kGrey, "");
+    ShowAt(question.row + 2, kLightRed, why);
+    told = true;
   }
+}
+
+// A row written anew: the text, then blanks to the end of the screen's line.
+void Installer::ShowAt(int row, int color, const std::string& text) {
+  screen_.MoveTo(row, 1);
+  screen_.SetColor(color);
+  screen_.Write(text + std::string(text.size() < 79 ? 79 - text.size() : 0, ' '));
 }
 
 std::string Installer::AskOnce(const Question& question) {
@@ -239,12 +281,16 @@ InstallResult Installer::Install(const Answers& answers) {
                 std::string(strerror(error)) + ").  Nothing was installed.");
     return kFileNotWritten;
   }
+  // LORD is given no entry for a module whose relay is not there.
+  if (drives_ != nullptr) {
+    if (const InstallResult result = PutRelay(answers)) return result;
+  }
   screen_.Clear();
   screen_.MoveTo(5, 1);
   screen_.Write("Now updating LORD's 3RDPARTY.DAT file...");
   screen_.NewLine();
   const std::string lord_path = DirectoryPath(answers.lord_dir);
-  if (!IsDirectory(LinuxPath(lord_path, base_dir_))) {
+  if (!IsDirectory(OnLinux(lord_path))) {
     ShowFailure("LORD's directory " + lord_path +
                 " was not found.  LORD's files were not changed.");
     return kLordDirMissing;
@@ -255,12 +301,51 @@ InstallResult Installer::Install(const Answers& answers) {
   screen_.NewLine();
   screen_.Write("Adding lines to the LOGNOW.TXT file announcing Gorsewald.");
   screen_.NewLine();
-  return Append("LOGNOW.TXT", lord_path, LognowLines());
+  if (const InstallResult result = Append("LOGNOW.TXT", lord_path, LognowLines())) return result;
+  if (drives_ != nullptr) ShowRelayPlaced(answers);
+  return kInstalled;
+}
+
+std::string Installer::OnLinux(const std::string& path) const {
+  return drives_ != nullptr ? LinuxPathOnDrives(path, drives_->map, base_dir_)
+                            : LinuxPath(path, base_dir_);
+}
+
+std::string Installer::RelayPath(const Answers& answers) const {
+  return DirectoryPath(answers.igm_dir) + "GORSWALD.EXE";
+}
+
+// The program LORD's entry names, in the module's directory: the DOS relay to the host.
+InstallResult Installer::PutRelay(const Answers& answers) {
+  const std::string source = FirstExistingFile(drives_->relaySources);
+  std::string problem;
+  if (source.empty()) {
+    problem = "the DOS relay was not found (looked for";
+    for (const std::string& place : drives_->relaySources) problem += " " + place;
+    problem += ")";
+  } else if (!IsDirectory(OnLinux(DirectoryPath(answers.igm_dir)))) {
+    problem =
+        "the module's directory " + OnLinux(DirectoryPath(answers.igm_dir)) + " was not found";
+  } else if (const int error = PutFileCopy(source, OnLinux(RelayPath(answers)))) {
+    problem = OnLinux(RelayPath(answers)) + ": " + strerror(error);
+  }
+  if (problem.empty()) return kInstalled;
+  screen_.Clear();
+  ShowFailure(RelayPath(answers) + " could not be put in place: " + problem +
+              ".  LORD's files were not changed.");
+  return kFileNotWritten;
+}
+
+void Installer::ShowRelayPlaced(const Answers& answers) {
+  screen_.NewLine();
+  screen_.Write("The DOS relay is in place as " + RelayPath(answers) + " (" +
+                OnLinux(RelayPath(answers)) + ").");
+  screen_.NewLine();
 }
 
 InstallResult Installer::Append(const std::string& name, const std::string& lord_path,
                                 const std::vector<std::string>& lines) {
-  const int error = AppendTextLines(LinuxPath(lord_path + name, base_dir_), lines);
+  const int error = AppendTextLines(OnLinux(lord_path + name), lines);
   if (error == 0) return kInstalled;
   ShowFailure("Lines could not be added to " + lord_path + name + " (" + strerror(error) +
               ").  Installation stopped.");
@@ -292,6 +377,7 @@ std::vector<std::string> LognowLines() {
           "`5  Are you good enough?  `7Try `9Gorsewald v1.01!!!"};
 }
 
-InstallResult RunInstaller(Console& console, Screen& screen, const std::string& base_dir) {
-  return Installer(console, screen, base_dir).Run();
+InstallResult RunInstaller(Console& console, Screen& screen, const std::string& base_dir,
+                           const BoardDrives* drives) {
+  return Installer(console, screen, base_dir, drives).Run();
 }

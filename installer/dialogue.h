@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dospath/drive_map.h"
 #include "installer/console.h"
 #include "installer/screen.h"
 
@@ -27,6 +28,17 @@ std::vector<std::string> VornikLines(const Answers& answers);
 std::vector<std::string> ThirdPartyLines(const Answers& answers);
 std::vector<std::string> LognowLines();
 
+// A board whose DOS LORD runs in an emulator: the emulator's drive letters, and where the
+// DOS relay that stands in the module's directory as GORSWALD.EXE may be found (the first
+// that exists is taken).
+struct BoardDrives {
+  DriveMap map;
+  std::vector<std::string> relaySources;
+};
+
 // The whole installation: the questions, the confirmation, the preview, then VORNIK.DAT in
-// base_dir (the current directory) and the lines added to LORD's files.
-InstallResult RunInstaller(Console& console, Screen& screen, const std::string& base_dir);
+// base_dir (the current directory) and the lines added to LORD's files. On a board (drives
+// given) the directories are answered as DOS sees them, on a drive of the map, and the
+// relay is put into the module's directory before LORD's files are changed.
+InstallResult RunInstaller(Console& console, Screen& screen, const std::string& base_dir,
+                           const BoardDrives* drives = nullptr);

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/drive_map.h"
+#include "dospath/drive_map.h"
 
 // What gorsbridge tells the door it starts, through its environment.
 // GORSWALD_DRIVES="C=/srv/bbs;D=/srv/d": the emulator's drive letters (see DriveMap).

@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/drive_map.h"
+#include "dospath/drive_map.h"
 #include "platform/platform.h"
 
 int DosErrorFromErrno(int err) {
@@ -42,16 +42,7 @@ std::string TranslatePath(const std::string& path) {
 }
 
 std::string TranslatePath(const std::string& path, const DriveMap* drives) {
-  if (drives == nullptr) return LinuxPath(path, "");
-  switch (PlaceOf(*drives, path)) {
-    case DrivePlace::kNoLetter:
-      return LinuxPath(path, "");
-    case DrivePlace::kMapped:
-      return LinuxPathBelow(path.substr(2), *drives->Root(path[0]));
-    default:
-      // A letter the map does not hold, or ".." above its directory, names nothing.
-      return "";
-  }
+  return drives == nullptr ? LinuxPath(path, "") : LinuxPathOnDrives(path, *drives, "");
 }
 
 namespace {

@@ -1,5 +1,5 @@
 // The emulator's drive letters on Linux directories, as gorsbridge hands them to the door.
-#include "platform/drive_map.h"
+#include "dospath/drive_map.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

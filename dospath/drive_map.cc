@@ -1,6 +1,8 @@
-#include "platform/drive_map.h"
+#include "dospath/drive_map.h"
 
 #include <cctype>
+
+#include "dospath/dos_path.h"
 
 namespace {
 
@@ -74,4 +76,16 @@ DrivePlace PlaceOf(const DriveMap& map, const std::string& path) {
     start = end + 1;
   }
   return DrivePlace::kMapped;
+}
+
+std::string LinuxPathOnDrives(const std::string& path, const DriveMap& map,
+                              const std::string& base_dir) {
+  switch (PlaceOf(map, path)) {
+    case DrivePlace::kNoLetter:
+      return LinuxPath(path, base_dir);
+    case DrivePlace::kMapped:
+      return LinuxPathBelow(path.substr(2), *map.Root(path[0]));
+    default:
+      return "";
+  }
 }

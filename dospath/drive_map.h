@@ -33,3 +33,9 @@ enum class DrivePlace {
   kAboveRoot,  // ".." climbs out of the letter's directory
 };
 DrivePlace PlaceOf(const DriveMap& map, const std::string& path);
+
+// The Linux path a DOS or Linux path names under the map: a path on a mapped letter below
+// that letter's directory, a path without a letter as LinuxPath takes it from base_dir;
+// nothing ("") on a letter the map does not hold or above its directory.
+std::string LinuxPathOnDrives(const std::string& path, const DriveMap& map,
+                              const std::string& base_dir);
