@@ -57,9 +57,19 @@ std::string WhereOnTheDrives(DrivePlace place, const std::string& path) {
 
 PlanResult PlanVisit(const std::string& tail, const DriveMap& drives, FileSystem& files) {
   if (!PrintableTail(tail)) return Refuse("its command line is not text.");
-  const CommandTail parsed = ParseCommandTail(tail);
+  const std::vector<std::string> words = SplitAtBlanks(tail);
+  for (const std::string& word : words) {
+    if (word[0] == '-') return Refuse("its command line holds " + word + ", an option.");
+  }
+  // The module is given the words, and reads the tail they make with one blank between:
+  // the plan is made from that, so the two cannot read it differently.
+  std::string doorTail;
+  for (const std::string& word : words) doorTail += (doorTail.empty() ? "" : " ") + word;
+  const CommandTail parsed = ParseCommandTail(doorTail);
   if (!parsed.hasPath) return Refuse("its command line has no /CP<directory>.");
-  if (!parsed.pathCut || parsed.nodeNumber < 1) return Refuse("its command line has no /N<node>.");
+  if (!parsed.pathCut || !parsed.nodeGiven) return Refuse("its command line has no /N<node>.");
+  if (parsed.nodeCut) return Refuse("its /N<node> has more than two digits.");
+  if (parsed.nodeNumber < 1) return Refuse("node 0 is no node.");
   const std::string& moduleDir = parsed.moduleDir;
   if (DrivePlace place = PlaceOf(drives, moduleDir); place != DrivePlace::kMapped)
     return Refuse(WhereOnTheDrives(place, moduleDir));
@@ -97,6 +107,6 @@ PlanResult PlanVisit(const std::string& tail, const DriveMap& drives, FileSystem
     }
   }
   plan.lordDir = onLinux(lordDir);
-  plan.args = SplitAtBlanks(tail);
+  plan.args = words;
   return result;
 }
