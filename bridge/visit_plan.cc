@@ -75,14 +75,16 @@ PlanResult PlanVisit(const std::string& tail, const DriveMap& drives, FileSystem
     return Refuse(WhereOnTheDrives(place, moduleDir));
 
   auto onLinux = [&drives](const std::string& dosPath) { return TranslatePath(dosPath, &drives); };
+  if (onLinux(moduleDir).empty()) return Refuse(moduleDir + " leads out of the drives.");
   const std::string configPath = moduleDir + "\\VORNIK.DAT";
   auto config = ReadLines(files, onLinux(configPath));
   if (!config || config->empty()) return Refuse(configPath + " is not there.");
   // LORD's directory as the door takes it from VORNIK.DAT's first line.
   const std::string lordDir = TrimRight(ApplyDirectoryRule(FixedText((*config)[0], kDirWidth)));
-  if (DrivePlace place = PlaceOf(drives, lordDir);
-      place == DrivePlace::kNotMapped || place == DrivePlace::kAboveRoot)
+  // The door takes nothing but the drives' DOS paths: a Linux path there names no file.
+  if (DrivePlace place = PlaceOf(drives, lordDir); place != DrivePlace::kMapped)
     return Refuse("LORD's " + WhereOnTheDrives(place, lordDir));
+  if (onLinux(lordDir).empty()) return Refuse("LORD's " + lordDir + " leads out of the drives.");
 
   const std::string node = std::to_string(parsed.nodeNumber);
   const std::string infoPath = lordDir + "INFO." + node;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -41,8 +42,60 @@ std::string TranslatePath(const std::string& path) {
   return TranslatePath(path, platform().drives);
 }
 
+namespace {
+
+// The path with every link and "." or ".." resolved, as far as it exists; the names below
+// that are kept as they stand. A link to nothing yet counts as its target, where a write
+// through it would land. Empty when links lead round in a loop.
+std::string Resolved(const std::string& path, int links = 0) {
+  if (links > 40) return "";
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    std::string resolved = real;
+    free(real);
+    return resolved;
+  }
+  const size_t slash = path.find_last_of('/');
+  const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash);
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char target[4096];
+    const ssize_t size = readlink(path.c_str(), target, sizeof target - 1);
+    if (size <= 0) return "";
+    const std::string to(target, static_cast<size_t>(size));
+    return Resolved(to[0] == '/' ? to : (slash == 0 ? "" : parent) + "/" + to, links + 1);
+  }
+  if (slash == 0) return path;
+  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (name == "." || name == "..") return "";  // nothing to go by
+  const std::string above = Resolved(parent, links);
+  return above.empty() ? "" : above + "/" + name;
+}
+
+bool Below(const std::string& path, const std::string& dir) {
+  return dir == "/" || path == dir || path.rfind(dir + "/", 0) == 0;
+}
+
+bool InsideDrives(const std::string& linux, const DriveMap& drives) {
+  const std::string resolved = Resolved(linux);
+  if (resolved.empty()) return false;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string* root = drives.Root(letter);
+    if (root != nullptr && Below(resolved, Resolved(*root))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string TranslatePath(const std::string& path, const DriveMap* drives) {
-  return drives == nullptr ? LinuxPath(path, "") : LinuxPathOnDrives(path, *drives, "");
+  if (drives == nullptr) return LinuxPath(path, "");
+  // Under an emulator's drives the door reaches nothing else: not a Linux path, not a link
+  // out of a drive.
+  const bool linuxForm = PlaceOf(*drives, path) == DrivePlace::kNoLetter && !path.empty() &&
+                         (path[0] == '/' || path[0] == '\\');
+  const std::string linux = linuxForm ? "" : LinuxPathOnDrives(path, *drives, "");
+  if (linux.empty() || InsideDrives(linux, *drives)) return linux;
+  return "";
 }
 
 namespace {

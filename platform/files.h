@@ -14,8 +14,10 @@ class DriveMap;
 
 // The Linux path that a DOS or Linux path names, by LinuxPath from the current directory.
 // Under a drive map (the platform's, or `drives`) a letter's directory stands in for the
-// root (LinuxPathBelow), and a letter the map does not hold, or ".." above its directory,
-// gives "" (which names no file); a path without a letter is taken as without a map.
+// root (LinuxPathBelow), a path without a letter is taken from the current directory, and
+// "" (which names no file) is given for a letter the map does not hold, a path above a
+// letter's directory, a path from the root (a Linux path) and one whose links lead out of
+// every drive's directory.
 std::string TranslatePath(const std::string& path);
 std::string TranslatePath(const std::string& path, const DriveMap* drives);
 

@@ -1,8 +1,10 @@
 #include "kit/session/sysop_notes.h"
 
+#include "dospath/drive_map.h"
 #include "kit/session/door_run.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 
 void NoteForSysop(const std::string& note) {
   if (!run().sysopNotes.finished) run().sysopNotes.lines.push_back(note);
@@ -14,6 +16,11 @@ const std::vector<std::string>& SysopNotes() { return run().sysopNotes.lines; }
 
 void NoteFileProblem(const std::string& what, const std::string& dosPath) {
   const std::string linux = TranslatePath(dosPath);
+  if (linux.empty() && platform().drives != nullptr) {
+    NoteForSysop(what + dosPath + ", which is outside the emulator's drives (" +
+                 platform().drives->Text() + ")");
+    return;
+  }
   std::string problem = AccessProblem(linux, Access::kRead);
   NoteForSysop(what + (problem.empty() ? linux + ": not an ordinary file" : problem));
 }

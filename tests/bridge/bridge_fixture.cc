@@ -20,11 +20,9 @@ void BridgeTest::SetUp() {
   lord.lordDir = drive + "/LORD";
   lord.igmDir = drive + "/GORSWALD";
   lord.players = ReadPlayers(lord.lordDir + "/PLAYER.DAT");
-  // VORNIK.DAT is the native module's alone: LORD's directory may be given as Linux sees it.
-  // The module's directory goes into 3RDPARTY.DAT, which the DOS LORD runs: the DOS form.
-  const std::string answers =
-      lord.lordDir + "\nC:\\GORSWALD\nThe Bridge Lodge\nSam\nSysop\n\nY\n\n";
-  ProgramRun install = RunProgram({GORSINST_BINARY}, answers, lord.igmDir);
+  // Installed as a board's sysop does: the drives given, the directories as DOS sees them.
+  const std::string answers = "C:\\LORD\nC:\\GORSWALD\nThe Bridge Lodge\nSam\nSysop\n\nY\n\n";
+  ProgramRun install = RunProgram({GORSINST_BINARY, "--drive", "C=" + drive}, answers, lord.igmDir);
   ASSERT_EQ(install.status, 0) << install.output;
   WriteCallerInfo(1, 0);
 }

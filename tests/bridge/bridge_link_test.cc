@@ -194,8 +194,7 @@ TEST_P(RefusalTest, SaysWhyLogsItAndWritesNothing) {
   ASSERT_TRUE(relay->WaitFrame(Code::kRefused)) << bridge->output();
   std::string line = "Gorsewald is not available: " + GetParam().line;
   // VORNIK.DAT holds LORD's directory as GORSINST keeps it: upper-cased, a final backslash.
-  if (size_t at = line.find("{lord}"); at != std::string::npos)
-    line.replace(at, 6, UpperCase(lord.lordDir) + "\\");
+  if (size_t at = line.find("{lord}"); at != std::string::npos) line.replace(at, 6, "C:\\LORD\\");
   EXPECT_EQ(relay->Frame(Code::kRefused)->bytes.substr(1), line);
   EXPECT_TRUE(relay->WaitClosed());
   EXPECT_TRUE(LogHas(", from 127.0.0.1:")) << bridge->output();

@@ -100,10 +100,28 @@ INSTANTIATE_TEST_SUITE_P(
                       MappedCase{"DotDotAboveTheDriveLater", "C:\\LORD\\..\\..\\c", ""},
                       MappedCase{"UnmappedLetterIsNotTheRoot", "E:\\TMP", ""},
                       MappedCase{"UnmappedLetterWithLinuxPath", "E:{root}/c/lord", ""},
-                      MappedCase{"LinuxPathWithoutLetter", "{root}/C/LORD/PLAYER.DAT",
-                                 "{root}/c/lord/player.dat"},
-                      MappedCase{"RelativeWithoutLetter", "VORNIK.ERR", "VORNIK.ERR"}),
+                      // Under a map the door takes DOS paths: a Linux one names nothing.
+                      MappedCase{"LinuxPathWithoutLetter", "{root}/C/LORD/PLAYER.DAT", ""},
+                      MappedCase{"RootWithoutLetter", "\\LORD\\PLAYER.DAT", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Links are followed before a path counts as on a drive; the current directory too.
+TEST_F(MappedTranslateTest, NothingOutsideTheDrivesIsReached) {
+  fs::create_directories(root + "/other/lord");
+  fs::create_symlink(root + "/other/lord", root + "/c/out");
+  fs::create_symlink(root + "/c/lord", root + "/d/in");
+  fs::create_symlink(root + "/other/secret", root + "/c/lord/gone.dat");
+  EXPECT_EQ(TranslatePath("C:\\OUT\\PLAYER.DAT", &*map), "");
+  EXPECT_EQ(TranslatePath("C:\\OUT", &*map), "");
+  EXPECT_EQ(TranslatePath("C:\\LORD\\GONE.DAT", &*map), "");
+  EXPECT_EQ(TranslatePath("D:\\IN\\PLAYER.DAT", &*map), root + "/d/in/player.dat");
+  const fs::path before = fs::current_path();
+  fs::current_path(root + "/c/lord");
+  EXPECT_EQ(TranslatePath("VORNIK.ERR", &*map), "VORNIK.ERR");
+  fs::current_path(root + "/other");
+  EXPECT_EQ(TranslatePath("VORNIK.ERR", &*map), "");
+  fs::current_path(before);
+}
 
 TEST(DriveMapPlaceTest, TellsWhereAPathStands) {
   std::string error;
