@@ -8,8 +8,9 @@ build="$top/build"
 # What building and playing need, and what the tests need besides.
 # nasm assembles the DOS relay; DOSBox runs it in the tests and in ./play dosbox.
 play_packages=(build-essential cmake pkg-config libncurses-dev libtelnet-dev nasm)
+# lintian checks the Debian package.
 test_packages=(libgtest-dev libgmock-dev tmux telnet mandoc man-db clang
-               libclang-rt-14-dev dosbox)
+               libclang-rt-14-dev dosbox lintian)
 # The benchmark counts the door's system calls with strace: GORS_BENCH=1 ./test
 if [ "${GORS_BENCH:-0}" = 1 ]; then test_packages+=(strace); fi
 
@@ -31,6 +32,7 @@ build_targets() {
   mkdir -p "$build"
   local log="$build/build.log" targets=()
   (($#)) && targets=(--target "$@")
+  echo "Building into ${build#"$top"/}/ (output in ${log#"$top"/}) ..."
   if ! { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
     cmake --build "$build" -j"$(nproc)" "${targets[@]}"; } >"$log" 2>&1; then
     cat "$log" >&2
