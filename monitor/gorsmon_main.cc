@@ -24,17 +24,23 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string nodesDir = NodesDirPath(args.moduleDir);
+  if (const std::string problem = NodesDirProblem(nodesDir); !problem.empty()) {
+    std::cerr << "gorsmon: " << problem << "\n";
+    return 1;
+  }
   if (args.node >= 0) {
     std::string message;
     const int code = WatchNodeLive(nodesDir, args.node, &message);
     (code == 0 ? std::cout : std::cerr) << message;
     return code;
   }
-  const std::vector<WatchStatus> nodes = AskActiveNodes(nodesDir);
-  if (nodes.empty()) {
+  const NodeSurvey nodes = AskActiveNodes(nodesDir);
+  if (nodes.active.empty() && nodes.refused.empty()) {
     std::cout << "No node is active in " << nodesDir << "\n";
     return 0;
   }
-  std::cout << NodeTable(nodes, static_cast<int64_t>(std::time(nullptr)));
-  return 0;
+  if (!nodes.active.empty())
+    std::cout << NodeTable(nodes.active, static_cast<int64_t>(std::time(nullptr))) << std::flush;
+  for (int node : nodes.refused) std::cerr << RefusedText(nodesDir, node);
+  return nodes.refused.empty() ? 0 : 1;
 }

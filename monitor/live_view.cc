@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "monitor/node_connection.h"
+#include "monitor/node_list.h"
 #include "platform/sysop_terminal.h"
 
 namespace {
@@ -37,8 +38,9 @@ std::string MonitorLastLine(int node) {
 int WatchNodeLive(const std::string& nodesDir, int node, std::string* message) {
   NodeConnection door;
   if (!door.Open(nodesDir, node)) {
-    *message = "gorsmon: node " + std::to_string(node) + " is not active in " + nodesDir + " (" +
-               std::strerror(errno) + ")\n";
+    *message = errno == EACCES ? RefusedText(nodesDir, node)
+                               : "gorsmon: node " + std::to_string(node) + " is not active in " +
+                                     nodesDir + " (" + std::strerror(errno) + ")\n";
     return 1;
   }
   if (!door.ReceiveUntil([&] { return door.screen().HasScreen(); }, kFirstScreenLimitMs)) {

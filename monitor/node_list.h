@@ -6,8 +6,20 @@
 
 #include "platform/watch_protocol.h"
 
-// What the door on each node says about itself, for the nodes whose socket answers.
-std::vector<WatchStatus> AskActiveNodes(const std::string& nodesDir);
+// Why the NODES folder at `nodesDir` cannot be looked in, or empty. A folder not made yet,
+// in a module directory that is there, is none: no door has run there.
+std::string NodesDirProblem(const std::string& nodesDir);
+
+// What the sockets in the NODES folder answer: what the door on each node says about
+// itself, and the nodes this user may not watch.
+struct NodeSurvey {
+  std::vector<WatchStatus> active;
+  std::vector<int> refused;
+};
+NodeSurvey AskActiveNodes(const std::string& nodesDir);
+
+// gorsmon's line for a node whose socket this user may not open.
+std::string RefusedText(const std::string& nodesDir, int node);
 
 // The list as gorsmon prints it: a heading and one line per node; `now` in seconds since
 // 1970 gives the idle times.

@@ -1,10 +1,13 @@
 #include "kit/watch/console_watch.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "platform/clock.h"
+#include "platform/door_environment.h"
 #include "platform/node_sockets.h"
 #include "platform/platform.h"
 #include "platform/watch_server.h"
@@ -28,7 +31,10 @@ int64_t Seconds(const LocalTime& now) {
   return static_cast<int64_t>(mktime(&local));
 }
 
+// Under gorsbridge the caller's line is the DOS relay's, whatever port the drop file names.
 const char* SessionKind() {
+  const char* link = std::getenv(kLinkVariable);
+  if (link != nullptr && std::strcmp(link, kRelayLink) == 0) return "relay";
   if (run().session.comPort == 0) return "local";
   return run().session.useFossil == 1 ? "FOSSIL" : "serial";
 }

@@ -1,8 +1,13 @@
 // gorsmon: its arguments, its list of nodes, and the real program on a tmux pane watching a
 // real door.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <iomanip>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -101,6 +106,81 @@ TEST(GorsmonProgram, UnknownOptionGivesTheUsageOnErrorsAndStatusTwo) {
   EXPECT_EQ(out.output, "");
 }
 
+// A module directory gorsmon cannot look in is an error with the reason, in both modes.
+struct MissingDir {
+  const char* name;
+  std::function<std::string(const std::string& scratch)> make;  // the --dir given
+  std::string reason;
+};
+void PrintTo(const MissingDir& c, std::ostream* out) { *out << c.name; }
+
+class GorsmonMissingDir : public ::testing::TestWithParam<MissingDir> {};
+
+TEST_P(GorsmonMissingDir, IsAnErrorWithTheReason) {
+  TempDir scratch;
+  const std::string dir = GetParam().make(scratch.path());
+  for (const std::vector<std::string>& argv :
+       {std::vector<std::string>{GORSMON_BINARY, "--dir", dir},
+        std::vector<std::string>{GORSMON_BINARY, "--dir", dir, "1"}}) {
+    ProgramRun run = RunProgram(argv, "");
+    EXPECT_EQ(run.status, 1) << argv.size();
+    EXPECT_EQ(run.output, "gorsmon: " + dir + ": " + GetParam().reason + "\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dirs, GorsmonMissingDir,
+    ::testing::Values(MissingDir{"NoSuchDir", [](const std::string&) { return "/no/such/dir"; },
+                                 "No such file or directory"},
+                      MissingDir{"AFile",
+                                 [](const std::string& scratch) {
+                                   WriteFileBytes(scratch + "/VORNIK.DAT", "");
+                                   return scratch + "/VORNIK.DAT";
+                                 },
+                                 "not a directory"}),
+    [](const ::testing::TestParamInfo<MissingDir>& info) { return info.param.name; });
+
+const std::string kRefusedAdvice = ": Permission denied; run gorsmon as the door's user or root\n";
+
+// gorsmon run as a user that `path` refuses: as root, the user nobody, with the directories
+// above the path opened for its search (root passes every permission); otherwise this user,
+// with the path's mode 000 for the run. The path's mode is put back after.
+void RunRefused(const std::vector<std::string>& argv, const std::string& path,
+                const std::vector<std::string>& dirsAbove, ProgramRun* run) {
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0) << path;
+  RunOptions options;
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "as root this needs the user nobody, to be refused";
+    for (const std::string& dir : dirsAbove) ASSERT_EQ(chmod(dir.c_str(), 0755), 0) << dir;
+    options.uid = static_cast<int>(nobody->pw_uid);
+    options.gid = static_cast<int>(nobody->pw_gid);
+  } else {
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  }
+  *run = RunProgram(argv, options);
+  chmod(path.c_str(), before.st_mode & 07777);
+}
+
+// The door's NODES folder made as the door makes it, mode 0700, that this user may not read.
+TEST(GorsmonProgram, NodesFolderItMayNotReadIsAnErrorWithTheReason) {
+  TempDir scratch;
+  const std::string module = scratch.path() + "/GORSWALD";
+  const std::string nodes = module + "/NODES";
+  ASSERT_EQ(mkdir(module.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(nodes.c_str(), 0700), 0);
+  for (const std::vector<std::string>& argv :
+       {std::vector<std::string>{GORSMON_BINARY, "--dir", module},
+        std::vector<std::string>{GORSMON_BINARY, "--dir", module, "1"}}) {
+    ProgramRun run;
+    RunRefused(argv, nodes, {scratch.path()}, &run);
+    if (IsSkipped()) return;
+    EXPECT_EQ(run.status, 1) << argv.size();
+    EXPECT_EQ(run.output, "gorsmon: " + nodes + kRefusedAdvice);
+  }
+}
+
 TEST(GorsmonProgram, NoActiveNodes) {
   TempDir dir;
   ProgramRun list = RunProgram({GORSMON_BINARY, "--dir", dir.path()}, "");
@@ -110,6 +190,67 @@ TEST(GorsmonProgram, NoActiveNodes) {
   EXPECT_EQ(node.status, 1);
   EXPECT_EQ(node.output.find("gorsmon: node 7 is not active in "), 0u) << node.output;
 }
+
+// The node list of a real door's FOSSIL session, its socket refused or its link the relay's.
+class GorsmonListing : public DoorOverSocket {
+ protected:
+  void SetUp() override { MakeSample(); }
+  void TearDown() override {
+    unsetenv("GORSWALD_LINK");
+    if (caller) {
+      caller->HangUp();
+      EXPECT_EQ(caller->WaitExit(), 0);
+    }
+    DoorOverSocket::TearDown();
+  }
+  std::string NodesDir() const { return lord.igmDir + "/NODES"; }
+};
+
+// A node whose socket this user may not open is named, not left out as inactive.
+TEST_F(GorsmonListing, NodeItMayNotOpenIsNamedAsSuch) {
+  StartDoor();
+  ReachMainMenu();
+  const std::string socket = NodesDir() + "/NODE1.SOCK";
+  for (const std::vector<std::string>& argv :
+       {std::vector<std::string>{GORSMON_BINARY, "--dir", lord.igmDir},
+        std::vector<std::string>{GORSMON_BINARY, "--dir", lord.igmDir, "1"}}) {
+    ProgramRun run;
+    RunRefused(argv, socket, {root, lord.igmDir, NodesDir()}, &run);
+    if (IsSkipped()) return;
+    EXPECT_EQ(run.status, 1) << argv.size();
+    EXPECT_EQ(run.output, "gorsmon: node 1: " + socket + kRefusedAdvice);
+  }
+}
+
+// The session kind the list shows: the drop file's FOSSIL, or the relay's link when
+// gorsbridge started the door (GORSWALD_LINK=relay), whatever the drop file says.
+struct LinkCase {
+  const char* name;
+  const char* link;  // GORSWALD_LINK, or null
+  std::string kind;
+};
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+class GorsmonSessionKind : public GorsmonListing, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(GorsmonSessionKind, IsListed) {
+  if (GetParam().link != nullptr) setenv("GORSWALD_LINK", GetParam().link, 1);
+  StartDoor();
+  ReachMainMenu();
+  ProgramRun list = RunProgram({GORSMON_BINARY, "--dir", lord.igmDir}, "");
+  EXPECT_EQ(list.status, 0);
+  std::ostringstream kind;
+  kind << "  " << std::left << std::setw(7) << GetParam().kind << "  0:";
+  EXPECT_NE(list.output.find("   1  Bob "), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find(kind.str()), std::string::npos) << list.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, GorsmonSessionKind,
+                         ::testing::Values(LinkCase{"Fossil", nullptr, "FOSSIL"},
+                                           LinkCase{"Relay", "relay", "relay"}),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) {
+                           return info.param.name;
+                         });
 
 // Rows of a pane capture.
 std::vector<std::string> PaneRows(const std::string& pane) {
