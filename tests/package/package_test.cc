@@ -264,6 +264,27 @@ INSTANTIATE_TEST_SUITE_P(
                           }}),
     [](const ::testing::TestParamInfo<UnitInstall>& info) { return info.param.name; });
 
+// ./play and ./test build through scripts/setup.sh, which names the build and its log in
+// one line first; a build that fails shows its output after that line. The copy's CMake
+// is a stand-in that fails at once.
+TEST(BuildScriptTest, NamesTheBuildAndItsLogBeforeBuilding) {
+  TempDir scratch;
+  fs::create_directories(scratch.path() + "/scripts");
+  fs::create_directories(scratch.path() + "/bin");
+  fs::copy_file(SOURCE_DIR "/scripts/setup.sh", scratch.path() + "/scripts/setup.sh");
+  WriteFileBytes(scratch.path() + "/bin/cmake", "#!/bin/sh\necho \"cmake $*\"\nexit 1\n");
+  fs::permissions(scratch.path() + "/bin/cmake", fs::perms::owner_all);
+  ProgramRun run = RunProgram({"env", "PATH=" + scratch.path() + "/bin:/usr/bin:/bin", "bash", "-c",
+                               "source scripts/setup.sh && build_targets gorswald"},
+                              "", scratch.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "Building into build/ (output in build/build.log) ...\ncmake -S " +
+                            scratch.path() + " -B " + scratch.path() +
+                            "/build -DCMAKE_BUILD_TYPE=RelWithDebInfo\n"
+                            "The build failed; its output is above and in " +
+                            scratch.path() + "/build/build.log\n");
+}
+
 class ManPageTest : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(ManPageTest, HasNoMandocWarning) {
