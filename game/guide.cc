@@ -1,7 +1,7 @@
 #include "game/guide.h"
 
 #include "game/game_state.h"
-#include "game/menus.h"
+#include "game/keys.h"
 #include "game/player_math.h"
 #include "game/random.h"
 #include "kit/session/door_run.h"

@@ -1,6 +1,6 @@
 #include "game/help.h"
 
-#include "game/menus.h"
+#include "game/keys.h"
 #include "kit/terminal/screen_output.h"
 
 namespace {

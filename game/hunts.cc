@@ -2,7 +2,6 @@
 
 #include "game/game_state.h"
 #include "game/keys.h"
-#include "game/menus.h"
 #include "game/purchases.h"
 #include "game/random.h"
 #include "game/shot.h"

@@ -1,7 +1,9 @@
 #include "game/keys.h"
 
+#include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
 #include "kit/terminal/input.h"
+#include "kit/terminal/screen_output.h"
 
 std::string ReadUpperKey() {
   std::string key;
@@ -21,4 +23,10 @@ int16_t ReadDigitKey() {
   ReadKey(key);
   if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return static_cast<int16_t>(key[0] - '0');
   return 0;
+}
+
+void PauseForKey() {
+  MoveCursor(24, 25);
+  WriteColored(2, 0, 0, "nAiL a KeY to cOnTiNuE", 0);
+  ReadKey(run().session.lastKey);
 }

@@ -10,3 +10,5 @@ std::string ReadUpperKey();
 char ReadAnswer(std::string_view allowed);
 // A numbered screen's key: a digit gives its digit, any other key 0.
 int16_t ReadDigitKey();
+// "nAiL a KeY to cOnTiNuE" at row 24 and one key into lastKey.
+void PauseForKey();

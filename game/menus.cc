@@ -1,5 +1,6 @@
 #include "game/menus.h"
 
+#include "game/farewell.h"
 #include "game/guide.h"
 #include "game/help.h"
 #include "game/hunts.h"
@@ -9,8 +10,6 @@
 #include "game/stats_bank.h"
 #include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
-#include "kit/session/shutdown.h"
-#include "kit/terminal/delay.h"
 #include "kit/terminal/input.h"
 #include "kit/terminal/screen_output.h"
 
@@ -116,12 +115,6 @@ void HuntingMenu() {
   }
 }
 
-void PauseForKey() {
-  MoveCursor(24, 25);
-  WriteColored(2, 0, 0, "nAiL a KeY to cOnTiNuE", 0);
-  ReadKey(run().session.lastKey);
-}
-
 void ConfirmQuit() {
   for (;;) {
     MoveCursor(16, 31);
@@ -134,13 +127,4 @@ void ConfirmQuit() {
     if (run().session.lastKey == "y" || run().session.lastKey == "Y") ReturnToLord();
     if (run().session.lastKey == "n" || run().session.lastKey == "N") return;
   }
-}
-
-void ReturnToLord() {
-  ClearScreen();
-  MoveCursor(5, 1);
-  WriteColored(12, 0, 0, "Returning to mundane and boring regular LORD...", 1);
-  WriteColored(12, 0, 0, "Have Fun!  ;)", 1);
-  Delay(3000);
-  DoorShutdown(1);
 }

@@ -4,9 +4,8 @@
 
 #include "game/game_state.h"
 #include "game/keys.h"
-#include "game/menus.h"
+#include "game/payment.h"
 #include "game/player_math.h"
-#include "game/shop.h"
 #include "kit/session/door_run.h"
 #include "kit/session/player_record.h"
 #include "kit/terminal/screen_output.h"

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "game/farewell.h"
 #include "game/game_state.h"
-#include "game/menus.h"
+#include "game/keys.h"
 #include "game/player_math.h"
 #include "game/random.h"
 #include "kit/session/door_run.h"

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "game/keys.h"
-#include "game/menus.h"
 #include "game/player_math.h"
 #include "kit/session/door_run.h"
 #include "kit/session/door_session.h"
