@@ -62,11 +62,3 @@ void NoteHangUp() {
   WakeByte(wakeWrite);
   WakeByte(alsoWakes);
 }
-
-void ClearHangUp() {
-  noted = 0;
-  if (wakeRead < 0) return;
-  char bytes[64];
-  while (read(wakeRead, bytes, sizeof bytes) > 0) {
-  }
-}

@@ -137,7 +137,6 @@ struct SerialKit::State {
   std::array<std::string, 4> devices;
   int fd = -1;
   termios former{};
-  int interruptLine = 0;
   bool modemLines = true;  // a pty has none
   bool hungUp = false;
   int stallLimitMs = SerialKit::kStallLimitMs;
@@ -150,8 +149,7 @@ struct SerialKit::State {
   void OpenFossil(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity,
                   int32_t speed, int16_t handshake);
   int OpenRelay(int16_t port, int16_t& portStatus, int16_t fossil);
-  int OpenDirect(int16_t port, int16_t portStatus, int16_t dataBits, int16_t parity, int32_t speed,
-                 int16_t handshake);
+  int OpenDirect(int16_t port, int16_t dataBits, int16_t parity, int32_t speed, int16_t handshake);
   bool DirectCarrier();
   void DirectFill();
   bool DirectWrite(const std::string& text);
@@ -252,8 +250,8 @@ int SerialKit::State::OpenRelay(int16_t port, int16_t& portStatus, int16_t fossi
   return mode == Mode::kFossil ? 0 : dos_error::kDeviceUnavailable;
 }
 
-int SerialKit::State::OpenDirect(int16_t port, int16_t portStatus, int16_t dataBits, int16_t parity,
-                                 int32_t speed, int16_t handshake) {
+int SerialKit::State::OpenDirect(int16_t port, int16_t dataBits, int16_t parity, int32_t speed,
+                                 int16_t handshake) {
   int index = DirectPortIndex(port);
   if (index < 0) return dos_error::kDeviceUnavailable;
   int device = open(devices[index].c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -270,11 +268,9 @@ int SerialKit::State::OpenDirect(int16_t port, int16_t portStatus, int16_t dataB
     close(device);
     return error;
   }
-  static constexpr int kUsualLines[] = {4, 3, 4, 3};
   mode = Mode::kDirect;
   fd = device;
   former = saved;
-  interruptLine = portStatus != 0 ? portStatus : kUsualLines[index];
   hungUp = false;
   int lines = TIOCM_DTR | TIOCM_RTS;
   modemLines = ioctl(device, TIOCMBIS, &lines) == 0 || (errno != ENOTTY && errno != EINVAL);
@@ -295,7 +291,7 @@ int SerialKit::OpenComm(int16_t port, int16_t& portStatus, int16_t dataBits, int
                         int32_t speed, int16_t handshake, int16_t fossil) {
   CloseComm();
   if (state_->relayLink) return state_->OpenRelay(port, portStatus, fossil);
-  if (fossil != 1) return state_->OpenDirect(port, portStatus, dataBits, parity, speed, handshake);
+  if (fossil != 1) return state_->OpenDirect(port, dataBits, parity, speed, handshake);
   state_->OpenFossil(port, portStatus, dataBits, parity, speed, handshake);
   return 0;
 }
@@ -377,7 +373,6 @@ void SerialKit::CloseComm() {
   if (s.mode == Mode::kDirect) s.DirectClose();
   s.mode = Mode::kClosed;
   s.driver = nullptr;
-  s.interruptLine = 0;
 }
 
 bool SerialKit::TakeCarrierLost() { return std::exchange(state_->carrierLost, false); }
@@ -392,7 +387,5 @@ std::string SerialKit::DevicePath(int16_t port) const {
   int index = DirectPortIndex(port);
   return index < 0 ? std::string() : state_->devices[index];
 }
-
-int SerialKit::InterruptLine() const { return state_->interruptLine; }
 
 void SerialKit::UseRelayLink() { state_->relayLink = true; }

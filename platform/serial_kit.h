@@ -20,7 +20,8 @@ class SerialKit {
   ~SerialKit();
 
   // FOSSIL mode stores the driver's answer to 04h in portStatus. Direct mode: ports 1-4
-  // are the four devices above; a number above 4 is an I/O base address.
+  // are the four devices above; a number above 4 is an I/O base address; portStatus (the
+  // interrupt line) is left as it is, for the kernel drives the port.
   // Answers 0, or a DOS error number when a direct device cannot be opened.
   int OpenComm(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity, int32_t speed,
                int16_t handshake, int16_t fossil);
@@ -39,9 +40,6 @@ class SerialKit {
   int WaitFd() const;
   // The device a direct port number or I/O base address opens; empty when none.
   std::string DevicePath(int16_t port) const;
-  // The interrupt line recorded by the direct open (the kernel drives the port); 0 when
-  // no direct port is open.
-  int InterruptLine() const;
   // From now on every port opens the FOSSIL driver's link, at its own speed, whatever the
   // drop file says: the DOS relay has opened the caller's port itself.
   void UseRelayLink();

@@ -51,11 +51,6 @@ bool ReadTextLineUntilEnd(FileHandle file, std::string* line) {
   return !atEnd;
 }
 
-void WriteText(FileHandle file, const std::string& text) {
-  int error = platform().files->Write(file, text);
-  if (error != 0) ErrorTrap(error);
-}
-
 void CloseFile(FileHandle file) {
   int error = platform().files->Close(file);
   if (error != 0) ErrorTrap(error);

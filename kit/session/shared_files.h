@@ -16,9 +16,8 @@ FileHandle OpenShared(const std::string& path, OpenMode mode, int recordLength =
 bool RetryWhileTrapAsks(const std::function<int()>& operation);
 
 // File operations that take a failure to the error trap. A read is tried again while the
-// trap waits a refusal out; a write or a close goes on behind it.
+// trap waits a refusal out; a close goes on behind it.
 std::string ReadTextLine(FileHandle file);
 // Like ReadTextLine, but the end of the file answers false instead of failing.
 bool ReadTextLineUntilEnd(FileHandle file, std::string* line);
-void WriteText(FileHandle file, const std::string& text);
 void CloseFile(FileHandle file);

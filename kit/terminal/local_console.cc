@@ -54,10 +54,13 @@ void BlankRow(int row, int fromColumn) {
   }
 }
 
-// The CRT controller's cursor follows the cell at `offset`, or is hidden.
+// The cursor is shown or hidden, and the CRT controller's cursor follows the cell at
+// `offset`: its registers are written through the port start-up chose, which moves nothing
+// when the adapter's controller is not there.
 void ShowHardwareCursor(int offset) {
   Video().cursorShown = run().console.cursorShown == 1;
-  if (Video().cursorShown) Video().cursorCell = static_cast<uint16_t>(offset / 2);
+  if (Video().cursorShown && run().console.crtcPort == Video().crtcPort)
+    Video().cursorCell = static_cast<uint16_t>(offset / 2);
 }
 
 // Every cursor movement of the emulator ends here, kept inside the window.
@@ -245,13 +248,8 @@ std::string TwoDigits(int value) {
 
 }  // namespace
 
-uint16_t VideoSegment(int16_t& isMono) {
-  uint16_t segment = 0xB800;
-  if ((Video().crtcPort & 0xFF) == 0xB4 || Video().videoMode == 7) {
-    segment = 0xB000;
-    isMono = 1;
-  }
-  return segment;
+int16_t MonochromeAdapter() {
+  return (Video().crtcPort & 0xFF) == 0xB4 || Video().videoMode == 7 ? 1 : 0;
 }
 
 void InitLocalConsole() {
@@ -259,7 +257,7 @@ void InitLocalConsole() {
   run().console.ansiState = kText;
   run().console.cursorShown = 0;
   run().console.colorMap = {0, 4, 2, 6, 1, 5, 3, 7};
-  run().console.videoSegment = VideoSegment(run().console.isMono);
+  run().console.isMono = MonochromeAdapter();
   run().console.crtcPort = run().session.forceColorCrtc == 1 ? 0x3D4 : Video().crtcPort;
   SetLocalWindow(-1, 1, 1, 80, 24);
 }

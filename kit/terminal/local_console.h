@@ -13,7 +13,6 @@ struct LocalConsole {
   int16_t screenOffset = 0;
   int16_t rowBytes = 160;
   int16_t pageOffset = 0;
-  uint16_t videoSegment = 0xB800;
   int16_t isMono = 0;
   uint16_t crtcPort = 0x3D4;
   int16_t cursorShown = 0;
@@ -32,7 +31,8 @@ struct LocalConsole {
 };
 
 void InitLocalConsole();
-uint16_t VideoSegment(int16_t& isMono);
+// 1 when the BIOS reports a monochrome adapter: its CRT controller at 3B4h, or mode 7.
+int16_t MonochromeAdapter();
 void SetLocalWindow(int16_t page, int16_t left, int16_t top, int16_t right, int16_t bottom);
 void LocalEcho(const std::string& text);
 void LocalPutChar(uint8_t c);

@@ -1,5 +1,6 @@
 // A hang-up signal, as the door notes it, in an in-process session: acted on at the next
 // wait as a lost carrier, and before the caller's record is loaded without writing it.
+// The signal once noted stays with the process, so each test has a process of its own.
 #include "platform/hang_up.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "platform/platform.h"
+#include "tests/support/own_process.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -24,34 +26,34 @@ class HangUpTest : public SessionTest {
     players = ReadTextFile(lord.lordDir + "/PLAYER.DAT");
     info = ReadTextFile(lord.lordDir + "/INFO.1");
   }
-  void TearDown() override {
-    ClearHangUp();
-    SessionTest::TearDown();
-  }
   std::string players;
   std::string info;
 };
 
 TEST_F(HangUpTest, AtTheMenuSavesThePlayerAsALostCarrier) {
-  Check([] {
-    run().player.gold = 4242;
-    NoteHangUp();
+  InOwnProcess([&] {
+    Check([] {
+      run().player.gold = 4242;
+      NoteHangUp();
+    });
+    Keys("qY");  // never reached
+    ASSERT_TRUE(RunDoor());
+    EXPECT_EQ(SavedPlayer().gold, 4242);
+    EXPECT_EQ(wait.steps.size(), 2u);
+    EXPECT_NE(ErrorLog().find("Carrier Lost!!, Terminating...\r\n"), std::string::npos);
+    EXPECT_EQ(ReadLines(lord.lordDir + "/INFO.1").size(), 14u);
   });
-  Keys("qY");  // never reached
-  ASSERT_TRUE(RunDoor());
-  EXPECT_EQ(SavedPlayer().gold, 4242);
-  EXPECT_EQ(wait.steps.size(), 2u);
-  EXPECT_NE(ErrorLog().find("Carrier Lost!!, Terminating...\r\n"), std::string::npos);
-  EXPECT_EQ(ReadLines(lord.lordDir + "/INFO.1").size(), 14u);
 }
 
 TEST_F(HangUpTest, BeforeTheRecordIsLoadedWritesNothingOfTheCallers) {
-  NoteHangUp();  // during the first second of start-up
-  ASSERT_TRUE(RunDoor());
-  EXPECT_EQ(ReadTextFile(lord.lordDir + "/PLAYER.DAT"), players);
-  EXPECT_EQ(ReadTextFile(lord.lordDir + "/INFO.1"), info);
-  EXPECT_NE(ErrorLog().find("Carrier Lost!!, Terminating...\r\n"), std::string::npos);
-  EXPECT_EQ(run().session.playerLoaded, 0);
+  InOwnProcess([&] {
+    NoteHangUp();  // during the first second of start-up
+    ASSERT_TRUE(RunDoor());
+    EXPECT_EQ(ReadTextFile(lord.lordDir + "/PLAYER.DAT"), players);
+    EXPECT_EQ(ReadTextFile(lord.lordDir + "/INFO.1"), info);
+    EXPECT_NE(ErrorLog().find("Carrier Lost!!, Terminating...\r\n"), std::string::npos);
+    EXPECT_EQ(run().session.playerLoaded, 0);
+  });
 }
 
 // A hang-up that arrives when a file of that name is opened; the opening is refused.
@@ -70,31 +72,35 @@ class HangUpAtOpen : public FailingFileSystem {
 };
 
 TEST_F(HangUpTest, DuringTheTrapsWaitIsActedOnWhenTheWaitEnds) {
-  HangUpAtOpen hook;
-  hook.part = "PLAYER.DAT";
-  hook.refuse = true;
-  platform().files = &hook;
-  ASSERT_TRUE(RunDoor());
-  EXPECT_EQ(ReadTextFile(lord.lordDir + "/PLAYER.DAT"), players);
-  EXPECT_EQ(ReadTextFile(lord.lordDir + "/INFO.1"), info);
-  EXPECT_EQ(clock.slept, 3000);  // the banner's second, one wait, FatalExit's second
-  EXPECT_NE(ErrorLog().find("Carrier Lost!!, Terminating...\r\n"), std::string::npos);
-  hook.CloseAll();
+  InOwnProcess([&] {
+    HangUpAtOpen hook;
+    hook.part = "PLAYER.DAT";
+    hook.refuse = true;
+    platform().files = &hook;
+    ASSERT_TRUE(RunDoor());
+    EXPECT_EQ(ReadTextFile(lord.lordDir + "/PLAYER.DAT"), players);
+    EXPECT_EQ(ReadTextFile(lord.lordDir + "/INFO.1"), info);
+    EXPECT_EQ(clock.slept, 3000);  // the banner's second, one wait, FatalExit's second
+    EXPECT_NE(ErrorLog().find("Carrier Lost!!, Terminating...\r\n"), std::string::npos);
+    hook.CloseAll();
+  });
 }
 
 TEST_F(HangUpTest, DuringAnEndChangesNothing) {
-  HangUpAtOpen hook;
-  platform().files = &hook;
-  Check([&] {
-    run().player.gold = 4242;
-    hook.part = "INFO.1";  // the next opening is the rewrite's
+  InOwnProcess([&] {
+    HangUpAtOpen hook;
+    platform().files = &hook;
+    Check([&] {
+      run().player.gold = 4242;
+      hook.part = "INFO.1";  // the next opening is the rewrite's
+    });
+    Keys("qY");
+    ASSERT_TRUE(RunDoor());
+    EXPECT_EQ(SavedPlayer().gold, 4242);
+    EXPECT_EQ(ReadLines(lord.lordDir + "/INFO.1").size(), 14u);
+    EXPECT_EQ(ErrorLog(), "");
+    hook.CloseAll();
   });
-  Keys("qY");
-  ASSERT_TRUE(RunDoor());
-  EXPECT_EQ(SavedPlayer().gold, 4242);
-  EXPECT_EQ(ReadLines(lord.lordDir + "/INFO.1").size(), 14u);
-  EXPECT_EQ(ErrorLog(), "");
-  hook.CloseAll();
 }
 
 }  // namespace

@@ -218,36 +218,39 @@ struct AdapterCase {
   uint16_t biosCrtcPort;
   uint8_t videoMode;
   int16_t forceColorCrtc;
-  uint16_t segment;
   int16_t isMono;
   uint16_t crtcPort;
+  bool cursorFollows;  // the port chosen is the adapter's controller
 };
 
 void PrintTo(const AdapterCase& c, std::ostream* os) {
   PrintFields(os, "biosCrtcPort", c.biosCrtcPort, "videoMode", static_cast<int>(c.videoMode),
-              "forceColorCrtc", c.forceColorCrtc, "segment", c.segment, "isMono", c.isMono,
-              "crtcPort", c.crtcPort);
+              "forceColorCrtc", c.forceColorCrtc, "isMono", c.isMono, "crtcPort", c.crtcPort,
+              "cursorFollows", c.cursorFollows);
 }
 
 class AdapterTest : public LocalConsoleTest, public ::testing::WithParamInterface<AdapterCase> {};
 
-TEST_P(AdapterTest, FindsVideoMemoryAndCrtc) {
+TEST_P(AdapterTest, FindsTheAdapterAndItsCrtc) {
   const AdapterCase& c = GetParam();
   run() = DoorRun{};
   Video().crtcPort = c.biosCrtcPort;
   Video().videoMode = c.videoMode;
   run().session.forceColorCrtc = c.forceColorCrtc;
   InitLocalConsole();
-  EXPECT_EQ(run().console.videoSegment, c.segment);
   EXPECT_EQ(run().console.isMono, c.isMono);
   EXPECT_EQ(run().console.crtcPort, c.crtcPort);
+  run().console.cursorShown = 1;
+  LocalEcho(Esc("[3;5H"));
+  EXPECT_TRUE(Video().cursorShown);
+  EXPECT_EQ(Video().cursorCell, c.cursorFollows ? 2 * 80 + 4 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, AdapterTest,
-                         ::testing::Values(AdapterCase{0x3D4, 3, 0, 0xB800, 0, 0x3D4},
-                                           AdapterCase{0x3B4, 3, 0, 0xB000, 1, 0x3B4},
-                                           AdapterCase{0x3D4, 7, 0, 0xB000, 1, 0x3D4},
-                                           AdapterCase{0x3B4, 7, 1, 0xB000, 1, 0x3D4}),
+                         ::testing::Values(AdapterCase{0x3D4, 3, 0, 0, 0x3D4, true},
+                                           AdapterCase{0x3B4, 3, 0, 1, 0x3B4, true},
+                                           AdapterCase{0x3D4, 7, 0, 1, 0x3D4, true},
+                                           AdapterCase{0x3B4, 7, 1, 1, 0x3D4, false}),
                          NamedBy([](const AdapterCase& c) {
                            return std::string(c.biosCrtcPort == 0x3B4 ? "Mono" : "Colour") +
                                   "Crtc_Mode" + std::to_string(c.videoMode) +

@@ -116,7 +116,6 @@ TEST_P(RelayLinkOpenTest, OpensTheStreamsWhateverTheDropFileSays) {
   int16_t status = c.portStatus;
   EXPECT_EQ(kit.OpenComm(c.port, status, 8, 0, c.speed, 2, c.fossilFlag), 0);
   EXPECT_EQ(status, c.portStatusAfter);
-  EXPECT_EQ(kit.InterruptLine(), 0);
   kit.CommCarrierWatch(2);
   kit.CommSendString("hello");
   kit.FlushOutput();

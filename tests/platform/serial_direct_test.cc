@@ -70,9 +70,8 @@ class SerialDirectTest : public ::testing::Test {
   SerialKit kit{ports.path() + "/ttyS"};
 };
 
-TEST_F(SerialDirectTest, Com2OnLine5WithRtsCts) {
+TEST_F(SerialDirectTest, Com2At9600WithRtsCts) {
   ASSERT_EQ(Open(2, 5, 9600, 2), 0);
-  EXPECT_EQ(kit.InterruptLine(), 5);
   termios settings = Settings();
   EXPECT_EQ(cfgetospeed(&settings), B9600);
   EXPECT_EQ(cfgetispeed(&settings), B9600);
@@ -114,16 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
 struct AddressCase {
   int16_t port;  // a number or an I/O base address
   int index;     // which /dev/ttySn
-  int interruptLine;
 };
 
 void PrintTo(const AddressCase& c, std::ostream* os) {
-  PrintFields(os, "port", c.port, "index", c.index, "interruptLine", c.interruptLine);
+  PrintFields(os, "port", c.port, "index", c.index);
 }
 
 class SerialDirectAddressTest : public ::testing::TestWithParam<AddressCase> {};
 
-TEST_P(SerialDirectAddressTest, NamesTheUsualPortsAndLines) {
+TEST_P(SerialDirectAddressTest, NamesTheUsualPorts) {
   EXPECT_EQ(SerialKit().DevicePath(GetParam().port),
             "/dev/ttyS" + std::to_string(GetParam().index));
   TempDir ports;
@@ -137,18 +135,16 @@ TEST_P(SerialDirectAddressTest, NamesTheUsualPortsAndLines) {
   Wire(ports, GetParam().index + 1, name);
   int16_t portStatus = 0;
   ASSERT_EQ(kit.OpenComm(GetParam().port, portStatus, 8, 0, 0, 0, 0), 0);
-  EXPECT_EQ(kit.InterruptLine(), GetParam().interruptLine);
   kit.CloseComm();
-  EXPECT_EQ(kit.InterruptLine(), 0);
   close(device);
   close(line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, SerialDirectAddressTest,
-                         ::testing::Values(AddressCase{1, 0, 4}, AddressCase{2, 1, 3},
-                                           AddressCase{3, 2, 4}, AddressCase{4, 3, 3},
-                                           AddressCase{0x3F8, 0, 4}, AddressCase{0x2F8, 1, 3},
-                                           AddressCase{0x3E8, 2, 4}, AddressCase{0x2E8, 3, 3}),
+                         ::testing::Values(AddressCase{1, 0}, AddressCase{2, 1}, AddressCase{3, 2},
+                                           AddressCase{4, 3}, AddressCase{0x3F8, 0},
+                                           AddressCase{0x2F8, 1}, AddressCase{0x3E8, 2},
+                                           AddressCase{0x2E8, 3}),
                          NamedBy([](const AddressCase& c) {
                            char name[16];
                            std::snprintf(name, sizeof name, c.port < 0x100 ? "Com%d" : "Base%X",

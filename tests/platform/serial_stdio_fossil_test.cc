@@ -19,6 +19,7 @@
 #include "platform/fossil_driver.h"
 #include "platform/hang_up.h"
 #include "platform/stdio_fossil.h"
+#include "tests/support/own_process.h"
 #include "tests/support/param_names.h"
 
 namespace {
@@ -293,24 +294,27 @@ class StdioFossilSignalTest : public StdioFossilSocketTest,
   void TearDown() override {
     StdioFossilSocketTest::TearDown();
     for (int signal : {SIGHUP, SIGTERM, SIGINT}) sigaction(signal, &former_[signal], nullptr);
-    ClearHangUp();
   }
 
  private:
   struct sigaction former_[32]{};
 };
 
+// The signal once noted stays with the process: each case raises it in a process of its own.
 TEST_P(StdioFossilSignalTest, AHangUpSignalIsCarrierLoss) {
-  ASSERT_EQ(raise(GetParam()), 0);
-  EXPECT_TRUE(HangUpSignalled());
-  EXPECT_FALSE(driver->Carrier());
-  EXPECT_TRUE(Readable(driver->WaitFd()));
-  EXPECT_TRUE(Readable(HangUpWaitFd()));
-  driver->Call(fossil::kDeinitialize);
-  // A signal that came before the driver was opened counts as well.
-  EXPECT_EQ(driver->Call(fossil::kInitialize), fossil::kSignature);
-  EXPECT_FALSE(driver->Carrier());
-  EXPECT_TRUE(Readable(driver->WaitFd()));
+  InOwnProcess([&] {
+    ASSERT_EQ(raise(GetParam()), 0);
+    EXPECT_TRUE(HangUpSignalled());
+    EXPECT_FALSE(driver->Carrier());
+    EXPECT_TRUE(Readable(driver->WaitFd()));
+    EXPECT_TRUE(Readable(HangUpWaitFd()));
+    driver->Call(fossil::kDeinitialize);
+    // A signal that came before the driver was opened counts as well.
+    EXPECT_EQ(driver->Call(fossil::kInitialize), fossil::kSignature);
+    EXPECT_FALSE(driver->Carrier());
+    EXPECT_TRUE(Readable(driver->WaitFd()));
+  });
+  EXPECT_FALSE(HangUpSignalled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StdioFossilSignalTest, ::testing::Values(SIGHUP, SIGTERM, SIGINT),

@@ -9,7 +9,6 @@
 #include "kit/session/door_session.h"
 #include "kit/session/player_record.h"
 #include "kit/session/startup.h"
-#include "platform/hang_up.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
 
@@ -24,9 +23,6 @@ void SessionTest::SetUp() {
   // LORD starts its modules in its own directory.
   std::filesystem::current_path(lord.lordDir);
   clock.Set(2026, 12, 22, 12, 0, 0);
-
-  // The signal flag is the process's, not the run's: a test before may have raised it.
-  ClearHangUp();
 
   InstallPlatform({.files = &files,
                    .clock = &clock,
