@@ -1,6 +1,6 @@
 #include "game/farewell.h"
 
-#include "kit/session/shutdown.h"
+#include "kit/run/run_ends.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/screen_output.h"
 

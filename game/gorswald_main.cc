@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "game/entry.h"
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
+#include "kit/run/sysop_notes.h"
 #include "kit/session/run_door.h"
 #include "kit/session/startup_check.h"
-#include "kit/session/sysop_notes.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/door_environment.h"

@@ -1,7 +1,7 @@
 #include "game/keys.h"
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "kit/terminal/input.h"
 #include "kit/terminal/screen_output.h"
 

@@ -8,8 +8,8 @@
 #include "game/practice.h"
 #include "game/shop.h"
 #include "game/stats_bank.h"
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "kit/terminal/input.h"
 #include "kit/terminal/screen_output.h"
 

@@ -2,8 +2,8 @@
 
 #include "game/keys.h"
 #include "game/stats_bank.h"
-#include "kit/session/door_run.h"
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_run.h"
 #include "kit/terminal/screen_output.h"
 
 Payment PaymentStep(int32_t price, PaymentForm form) {

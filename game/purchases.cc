@@ -8,8 +8,8 @@
 #include "game/keys.h"
 #include "game/payment.h"
 #include "game/player_math.h"
-#include "kit/session/door_run.h"
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_run.h"
 #include "kit/terminal/screen_output.h"
 
 namespace {

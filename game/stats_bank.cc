@@ -7,9 +7,9 @@
 
 #include "game/keys.h"
 #include "game/player_math.h"
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "kit/terminal/input.h"
 #include "kit/terminal/screen_output.h"
 #include "lord/number_text.h"

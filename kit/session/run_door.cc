@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "kit/run/run_ends.h"
 #include "kit/session/shutdown.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
@@ -21,6 +22,7 @@ int EndOnProgramError(int errorCode) {
 }  // namespace
 
 int RunDoor(void (*entry)()) {
+  InstallDoorEnds();
   try {
     entry();
   } catch (const ProgramEnd& end) {

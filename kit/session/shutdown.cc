@@ -1,63 +1,28 @@
 #include "kit/session/shutdown.h"
 
-#include <unistd.h>
+#include <string>
 
-#include <cstdio>
-
-#include "kit/watch/console_watch.h"
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/drop_files.h"
-#include "kit/session/player_record.h"
-#include "kit/session/shared_files.h"
-#include "kit/session/sysop_notes.h"
+#include "kit/files/drop_files.h"
+#include "kit/files/error_log.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
+#include "kit/run/run_ends.h"
+#include "kit/run/sysop_notes.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/screen_output.h"
 #include "kit/terminal/serial_link.h"
 #include "kit/terminal/terminal_owner.h"
-#include "platform/clock.h"
-#include "platform/file_access.h"
+#include "kit/watch/console_watch.h"
 #include "platform/files.h"
-#include "platform/hang_up.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
 #include "platform/speaker.h"
 
 namespace {
 
-// Where the log is, and what keeps this user from writing it there.
-std::string LogProblem(const std::string& linux) {
-  if (access(linux.c_str(), F_OK) == 0) return AccessProblem(linux, Access::kWrite);
-  size_t slash = linux.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : linux.substr(0, slash);
-  return AccessProblem(dir.empty() ? "/" : dir, Access::kCreateFiles);
-}
-
-std::string Absolute(const std::string& linux) {
-  if (!linux.empty() && linux[0] == '/') return linux;
-  char here[4096];
-  return getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + linux : linux;
-}
-
-void NoteUnwrittenLog() {
-  if (run().trap.logPending.empty()) return;
-  const std::string linux = Absolute(TranslatePath(run().trap.logPending));
-  std::string problem = LogProblem(linux);
-  NoteForSysop("VORNIK.ERR could not be written at " + linux +
-               (problem.empty() ? "" : " (" + problem + ")"));
-  run().trap.logPending.clear();
-}
-
 constexpr uint8_t kWaitingAttr = 0x70;  // black on white
-
-std::string LogStamp() {
-  LocalTime now = platform().clock->Now();
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d-%02d:%02d:%02d", now.month, now.day, now.year,
-                now.hour, now.minute, now.second);
-  return stamp;
-}
 
 void ShowWaitingRow(int errorCode) {
   VideoMemory& video = platform().video;
@@ -85,53 +50,15 @@ void ShowWaitingRow(int errorCode) {
   EndProgram();
 }
 
-// A line cut off part-way is ended, when the file still takes that, so that the lines
-// other nodes append after it stay whole. 0 or the write's DOS error number.
-int WriteLogLine(FileHandle log, const std::string& line) {
-  FileSystem& files = *platform().files;
-  int64_t before = -1;
-  files.Size(log, &before);
-  int error = files.Write(log, line);
-  int64_t after = -1;
-  if (error != 0 && before >= 0 && files.Size(log, &after) == 0 && after > before) {
-    files.Write(log, "\r\n");
-  }
-  return error;
+void RestoreLordDir() {
+  SelectDrive(run().session.lordDir.substr(0, 1));
+  std::string dir = TrimRight(run().session.lordDir);
+  if (!dir.empty()) dir.pop_back();
+  int error = platform().files->ChangeDir(dir);
+  if (error != 0) ErrorTrap(error);
 }
 
-// When the end writes the player back, a log that cannot be written must not stop that:
-// the line is given up. Every other end writes it through the error trap, which waits out
-// a refusal.
-void AppendToLog(const std::string& line, int16_t writeBack) {
-  const std::string path = ErrorLogPath();
-  FileSystem& files = *platform().files;
-  if (writeBack == 1) {
-    FileHandle log = -1;
-    if (files.Open(path, OpenMode::kTextAppend, &log) != 0) {
-      NoteUnwrittenLog();
-      return;
-    }
-    run().session.retryCount = 0;  // as after any opening that succeeds
-    WriteLogLine(log, line);
-    files.Close(log);
-    return;
-  }
-  FileHandle log = OpenShared(path, OpenMode::kTextAppend);
-  if (int error = WriteLogLine(log, line); error != 0) ErrorTrap(error);
-  CloseFile(log);
-}
-
-}  // namespace
-
-std::string ErrorLogPath() {
-  std::string marker = TrimRight(run().session.igmDir) + "VORNIK1.DAT";
-  return FileExists(marker) == 1 ? TrimRight(run().session.igmDir) + "VORNIK.ERR" : "VORNIK.ERR";
-}
-
-void SetDryRun(bool on) { run().trap.dryRun = on; }
-
-void ErrorTrap(int errorCode) {
-  if (run().trap.dryRun) throw DryRunStop{"", errorCode};
+void TrapError(int errorCode) {
   if (run().trap.busy) EndWhileClosingDown(errorCode);
   run().trap.busy = true;
   const bool busyFile = errorCode == dos_error::kFileNotFound ||
@@ -153,18 +80,10 @@ void ErrorTrap(int errorCode) {
   ActOnHangUpSignal();
 }
 
-bool ErrorTrapBusy() { return run().trap.busy; }
-
-void FatalExit(const std::string& message, int16_t writeBack) {
-  if (run().trap.dryRun) throw DryRunStop{message, 0};
+void ExitFatally(const std::string& message, int16_t writeBack) {
   run().trap.ending = true;
   NoteForSysop(message);
-  run().trap.logPending = ErrorLogPath();
-  AppendToLog(LogStamp() + message + "\r\n", writeBack);
-  if (!run().trap.logPending.empty()) {
-    NoteForSysop("logged in " + Absolute(TranslatePath(run().trap.logPending)));
-    run().trap.logPending.clear();
-  }
+  LogFatalEnd(message, writeBack);
   AttachSysopTerminalUnlessFossil();
   run().console.localAttr = 7;
   LocalClear();
@@ -174,7 +93,7 @@ void FatalExit(const std::string& message, int16_t writeBack) {
   DoorShutdown(writeBack);
 }
 
-void DoorShutdown(int16_t writeBack) {
+void ShutDown(int16_t writeBack) {
   run().trap.ending = true;
   if (writeBack == 1) {
     SavePlayer();
@@ -198,20 +117,8 @@ void DoorShutdown(int16_t writeBack) {
   EndProgram();
 }
 
-void CarrierLost() { FatalExit("Carrier Lost!!, Terminating...", 1); }
+constexpr RunEnds kDoorEnds{TrapError, ExitFatally, ShutDown};
 
-// Before the caller's record is loaded and matched there is nothing to save, and nothing of
-// the caller's is written; after, the end is the one a lost carrier makes.
-void ActOnHangUpSignal() {
-  if (!HangUpSignalled() || run().trap.ending || run().trap.busy) return;
-  if (run().session.playerLoaded == 1) CarrierLost();
-  FatalExit("Carrier Lost!!, Terminating...", 0);
-}
+}  // namespace
 
-void RestoreLordDir() {
-  SelectDrive(run().session.lordDir.substr(0, 1));
-  std::string dir = TrimRight(run().session.lordDir);
-  if (!dir.empty()) dir.pop_back();
-  int error = platform().files->ChangeDir(dir);
-  if (error != 0) ErrorTrap(error);
-}
+void InstallDoorEnds() { run().ends = &kDoorEnds; }

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/session/config.h"
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/drop_files.h"
-#include "kit/session/player_record.h"
-#include "kit/session/shutdown.h"
-#include "kit/session/sysop_notes.h"
+#include "kit/files/config.h"
+#include "kit/files/drop_files.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
+#include "kit/run/run_ends.h"
+#include "kit/run/sysop_notes.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/screen_output.h"

@@ -6,12 +6,13 @@
 #include <functional>
 #include <optional>
 
-#include "kit/session/config.h"
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/drop_files.h"
-#include "kit/session/player_record.h"
-#include "kit/session/shutdown.h"
+#include "kit/files/config.h"
+#include "kit/files/drop_files.h"
+#include "kit/files/error_log.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
+#include "kit/run/run_ends.h"
 #include "lord/command_tail.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
@@ -40,11 +41,37 @@ class Report {
   int problems_ = 0;
 };
 
+// Where a step of start-up would have stopped: FatalExit's message, or the error code that
+// reached the trap.
+struct Stop {
+  std::string message;
+  int errorCode = 0;
+};
+
+// The check's ends, in the run while it walks start-up: nothing is logged, shown, waited
+// for or ended; the step stops where start-up would have ended or trapped.
+[[noreturn]] void StopAtTrap(int errorCode) { throw Stop{"", errorCode}; }
+[[noreturn]] void StopAtFatalExit(const std::string& message, int16_t) { throw Stop{message, 0}; }
+[[noreturn]] void StopAtShutdown(int16_t) { throw Stop{}; }
+constexpr RunEnds kCheckEnds{StopAtTrap, StopAtFatalExit, StopAtShutdown};
+
+// The check's ends installed for its lifetime.
+class CheckEnds {
+ public:
+  CheckEnds() : previous_(run().ends) { run().ends = &kCheckEnds; }
+  ~CheckEnds() { run().ends = previous_; }
+  CheckEnds(const CheckEnds&) = delete;
+  CheckEnds& operator=(const CheckEnds&) = delete;
+
+ private:
+  const RunEnds* previous_;
+};
+
 // Runs one of start-up's own steps; where it would have stopped, or nothing.
-std::optional<DryRunStop> Try(const std::function<void()>& step) {
+std::optional<Stop> Try(const std::function<void()>& step) {
   try {
     step();
-  } catch (const DryRunStop& stop) {
+  } catch (const Stop& stop) {
     return stop;
   }
   return std::nullopt;
@@ -61,7 +88,7 @@ std::string FileProblem(const std::string& dosPath, Access want) {
 }
 
 // What a stop that names no file of its own means.
-std::string StopProblem(const DryRunStop& stop, const std::string& dosPath) {
+std::string StopProblem(const Stop& stop, const std::string& dosPath) {
   if (stop.errorCode == dos_error::kInputPastEnd) return TranslatePath(dosPath) + " ends too soon";
   std::string problem = AccessProblem(TranslatePath(dosPath), Access::kRead);
   if (!problem.empty()) return problem;
@@ -427,14 +454,6 @@ class StartupCheck {
     report_.Ok(item, found);
   }
 
-  static std::string LogProblem(const std::string& linuxPath) {
-    if (access(linuxPath.c_str(), F_OK) == 0) return AccessProblem(linuxPath, Access::kWrite);
-    size_t slash = linuxPath.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : linuxPath.substr(0, slash);
-    if (dir.empty()) dir = "/";
-    return AccessProblem(dir, Access::kCreateFiles);
-  }
-
   Report report_;
   ConfigLines lines_;
   bool configOk_ = false;
@@ -446,10 +465,12 @@ class StartupCheck {
 }  // namespace
 
 int CheckStartup(const std::string& commandTail, std::ostream& out) {
-  SetDryRun(true);
+  int code = 0;
   StartupCheck check(out);
-  int code = check.Run(commandTail);
-  SetDryRun(false);
+  {
+    CheckEnds ends;
+    code = check.Run(commandTail);
+  }
   if (code == 0) {
     out << "All is well: the module can start on node " << run().session.nodeNumber << ".\n";
   } else {

@@ -1,8 +1,8 @@
 #include "kit/terminal/delay.h"
 
-#include "kit/watch/console_watch.h"
-#include "kit/session/shutdown.h"
+#include "kit/run/run_ends.h"
 #include "kit/terminal/serial_link.h"
+#include "kit/watch/console_watch.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input_wait.h"

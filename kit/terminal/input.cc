@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "kit/watch/console_watch.h"
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/shutdown.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
+#include "kit/run/run_ends.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/screen_output.h"
 #include "kit/terminal/serial_link.h"
 #include "kit/terminal/time_status.h"
+#include "kit/watch/console_watch.h"
 #include "platform/clock.h"
 #include "platform/input_wait.h"
 #include "platform/keyboard.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/platform.h"
 #include "platform/speaker.h"

@@ -1,7 +1,7 @@
 #include "kit/terminal/screen_output.h"
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/serial_link.h"
 #include "lord/number_text.h"

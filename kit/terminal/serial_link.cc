@@ -1,8 +1,8 @@
 #include "kit/terminal/serial_link.h"
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/shutdown.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
+#include "kit/run/run_ends.h"
 #include "platform/platform.h"
 #include "platform/serial_kit.h"
 

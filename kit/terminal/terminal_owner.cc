@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "platform/platform.h"
 
 void AttachSysopTerminal() {

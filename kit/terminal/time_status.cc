@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/player_record.h"
-#include "kit/session/shutdown.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
+#include "kit/run/run_ends.h"
 #include "kit/terminal/screen_output.h"
 #include "lord/number_text.h"
 #include "platform/clock.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "platform/clock.h"
 #include "platform/door_environment.h"
 #include "platform/node_sockets.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bridge/relay_framing.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_session.h"
 #include "tests/bridge/bridge_fixture.h"
 #include "tests/support/poll_until.h"
 

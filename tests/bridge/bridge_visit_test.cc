@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "kit/session/door_session.h"
+#include "kit/run/door_session.h"
 #include "tests/bridge/bridge_fixture.h"
 #include "tests/support/poll_until.h"
 

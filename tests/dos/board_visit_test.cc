@@ -12,14 +12,14 @@
 #include <memory>
 #include <regex>
 
-#include "kit/session/door_session.h"
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_session.h"
+#include "lordsim/record_changes.h"
 #include "tests/dos/dos_board.h"
 #include "tests/support/loopback.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
-#include "lordsim/record_changes.h"
 
 namespace {
 

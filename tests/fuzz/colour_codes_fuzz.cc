@@ -1,8 +1,8 @@
 // Texts with pipe and backtick colour codes, through the writers every screen uses.
 #include <string>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "kit/terminal/screen_output.h"
 #include "tests/fuzz/fuzz_platform.h"
 

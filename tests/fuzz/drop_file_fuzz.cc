@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/drop_files.h"
+#include "kit/files/drop_files.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "tests/fuzz/fuzz_platform.h"
 
 namespace {

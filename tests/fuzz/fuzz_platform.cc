@@ -1,5 +1,6 @@
 #include "tests/fuzz/fuzz_platform.h"
 
+#include "kit/session/shutdown.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -32,6 +33,7 @@ FuzzSession::FuzzSession() {
   static NoDisplay display;
   static NoWait wait;
   files.CloseAll();
+  InstallDoorEnds();
   run_.session.crlf = "\r\n";
   InstallPlatform({.files = &files,
                    .clock = &clock,

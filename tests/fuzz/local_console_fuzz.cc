@@ -1,8 +1,8 @@
 // Bytes the local console's ANSI emulator renders into video memory.
 #include <string>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "kit/terminal/local_console.h"
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_platform.h"

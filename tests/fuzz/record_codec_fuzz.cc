@@ -1,7 +1,7 @@
 // A PLAYER.DAT record as it may be on disk: decoded, encoded and decoded again.
 #include <string>
 
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
 #include "tests/fuzz/fuzz_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

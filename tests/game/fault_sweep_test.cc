@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/door_session.h"
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_session.h"
 #include "platform/platform.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"

@@ -1,6 +1,6 @@
 #include "game/game_state.h"
-#include "kit/session/door_run.h"
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_run.h"
 #include "tests/game/game_session.h"
 #include "tests/support/param_names.h"
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "kit/session/door_run.h"
+#include "kit/run/door_run.h"
 #include "tests/support/scripted_random.h"
 
 namespace {

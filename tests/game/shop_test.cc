@@ -1,9 +1,9 @@
 #include <string>
 
 #include "game/game_state.h"
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "tests/game/game_session.h"
 #include "tests/support/param_names.h"
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/shutdown.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
+#include "kit/run/run_ends.h"
 #include "kit/session/startup.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/platform.h"

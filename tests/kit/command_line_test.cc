@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "kit/session/startup.h"
 #include "kit/terminal/local_console.h"
 #include "lord/command_tail.h"

@@ -1,5 +1,5 @@
 // VORNIK.DAT: the directory rule and ReadConfig on real files.
-#include "kit/session/config.h"
+#include "kit/files/config.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 

@@ -1,12 +1,12 @@
-#include "kit/session/door_session.h"
+#include "kit/run/door_session.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
-#include "kit/session/door_run.h"
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_run.h"
 #include "kit/session/run_door.h"
 #include "kit/session/startup.h"
 #include "tests/support/session_fixture.h"

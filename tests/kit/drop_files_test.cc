@@ -1,5 +1,5 @@
 // LORD's drop file INFO.<node> and node file NODE<node>.DAT: reading, and the rewrite at exit.
-#include "kit/session/drop_files.h"
+#include "kit/files/drop_files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "platform/platform.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"

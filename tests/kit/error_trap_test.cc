@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/player_record.h"
-#include "kit/session/shutdown.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
+#include "kit/run/run_ends.h"
 #include "platform/platform.h"
 #include "platform/video.h"
 #include "tests/support/param_names.h"

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/door_session.h"
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_session.h"
+#include "lordsim/sample_lord.h"
 #include "tests/support/param_names.h"
 #include "tests/support/temp_dir.h"
-#include "lordsim/sample_lord.h"
 
 namespace {
 

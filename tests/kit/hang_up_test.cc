@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "platform/platform.h"
 #include "tests/support/own_process.h"
 #include "tests/support/session_fixture.h"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "platform/platform.h"
 #include "platform/speaker.h"
 #include "tests/support/param_names.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "platform/platform.h"
 #include "platform/stdio_fossil.h"
 #include "tests/support/session_fixture.h"

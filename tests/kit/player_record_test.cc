@@ -1,6 +1,6 @@
 // PLAYER.DAT records: the 236-byte layout, the text encoding, and reading and writing the
 // caller's record in place.
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "tests/support/param_names.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/session_fixture.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/fossil_driver.h"
 #include "platform/platform.h"

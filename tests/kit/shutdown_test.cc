@@ -9,9 +9,10 @@
 #include <string>
 
 #include "game/entry.h"
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
+#include "kit/run/run_ends.h"
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/serial_link.h"
 #include "platform/fossil_driver.h"
@@ -211,6 +212,7 @@ TEST_F(ShutdownTest, EveryEndExitsWithCodeZero) {
     if (stops) fs::remove(lord.lordDir + "/INFO.1");
     Keys("qY");
     run() = DoorRun{};  // each end in a run of its own
+    InstallDoorEnds();
     run().session.commandTail = DefaultTail();
     int code = -1;
     try {

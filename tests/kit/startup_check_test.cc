@@ -9,12 +9,12 @@
 #include <map>
 #include <string>
 
-#include "kit/session/door_session.h"
+#include "kit/run/door_session.h"
+#include "lordsim/sample_lord.h"
 #include "platform/file_access.h"
 #include "tests/support/param_names.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
-#include "lordsim/sample_lord.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "kit/terminal/input.h"
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/serial_link.h"

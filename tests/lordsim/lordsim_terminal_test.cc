@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "kit/terminal/local_console.h"
+#include "lordsim/record_changes.h"
+#include "lordsim/sample_lord.h"
 #include "platform/platform.h"
-#include "tests/support/fake_platform.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/tmux_screen.h"
 #include "tests/lordsim/lord_test_support.h"
 #include "tests/lordsim/recording_proxy.h"
 #include "tests/lordsim/screen_cells.h"
-#include "lordsim/record_changes.h"
-#include "lordsim/sample_lord.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_screen.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
 #include "lord/text.h"
 #include "lordsim/sample_lord.h"
 #include "tests/support/door_over_socket.h"

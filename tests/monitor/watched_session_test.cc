@@ -12,8 +12,8 @@
 #include <ostream>
 #include <string>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
 #include "monitor/node_connection.h"
 #include "platform/node_sockets.h"
 #include "platform/platform.h"

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "kit/session/player_record.h"
-#include "tests/support/socket_caller.h"
+#include "kit/files/player_record.h"
 #include "lordsim/sample_lord.h"
+#include "tests/support/socket_caller.h"
 
 // The steps of a visit over a socket, for one caller or many at once: false, with what
 // arrived, when the awaited text does not come within `seconds`.

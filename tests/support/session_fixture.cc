@@ -6,8 +6,9 @@
 #include <filesystem>
 
 #include "game/entry.h"
-#include "kit/session/door_session.h"
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
+#include "kit/run/door_session.h"
+#include "kit/session/shutdown.h"
 #include "kit/session/startup.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
@@ -23,6 +24,8 @@ void SessionTest::SetUp() {
   // LORD starts its modules in its own directory.
   std::filesystem::current_path(lord.lordDir);
   clock.Set(2026, 12, 22, 12, 0, 0);
+  // As RunDoor does for the program: a test may run any part of the kit on its own.
+  InstallDoorEnds();
 
   InstallPlatform({.files = &files,
                    .clock = &clock,

@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "kit/session/door_run.h"
+#include "kit/run/door_run.h"
+#include "lordsim/sample_lord.h"
 #include "platform/display.h"
 #include "platform/serial_kit.h"
 #include "tests/support/fake_fossil.h"
 #include "tests/support/fake_platform.h"
-#include "lordsim/sample_lord.h"
 
 // What an ANSI session whose terminal answered sends last: its scrolling region, origin
 // mode and colour undone.

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/door_session.h"
-#include "kit/session/player_record.h"
-#include "kit/terminal/local_console.h"
+#include "kit/run/console_state.h"
+#include "kit/run/door_session.h"
+#include "kit/run/run_ends.h"
+#include "lord/player_dat.h"
 #include "platform/clock.h"
 
 // What a layer above the kit keeps in the run (the game's gear and choices); the kit only
@@ -34,10 +35,10 @@ struct DoorRun {
   // The serial link: the carrier-lost handler waits to run once.
   bool carrierHandlerArmed = false;
 
-  // The error trap and the ends of the run.
+  // The error trap and the ends of the run, as the run starts installs them (run_ends.h).
+  const RunEnds* ends = nullptr;
   struct Trap {
     bool busy = false;       // from the trap's entry until it resumes
-    bool dryRun = false;     // the configuration check walks start-up (SetDryRun)
     bool ending = false;     // an end has begun: a hang-up signal changes nothing
     std::string logPending;  // the log FatalExit is writing to, until the line is in
   } trap;

@@ -1,7 +1,7 @@
-#include "kit/session/sysop_notes.h"
+#include "kit/run/sysop_notes.h"
 
 #include "dospath/drive_map.h"
-#include "kit/session/door_run.h"
+#include "kit/run/door_run.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
 #include "platform/platform.h"

@@ -1,10 +1,10 @@
-#include "kit/session/config.h"
+#include "kit/files/config.h"
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/shared_files.h"
-#include "kit/session/shutdown.h"
-#include "kit/session/sysop_notes.h"
+#include "kit/files/shared_files.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
+#include "kit/run/run_ends.h"
+#include "kit/run/sysop_notes.h"
 
 ConfigLines ReadConfigLines(const std::string& configPath) {
   if (FileExists(configPath) != 1) {

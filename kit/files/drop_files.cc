@@ -1,14 +1,14 @@
-#include "kit/session/drop_files.h"
+#include "kit/files/drop_files.h"
 
 #include <cstdint>
 #include <limits>
 #include <utility>
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/shared_files.h"
-#include "kit/session/shutdown.h"
-#include "kit/session/sysop_notes.h"
+#include "kit/files/shared_files.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
+#include "kit/run/run_ends.h"
+#include "kit/run/sysop_notes.h"
 #include "lord/info_file.h"
 #include "lord/node_file.h"
 #include "lord/number_text.h"

@@ -1,4 +1,4 @@
-#include "kit/session/door_run.h"
+#include "kit/run/door_run.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "kit/session/shared_files.h"
+#include "kit/files/shared_files.h"
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/shutdown.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
+#include "kit/run/run_ends.h"
 #include "platform/platform.h"
 
 int16_t FileExists(const std::string& path) {

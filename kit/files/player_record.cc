@@ -1,9 +1,9 @@
-#include "kit/session/player_record.h"
+#include "kit/files/player_record.h"
 
-#include "kit/session/door_run.h"
-#include "kit/session/door_session.h"
-#include "kit/session/shared_files.h"
-#include "kit/session/shutdown.h"
+#include "kit/files/shared_files.h"
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
+#include "kit/run/run_ends.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 

@@ -1,0 +1,48 @@
+#include "kit/run/run_ends.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "kit/run/door_run.h"
+#include "kit/run/door_session.h"
+#include "platform/hang_up.h"
+
+namespace {
+
+// A run whose ends were never installed, or a handler of an end that came back, is a fault
+// of the program.
+[[noreturn]] void Fault(const char* what) {
+  std::fprintf(stderr, "gorswald: %s\n", what);
+  std::abort();
+}
+
+const RunEnds& Ends() {
+  if (run().ends == nullptr) Fault("the run's ends were not installed");
+  return *run().ends;
+}
+
+}  // namespace
+
+void ErrorTrap(int errorCode) { Ends().errorTrap(errorCode); }
+
+bool ErrorTrapBusy() { return run().trap.busy; }
+
+void FatalExit(const std::string& message, int16_t writeBack) {
+  Ends().fatalExit(message, writeBack);
+  Fault("FatalExit came back");
+}
+
+void DoorShutdown(int16_t writeBack) {
+  Ends().doorShutdown(writeBack);
+  Fault("DoorShutdown came back");
+}
+
+void CarrierLost() { FatalExit("Carrier Lost!!, Terminating...", 1); }
+
+// Before the caller's record is loaded and matched there is nothing to save, and nothing of
+// the caller's is written; after, the end is the one a lost carrier makes.
+void ActOnHangUpSignal() {
+  if (!HangUpSignalled() || run().trap.ending || run().trap.busy) return;
+  if (run().session.playerLoaded == 1) CarrierLost();
+  FatalExit("Carrier Lost!!, Terminating...", 0);
+}
