@@ -29,6 +29,10 @@ void SystemClock::Sleep(int milliseconds) {
   }
 }
 
+int64_t MillisecondOfDay(const LocalTime& now) {
+  return ((now.hour * 60LL + now.minute) * 60 + now.second) * 1000 + now.millisecond;
+}
+
 int MillisecondsToNextMinute(const LocalTime& now) {
   return 60000 - (now.second * 1000 + now.millisecond) % 60000;
 }

@@ -31,5 +31,7 @@ class SystemClock : public Clock {
   LocalTime calendar_;
 };
 
+// Milliseconds since midnight.
+int64_t MillisecondOfDay(const LocalTime& now);
 // Milliseconds from `now` until the clock's minute next changes (1 to 60000).
 int MillisecondsToNextMinute(const LocalTime& now);

@@ -11,7 +11,8 @@ void RecordFileOp(RecordOp op, const std::string& path, int16_t recordNumber, in
                   int dataSize, std::string& keyPart, std::string& dataPart) {
   const int recordSize = keySize + dataSize;
   FileSystem& files = *platform().files;
-  FileHandle file = OpenShared(path, OpenMode::kRecords, recordSize);
+  // Records are read and written whole by offset: the file needs no record length.
+  FileHandle file = OpenShared(path, OpenMode::kRecords);
   int64_t size = 0;
   RetryWhileTrapAsks([&] { return files.Size(file, &size); });
   const int64_t records = RecordCount(size, recordSize);

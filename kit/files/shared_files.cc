@@ -9,8 +9,7 @@ int16_t FileExists(const std::string& path) {
   return platform().files->IsRegularFile(path) ? 1 : 0;
 }
 
-FileHandle OpenShared(const std::string& path, OpenMode mode, int) {
-  // Records are read and written whole by offset, so the record length needs no setting.
+FileHandle OpenShared(const std::string& path, OpenMode mode) {
   FileHandle file = -1;
   do {
     run().session.retryFlag = 0;

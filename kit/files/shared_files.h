@@ -9,7 +9,7 @@
 int16_t FileExists(const std::string& path);
 
 // Opens a file with sharing allowed, waiting out refusals as the error trap decides.
-FileHandle OpenShared(const std::string& path, OpenMode mode, int recordLength = 0);
+FileHandle OpenShared(const std::string& path, OpenMode mode);
 
 // Runs one file operation (answering 0 or a DOS error number) again while the error trap
 // asks, as OpenShared does for an opening; true once it succeeded.

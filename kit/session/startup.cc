@@ -49,14 +49,11 @@ void ResetLocalScreen() {
 }
 
 // Milliseconds of the day, for measuring a wait by the clock.
-int64_t MillisecondOfDay() {
-  const LocalTime now = platform().clock->Now();
-  return ((now.hour * 60LL + now.minute) * 60 + now.second) * 1000 + now.millisecond;
-}
+int64_t MillisecondOfDayNow() { return MillisecondOfDay(platform().clock->Now()); }
 
 int64_t MillisecondsSince(int64_t start) {
   constexpr int64_t kDay = 86400000;
-  return (MillisecondOfDay() - start + kDay) % kDay;  // across midnight too
+  return (MillisecondOfDayNow() - start + kDay) % kDay;  // across midnight too
 }
 
 // Each try waits up to a second for the reply, and ends as soon as it holds an ESC.
@@ -66,7 +63,7 @@ void DetectAnsi() {
   // Only whether the reply holds an ESC matters; keeping no more bounds a flooding caller.
   bool answered = false;
   for (int tries = 1;; ++tries) {
-    const int64_t start = MillisecondOfDay();
+    const int64_t start = MillisecondOfDayNow();
     for (;;) {
       while (CommCharsWaiting() == 1) answered = CommReadChar() == kEsc || answered;
       const int64_t left = kTryMs - MillisecondsSince(start);
@@ -85,39 +82,44 @@ void DetectAnsi() {
   }
 }
 
-}  // namespace
-
-void DoorStartup() {
-  // The error trap is armed for the whole run: every kit failure reaches ErrorTrap.
+void LocalScreen(const CommandTail& tail) {
   run().session.boolText = {"FALSE", "TRUE"};
   run().session.crlf = "\r\n";
   run().session.curFore = 3;
   ResetLocalScreen();
-
-  const CommandTail tail = ParseCommandTail(run().session.commandTail);
   if (tail.forceColorCrtc == 1) run().session.forceColorCrtc = 1;
   InitLocalConsole();
+}
 
+void Banner(const CommandTail&) {
   if (TrimRight(run().session.doorName).empty() || TrimRight(run().session.doorVersion).empty()) {
     FatalExit("DoorName or version not defined!!!, Terminating...", 0);
   }
   for (const char* line : kBanner) LocalEcho(Unscramble(line) + run().session.crlf);
   Delay(1000);
+}
 
+void CommandLine(const CommandTail& tail) {
   if (!tail.hasPath) FatalExit("Invalid Path Data on CommandLine!!!, Terminating...", 0);
   // No "/N" behind "/CP" leaves nothing to cut the directory out of.
   if (!tail.pathCut) ErrorTrap(dos_error::kIllegalFunction);
-  const std::string& moduleDir = tail.moduleDir;
   run().session.nodeNumber = tail.nodeNumber;
   run().session.handshake = tail.handshake;
   run().session.debugMode = tail.debugMode;
-  StartWatching(moduleDir, run().session.nodeNumber);
+}
 
-  ReadConfig(moduleDir + "\\VORNIK.DAT");
-  ReadDropFile();
-  // A FOSSIL session's standard streams are the caller's: the sysop's terminal is not here.
-  AttachSysopTerminalUnlessFossil();
-  ReadNodeFile();
+void Watch(const CommandTail& tail) { StartWatching(tail.moduleDir, run().session.nodeNumber); }
+
+void Config(const CommandTail& tail) { ReadConfig(tail.moduleDir + "\\VORNIK.DAT"); }
+
+void DropFile(const CommandTail&) { ReadDropFile(); }
+
+// A FOSSIL session's standard streams are the caller's: the sysop's terminal is not here.
+void SysopTerminal(const CommandTail&) { AttachSysopTerminalUnlessFossil(); }
+
+void NodeFile(const CommandTail&) { ReadNodeFile(); }
+
+void Player(const CommandTail&) {
   run().session.playerFilePath = FixedText(TrimRight(run().session.lordDir) + "PLAYER.DAT", 43);
   LoadPlayer();
   if (!DropNameMatchesPlayer()) {
@@ -125,19 +127,50 @@ void DoorStartup() {
   }
   run().session.callerName = run().player.callerName;
   run().session.playerLoaded = 1;
+}
 
+void CallerLine(const CommandTail&) {
   if (run().session.comPort == 0) {
     run().session.localMode = 1;
   } else {
     StartSerial();
     DetectAnsi();
   }
+}
+
+void FirstScreen(const CommandTail&) {
   if (run().session.ansiMode == 1) WriteColored(0, 0, 0, std::string(1, kEsc) + "[0;40;37m", 0);
   ClearScreen();
   StatusLine();
+}
 
-  SelectDrive(moduleDir.substr(0, 1));
-  int error = platform().files->ChangeDir(moduleDir);
+void ModuleDir(const CommandTail& tail) {
+  SelectDrive(tail.moduleDir.substr(0, 1));
+  int error = platform().files->ChangeDir(tail.moduleDir);
   if (error != 0) ErrorTrap(error);
+}
+
+constexpr StartupStep kSteps[] = {
+    {StartupStepId::kLocalScreen, LocalScreen},
+    {StartupStepId::kBanner, Banner},
+    {StartupStepId::kCommandLine, CommandLine},
+    {StartupStepId::kWatch, Watch},
+    {StartupStepId::kConfig, Config},
+    {StartupStepId::kDropFile, DropFile},
+    {StartupStepId::kSysopTerminal, SysopTerminal},
+    {StartupStepId::kNodeFile, NodeFile},
+    {StartupStepId::kPlayer, Player},
+    {StartupStepId::kCallerLine, CallerLine},
+    {StartupStepId::kFirstScreen, FirstScreen},
+    {StartupStepId::kModuleDir, ModuleDir},
+};
+
+}  // namespace
+
+std::span<const StartupStep> StartupSteps() { return kSteps; }
+
+void DoorStartup() {
+  const CommandTail tail = ParseCommandTail(run().session.commandTail);
+  for (const StartupStep& step : StartupSteps()) step.run(tail);
   StartupFinished();
 }

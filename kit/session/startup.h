@@ -1,4 +1,31 @@
 #pragma once
 
+#include <span>
+
+#include "lord/command_tail.h"
+
 // Brings the door up for one caller; ends the program itself on any failure.
 void DoorStartup();
+
+// Start-up's steps, in their order. DoorStartup runs each with the parsed command tail;
+// the configuration check (startup_check.h) walks the same list and tells what each step
+// that reads something would find, so the two cannot drift apart.
+enum class StartupStepId {
+  kLocalScreen,    // the record's texts, the local screen and its console
+  kBanner,         // the door's name checked, the banner and a second to read it
+  kCommandLine,    // the module's directory and the node from the tail
+  kWatch,          // the node socket
+  kConfig,         // VORNIK.DAT, and PLAYER.DAT in LORD's directory
+  kDropFile,       // INFO.<node>
+  kSysopTerminal,  // the sysop's terminal, unless the standard streams are the caller's
+  kNodeFile,       // NODE<node>.DAT
+  kPlayer,         // the caller's record in PLAYER.DAT, matched with the drop file's name
+  kCallerLine,     // the caller's line and the ANSI question
+  kFirstScreen,    // the first screen and the status row
+  kModuleDir,      // the module's directory made current
+};
+struct StartupStep {
+  StartupStepId id;
+  void (*run)(const CommandTail& tail);
+};
+std::span<const StartupStep> StartupSteps();

@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "kit/files/config.h"
-#include "kit/files/drop_files.h"
 #include "kit/files/error_log.h"
-#include "kit/files/player_record.h"
 #include "kit/run/door_run.h"
 #include "kit/run/door_session.h"
 #include "kit/run/run_ends.h"
+#include "kit/session/startup.h"
 #include "lord/command_tail.h"
+#include "lord/player_dat.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -133,21 +133,14 @@ class StartupCheck {
  public:
   explicit StartupCheck(std::ostream& out) : report_(out) {}
 
+  // Start-up's own steps in their order, up to one start-up could not get past; then where
+  // its failures would be logged.
   int Run(const std::string& commandTail) {
-    const CommandTail tail = ParseCommandTail(commandTail);
-    configOk_ = CommandLine(tail) && ModuleDir(tail.moduleDir) && ConfigFile(tail.moduleDir);
-    if (configOk_) {
-      LordDirLine();
-      ModuleDirLine(tail.moduleDir);
-      Names();
-      DropFile();
-      NodeFile();
-      PlayerFile();
-      PlayerRecordItem();
-      WriteBack();
-      LineToCaller();
+    tail_ = ParseCommandTail(commandTail);
+    for (const StartupStep& step : StartupSteps()) {
+      if (!Walk(step)) break;
     }
-    ErrorLog(tail.moduleDir);
+    ErrorLog(tail_.moduleDir);
     return report_.problems() == 0 ? 0 : 1;
   }
 
@@ -157,6 +150,45 @@ class StartupCheck {
   std::string node() const { return std::to_string(run().session.nodeNumber); }
   std::string info() const { return "INFO." + node(); }
   std::string user() const { return UserName(); }
+
+  // What one step would find; false when nothing after it can be read.
+  bool Walk(const StartupStep& step) {
+    switch (step.id) {
+      case StartupStepId::kCommandLine:
+        return CommandLine(tail_);
+      case StartupStepId::kConfig:
+        // PLAYER.DAT, which reading VORNIK.DAT looks for too, is told with the player.
+        configOk_ = ModuleDir(tail_.moduleDir) && ConfigFile(tail_.moduleDir);
+        if (configOk_) {
+          LordDirLine();
+          ModuleDirLine(tail_.moduleDir);
+          Names();
+        }
+        return configOk_;
+      case StartupStepId::kDropFile:
+        DropFile(step);
+        return true;
+      case StartupStepId::kNodeFile:
+        NodeFile(step);
+        return true;
+      case StartupStepId::kPlayer:
+        PlayerFile();
+        PlayerRecordItem(step);
+        WriteBack();  // the end writes the drop file back, once the record is the caller's
+        return true;
+      case StartupStepId::kCallerLine:
+        LineToCaller();
+        return true;
+      case StartupStepId::kLocalScreen:
+      case StartupStepId::kBanner:
+      case StartupStepId::kWatch:
+      case StartupStepId::kSysopTerminal:
+      case StartupStepId::kFirstScreen:
+      case StartupStepId::kModuleDir:
+        return true;  // nothing a sysop's set-up can get wrong, or told with VORNIK.ERR
+    }
+    return true;
+  }
 
   bool CommandLine(const CommandTail& tail) {
     const std::string item = "Command line";
@@ -270,11 +302,11 @@ class StartupCheck {
     report_.Ok(item, found);
   }
 
-  void DropFile() {
+  void DropFile(const StartupStep& step) {
     const std::string item = info();
     if (!lordDirOk_) return report_.NotChecked(item, "LORD's directory is not usable");
     const std::string path = TrimRight(run().session.lordDir) + info();
-    if (auto stop = Try(ReadDropFile)) {
+    if (auto stop = Try([&] { step.run(tail_); })) {
       if (!stop->message.empty()) {
         report_.Problem(item, FileProblem(path, Access::kRead),
                         "LORD writes " + info() + " for the caller on node " + node() +
@@ -300,11 +332,11 @@ class StartupCheck {
                          (run().session.ansiMode == 1 ? "ANSI" : "plain text"));
   }
 
-  void NodeFile() {
+  void NodeFile(const StartupStep& step) {
     const std::string item = "NODE" + node() + ".DAT";
     if (!lordDirOk_) return report_.NotChecked(item, "LORD's directory is not usable");
     const std::string path = TrimRight(run().session.lordDir) + item;
-    if (auto stop = Try(ReadNodeFile)) {
+    if (auto stop = Try([&] { step.run(tail_); })) {
       report_.Problem(
           item, stop->message.empty() ? StopProblem(*stop, path) : FileProblem(path, Access::kRead),
           "LORD keeps a NODE<node>.DAT for each node in its directory; copy one "
@@ -341,15 +373,22 @@ class StartupCheck {
                          " records, readable and writable by user " + user());
   }
 
-  void PlayerRecordItem() {
+  void PlayerRecordItem(const StartupStep& step) {
     const std::string item = "Player record";
     if (!dropOk_) return report_.NotChecked(item, info() + " is not usable");
     if (!playerReadable_) return report_.NotChecked(item, "PLAYER.DAT is not readable");
     const std::string number = std::to_string(run().session.playerNumber);
     const std::string path = TrimRight(run().session.playerFilePath);
     const std::string fix = "let LORD write " + info() + " again for a player in PLAYER.DAT";
-    if (auto stop = Try(LoadPlayer)) {
-      if (stop->errorCode == dos_error::kIllegalFunction) {
+    if (auto stop = Try([&] { step.run(tail_); })) {
+      if (!stop->message.empty()) {
+        report_.Problem(item,
+                        "record " + number + " is " + Quoted(TrimRight(run().player.playerName)) +
+                            ", but " + info() + " names " +
+                            Quoted(TrimRight(run().session.dropName)) +
+                            " (start-up would stop with \"Lord PLAYER.DAT Corrupt!!!\")",
+                        fix);
+      } else if (stop->errorCode == dos_error::kIllegalFunction) {
         report_.Problem(item,
                         "record " + number + " is past the end: " + TranslatePath(path) +
                             " holds " + std::to_string(RecordsIn(TranslatePath(path))) +
@@ -361,15 +400,6 @@ class StartupCheck {
       } else {
         report_.Problem(item, StopProblem(*stop, path), "let user " + user() + " read it");
       }
-      return;
-    }
-    if (!DropNameMatchesPlayer()) {
-      report_.Problem(item,
-                      "record " + number + " is " + Quoted(TrimRight(run().player.playerName)) +
-                          ", but " + info() + " names " +
-                          Quoted(TrimRight(run().session.dropName)) +
-                          " (start-up would stop with \"Lord PLAYER.DAT Corrupt!!!\")",
-                      fix);
       return;
     }
     report_.Ok(item, "record " + number + " is " + TrimRight(run().player.playerName) + ", as " +
@@ -455,6 +485,7 @@ class StartupCheck {
   }
 
   Report report_;
+  CommandTail tail_;
   ConfigLines lines_;
   bool configOk_ = false;
   bool lordDirOk_ = false;
