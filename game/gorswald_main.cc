@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dospath/drive_map.h"
 #include "game/entry.h"
 #include "kit/run/door_run.h"
 #include "kit/run/door_session.h"
@@ -32,7 +34,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: gorswald /CP<module directory> /N<node> [/HS<digit>] [/DB] [/M]\n"
-    "       gorswald --check /CP<module directory> /N<node>\n"
+    "       gorswald --check [--drive L=DIR]... /CP<module directory> /N<node>\n"
     "       gorswald --help | --version\n";
 
 void PrintHelp() {
@@ -46,7 +48,10 @@ void PrintHelp() {
                "  /DB       the player's statistics on the sysop's status row\n"
                "  /M        the local cursor through the colour adapter\n"
                "  --check   go through what start-up reads, as the user the board runs doors\n"
-               "            as, change nothing, and say what is wrong; exit 0 when all is well\n"
+               "            as, change nothing, and say what is wrong; exit 0 when all is well.\n"
+               "            On a board whose DOS LORD runs in an emulator, --drive C=/srv/bbs\n"
+               "            (or GORSWALD_DRIVES) checks the set-up as gorsbridge starts the\n"
+               "            door: the DOS paths through the drives, from LORD's directory\n"
                "Fatal ends are logged to VORNIK.ERR. See gorswald(6).\n";
 }
 
@@ -78,7 +83,25 @@ int AnswerOption(const std::vector<std::string>& args) {
   return -1;
 }
 
-int Check(const std::vector<std::string>& words) {
+int Check(std::vector<std::string> words) {
+  // The drives first, as the sysop gives them, else those gorsbridge would give the door.
+  std::optional<DriveMap> drives;
+  std::string error;
+  while (words.size() >= 2 && words[0] == "--drive") {
+    if (!drives) drives.emplace();
+    if (!drives->Add(words[1], &error)) {
+      std::cerr << "gorswald: --drive: " << error << "\n" << kUsage;
+      return 2;
+    }
+    words.erase(words.begin(), words.begin() + 2);
+  }
+  DoorEnvironment environment;
+  if (!drives &&
+      !ReadDoorEnvironment(std::getenv(kDriveMapVariable), nullptr, &environment, &error)) {
+    std::cerr << "gorswald: " << error << "\n";
+    return 2;
+  }
+  if (!drives) drives = environment.drives;
   const std::string tail = Tail(words);
   if (!HoldsPath(tail)) {
     std::cerr << "gorswald: --check needs /CP<module directory> /N<node>\n" << kUsage;
@@ -87,7 +110,7 @@ int Check(const std::vector<std::string>& words) {
   PosixFileSystem posix;
   ReadOnlyFileSystem files(posix);
   SerialKit serial;
-  InstallPlatform({.files = &files, .serial = &serial});
+  InstallPlatform({.files = &files, .serial = &serial, .drives = drives ? &*drives : nullptr});
   return CheckStartup(tail, std::cout);
 }
 

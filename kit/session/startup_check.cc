@@ -163,6 +163,7 @@ class StartupCheck {
           LordDirLine();
           ModuleDirLine(tail_.moduleDir);
           Names();
+          StartWhereTheBridgeDoes();
         }
         return configOk_;
       case StartupStepId::kDropFile:
@@ -270,6 +271,13 @@ class StartupCheck {
     report_.Ok(item, TrimRight(run().session.lordDir) + " is " + linux);
   }
 
+  // gorsbridge starts the door in LORD's directory; what the door finds relative to it (its
+  // log, first of all) is found from there.
+  void StartWhereTheBridgeDoes() {
+    if (platform().drives == nullptr || !lordDirOk_) return;
+    if (chdir(TranslatePath(TrimRight(run().session.lordDir)).c_str()) != 0) lordDirOk_ = false;
+  }
+
   void ModuleDirLine(const std::string& moduleDir) {
     const std::string item = "Module's directory (VORNIK.DAT line 2)";
     if (Cut(run().session.igmDir)) {
@@ -369,7 +377,7 @@ class StartupCheck {
       report_.Problem(item, problem + ": the caller's record is written back at the end", fix);
       return;
     }
-    report_.Ok(item, linux + ", " + std::to_string(RecordsIn(linux)) +
+    report_.Ok(item, linux + ", " + std::to_string(RecordsIn(path)) +
                          " records, readable and writable by user " + user());
   }
 
@@ -391,7 +399,7 @@ class StartupCheck {
       } else if (stop->errorCode == dos_error::kIllegalFunction) {
         report_.Problem(item,
                         "record " + number + " is past the end: " + TranslatePath(path) +
-                            " holds " + std::to_string(RecordsIn(TranslatePath(path))) +
+                            " holds " + std::to_string(RecordsIn(path)) +
                             " records (line 1 of " + info() + " says " +
                             std::to_string(run().session.playerNumber - 1) + ", counted from 0)",
                         fix);
@@ -424,6 +432,12 @@ class StartupCheck {
     const std::string item = "Caller's line";
     if (!dropOk_) return report_.NotChecked(item, info() + " is not usable");
     const std::string port = std::to_string(run().session.comPort);
+    // Under gorsbridge the caller's port is the emulator's: the relay carries it to the door.
+    if (platform().drives != nullptr && run().session.comPort != 0) {
+      return report_.Ok(item, "port " + port +
+                                  " in the emulator, carried to gorswald by the "
+                                  "DOS relay and gorsbridge");
+    }
     if (run().session.comPort == 0) {
       return report_.Ok(item, "local session: the caller plays on the terminal gorswald runs in");
     }

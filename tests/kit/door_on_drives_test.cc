@@ -1,10 +1,12 @@
-// The real door under an emulator's drive map reaches nothing outside the drives.
+// The real door under an emulator's drive map: its check goes through the drives, and it
+// reaches nothing outside them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "lordsim/sample_lord.h"
 #include "tests/support/programs.h"
@@ -80,6 +82,46 @@ TEST_F(ConfinedDoorTest, AModuleDirectoryLinkedOutOfTheDriveIsNotEntered) {
             std::string::npos)
       << run.errors;
   EXPECT_EQ(Tree(outside), before);
+}
+
+// gorswald --check on a board installed the DOS way, its drives from --drive or from the
+// environment gorsbridge gives the door.
+class DriveCheckTest : public ConfinedDoorTest {
+ protected:
+  void SetUp() override {
+    ConfinedDoorTest::SetUp();
+    WriteConfig(lord.igmDir, "C:\\LORD", "C:\\GORSWALD");
+    InfoFile info;
+    info.name = "Bob";
+    info.comPort = 1;
+    WriteInfoFile(lord.lordDir, 1, info);
+  }
+  ProgramRun Check(const std::vector<std::string>& how) {
+    std::vector<std::string> argv = {"env"};
+    if (how[0] == "env") argv.push_back("GORSWALD_DRIVES=C=" + drive);
+    argv.push_back(GORSWALD_BINARY);
+    argv.push_back("--check");
+    if (how[0] == "option") argv.insert(argv.end(), {"--drive", "C=" + drive});
+    argv.insert(argv.end(), {"/CPC:\\GORSWALD", "/N1"});
+    return RunProgram(argv, RunOptions{});
+  }
+};
+
+TEST_F(DriveCheckTest, PassesOnTheBoardAndNamesTheLinuxFileThatIsMissing) {
+  for (const std::string how : {"option", "env"}) {
+    ProgramRun run = Check({how});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("C:\\LORD\\ is " + lord.lordDir), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("port 1 in the emulator"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("(here: " + lord.lordDir + "/VORNIK.ERR)"), std::string::npos)
+        << run.output;
+  }
+  fs::rename(lord.lordDir + "/PLAYER.DAT", lord.lordDir + "/PLAYER.OLD");
+  ProgramRun run = Check({"option"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("PLAYER.DAT: " + lord.lordDir + "/PLAYER.DAT: No such file"),
+            std::string::npos)
+      << run.output;
 }
 
 }  // namespace
