@@ -22,6 +22,7 @@
 #include "platform/hang_up.h"
 #include "platform/input_wait.h"
 #include "platform/keyboard.h"
+#include "platform/node_lock.h"
 #include "platform/platform.h"
 #include "platform/serial_kit.h"
 #include "platform/speaker.h"
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
   SerialKit serial;
   SysopTerminal terminal;
   WatchServer watch;  // removes the node socket on every way out of main
+  NodeLock nodeLock;  // held until the process ends
 
   InstallPlatform({.files = &files,
                    .clock = &clock,
@@ -180,7 +182,8 @@ int main(int argc, char** argv) {
                    .fossil = &fossil,
                    .serial = &serial,
                    .watch = &watch,
-                   .drives = environment.drives ? &*environment.drives : nullptr});
+                   .drives = environment.drives ? &*environment.drives : nullptr,
+                   .nodeLock = &nodeLock});
   Platform& p = platform();
   bool sysopTerminal = false;
   if (environment.relayLink) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "lord/command_tail.h"
 #include "lord/text.h"
 #include "lord/third_party_dat.h"
 #include "lordsim/door_command.h"
@@ -12,6 +13,8 @@
 #include "lordsim/record_changes.h"
 #include "lordsim/sample_lord.h"
 #include "platform/files.h"
+#include "platform/node_lock.h"
+#include "platform/node_sockets.h"
 
 namespace {
 
@@ -70,6 +73,15 @@ void WriteDropFiles(const VisitOptions& options, const PlayerRecord& record, boo
     WriteNodeFile(options.lordDir, options.node, 0);
 }
 
+// A door still running on the node (another lordsim's visit) holds its lock: writing the
+// drop file and starting a second door would undo that visit's end.
+bool NodeInVisit(const DoorCommand& command, int node) {
+  std::string tail;
+  for (size_t i = 1; i < command.argv.size(); ++i) tail += " " + command.argv[i];
+  const CommandTail parsed = ParseCommandTail(tail);
+  return parsed.hasPath && NodeLockHeld(NodesDirPath(parsed.moduleDir), node);
+}
+
 std::string TimeLeft(const VisitOptions& options) {
   std::vector<std::string> lines =
       ReadLines(LordFile(options, "INFO." + std::to_string(options.node)));
@@ -89,6 +101,10 @@ bool VisitModule(const VisitOptions& options, int callerFd, const std::string& p
   }
   std::optional<DoorCommand> command = ModuleCommand(options, programDir, out);
   if (!command) return false;
+  if (NodeInVisit(*command, options.node)) {
+    out << "lordsim: node " << options.node << " is already in a visit\n";
+    return false;
+  }
   const PlayerRecord& caller = (*before)[options.playerNumber - 1];
   WriteDropFiles(options, caller, callerFd >= 0);
 

@@ -11,6 +11,7 @@ class FileSystem;
 class FossilDriver;
 class InputWait;
 class Keyboard;
+class NodeLock;
 class SerialKit;
 class Speaker;
 class WatchServer;
@@ -28,6 +29,7 @@ struct PlatformLayers {
   SerialKit* serial = nullptr;
   WatchServer* watch = nullptr;      // the node socket; none in most tests
   const DriveMap* drives = nullptr;  // an emulator's drives; none outside a bridge
+  NodeLock* nodeLock = nullptr;      // held for the node the door serves; none in tests
 };
 
 // The one place through which the program reaches the machine: its layers, the local

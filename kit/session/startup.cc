@@ -20,6 +20,8 @@
 #include "lord/command_tail.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/node_lock.h"
+#include "platform/node_sockets.h"
 #include "platform/platform.h"
 #include "platform/speaker.h"
 
@@ -110,6 +112,19 @@ void CommandLine(const CommandTail& tail) {
 
 void Watch(const CommandTail& tail) { StartWatching(tail.moduleDir, run().session.nodeNumber); }
 
+// Another door on this node would write the same drop file and record: whoever came last
+// would undo the other's visit. Nothing of LORD's has been read yet.
+void NodeLockStep(const CommandTail& tail) {
+  if (platform().nodeLock == nullptr) return;
+  const NodeLock::Outcome outcome =
+      platform().nodeLock->Take(NodesDirPath(tail.moduleDir), run().session.nodeNumber);
+  if (outcome == NodeLock::Outcome::kHeldByAnother) {
+    FatalExit("Node " + std::to_string(run().session.nodeNumber) +
+                  " is already in a visit!!!, Terminating...",
+              0);
+  }
+}
+
 void Config(const CommandTail& tail) { ReadConfig(tail.moduleDir + "\\VORNIK.DAT"); }
 
 void DropFile(const CommandTail&) { ReadDropFile(); }
@@ -151,17 +166,12 @@ void ModuleDir(const CommandTail& tail) {
 }
 
 constexpr StartupStep kSteps[] = {
-    {StartupStepId::kLocalScreen, LocalScreen},
-    {StartupStepId::kBanner, Banner},
-    {StartupStepId::kCommandLine, CommandLine},
-    {StartupStepId::kWatch, Watch},
-    {StartupStepId::kConfig, Config},
-    {StartupStepId::kDropFile, DropFile},
-    {StartupStepId::kSysopTerminal, SysopTerminal},
-    {StartupStepId::kNodeFile, NodeFile},
-    {StartupStepId::kPlayer, Player},
-    {StartupStepId::kCallerLine, CallerLine},
-    {StartupStepId::kFirstScreen, FirstScreen},
+    {StartupStepId::kLocalScreen, LocalScreen}, {StartupStepId::kBanner, Banner},
+    {StartupStepId::kCommandLine, CommandLine}, {StartupStepId::kWatch, Watch},
+    {StartupStepId::kNodeLock, NodeLockStep},   {StartupStepId::kConfig, Config},
+    {StartupStepId::kDropFile, DropFile},       {StartupStepId::kSysopTerminal, SysopTerminal},
+    {StartupStepId::kNodeFile, NodeFile},       {StartupStepId::kPlayer, Player},
+    {StartupStepId::kCallerLine, CallerLine},   {StartupStepId::kFirstScreen, FirstScreen},
     {StartupStepId::kModuleDir, ModuleDir},
 };
 

@@ -15,6 +15,7 @@ enum class StartupStepId {
   kBanner,         // the door's name checked, the banner and a second to read it
   kCommandLine,    // the module's directory and the node from the tail
   kWatch,          // the node socket
+  kNodeLock,       // the node's lock: one door per node
   kConfig,         // VORNIK.DAT, and PLAYER.DAT in LORD's directory
   kDropFile,       // INFO.<node>
   kSysopTerminal,  // the sysop's terminal, unless the standard streams are the caller's

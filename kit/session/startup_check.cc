@@ -16,6 +16,8 @@
 #include "lord/player_dat.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
+#include "platform/node_lock.h"
+#include "platform/node_sockets.h"
 #include "platform/platform.h"
 #include "platform/serial_kit.h"
 
@@ -180,6 +182,9 @@ class StartupCheck {
       case StartupStepId::kCallerLine:
         LineToCaller();
         return true;
+      case StartupStepId::kNodeLock:
+        NodeInVisit();
+        return true;
       case StartupStepId::kLocalScreen:
       case StartupStepId::kBanner:
       case StartupStepId::kWatch:
@@ -189,6 +194,14 @@ class StartupCheck {
         return true;  // nothing a sysop's set-up can get wrong, or told with VORNIK.ERR
     }
     return true;
+  }
+
+  // Told only while it matters: a door started now would end at once.
+  void NodeInVisit() {
+    if (!NodeLockHeld(NodesDirPath(tail_.moduleDir), run().session.nodeNumber)) return;
+    report_.Ok("Node " + node(), "a door runs on it now (" + NodesDirPath(tail_.moduleDir) + "/" +
+                                     NodeLockName(run().session.nodeNumber) +
+                                     " is held); another started meanwhile ends at once");
   }
 
   bool CommandLine(const CommandTail& tail) {
@@ -399,9 +412,9 @@ class StartupCheck {
       } else if (stop->errorCode == dos_error::kIllegalFunction) {
         report_.Problem(item,
                         "record " + number + " is past the end: " + TranslatePath(path) +
-                            " holds " + std::to_string(RecordsIn(path)) +
-                            " records (line 1 of " + info() + " says " +
-                            std::to_string(run().session.playerNumber - 1) + ", counted from 0)",
+                            " holds " + std::to_string(RecordsIn(path)) + " records (line 1 of " +
+                            info() + " says " + std::to_string(run().session.playerNumber - 1) +
+                            ", counted from 0)",
                         fix);
       } else if (stop->errorCode == dos_error::kBadRecordNumber) {
         report_.Problem(item, "record number " + number + " is not 1 or more", fix);

@@ -9,6 +9,7 @@
 
 #include "lord/text.h"
 #include "lordsim/sample_lord.h"
+#include "platform/node_lock.h"
 #include "tests/lordsim/lord_test_support.h"
 #include "tests/support/loopback.h"
 #include "tests/support/param_names.h"
@@ -201,6 +202,26 @@ TEST(LordsimSetupTest, MakesTheSampleAndListsItsPlayers) {
         << run.output;
   }
   EXPECT_TRUE(std::filesystem::exists(root + "/GORSWALD/VORNIK.DAT"));
+}
+
+// One door per node: while a door of node 1 runs (its lock held), neither a second
+// lordsim visit nor a door started by hand touches the node's files.
+TEST_F(LordsimVisitTest, ANodeInAVisitIsLeftAlone) {
+  NodeLock running;
+  ASSERT_EQ(running.Take(lord.igmDir + "/NODES", 1), NodeLock::Outcome::kTaken);
+  const std::string info = ReadTextFile(Lord("INFO.1"));
+  const std::string players = ReadTextFile(Lord("PLAYER.DAT"));
+  ProgramRun visit = RunProgram({LORDSIM_BINARY, "run", lord.lordDir, "1", "1"}, "");
+  EXPECT_NE(visit.status, 0);
+  EXPECT_NE(visit.output.find("lordsim: node 1 is already in a visit"), std::string::npos)
+      << visit.output;
+  ProgramRun door = RunProgram({GORSWALD_BINARY, "/CP" + lord.igmDir, "/N1"}, "", lord.lordDir);
+  EXPECT_EQ(door.status, 0);
+  EXPECT_NE(
+      ReadTextFile(Lord("VORNIK.ERR")).find("Node 1 is already in a visit!!!, Terminating..."),
+      std::string::npos);
+  EXPECT_EQ(ReadTextFile(Lord("INFO.1")), info);
+  EXPECT_EQ(ReadTextFile(Lord("PLAYER.DAT")), players);
 }
 
 }  // namespace

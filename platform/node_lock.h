@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+// One door per node of a board: NODES/NODE<n>.LCK in the module's directory (beside the
+// node sockets, see node_sockets.h), locked with flock by the door of node n for as long as
+// it runs. The kernel lets go when the process ends, even when it is killed, so a lock is
+// never left behind; whoever starts doors (gorsbridge, lordsim) asks before starting one.
+std::string NodeLockName(int node);
+
+class NodeLock {
+ public:
+  NodeLock() = default;
+  ~NodeLock();
+  NodeLock(const NodeLock&) = delete;
+  NodeLock& operator=(const NodeLock&) = delete;
+
+  enum class Outcome {
+    kTaken,
+    kHeldByAnother,  // a door of this node runs
+    kUnavailable,    // the folder cannot be made or is not safe: no lock to take
+  };
+  // Takes the node's lock in the NODES folder at `nodesDir` (made when missing).
+  Outcome Take(const std::string& nodesDir, int node);
+
+ private:
+  int fd_ = -1;
+};
+
+// True while a running process holds the node's lock. Changes nothing.
+bool NodeLockHeld(const std::string& nodesDir, int node);
