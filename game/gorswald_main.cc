@@ -131,6 +131,24 @@ bool ErrorsReachTheSysop(bool sysopTerminal) {
   return true;
 }
 
+// What start-up noted, a log line VORNIK.ERR could not take, and how a fatal end ended the
+// visit: the last line, "node <n> ended: <message>", is what gorsbridge logs the visit by.
+void TellTheSysop() {
+  const DoorRun& doorRun = run();
+  for (const std::string& note : SysopNotes()) std::cerr << "gorswald: " << note << "\n";
+  if (!SysopNotes().empty() && HoldsPath(doorRun.session.commandTail)) {
+    std::cerr << "gorswald: gorswald --check " << doorRun.session.commandTail
+              << " goes through the set-up\n";
+  }
+  // Start-up's notes already hold it.
+  if (!doorRun.trap.unlogged.empty() && doorRun.sysopNotes.finished)
+    std::cerr << "gorswald: " << doorRun.trap.unlogged << "\n";
+  if (!doorRun.trap.endMessage.empty()) {
+    std::cerr << "gorswald: node " << doorRun.session.nodeNumber
+              << " ended: " << doorRun.trap.endMessage << "\n";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,13 +221,7 @@ int main(int argc, char** argv) {
 
   int code = RunDoor(GameEntry);
   terminal.Detach();
-  if (!SysopNotes().empty() && ErrorsReachTheSysop(sysopTerminal)) {
-    for (const std::string& note : SysopNotes()) std::cerr << "gorswald: " << note << "\n";
-    if (HoldsPath(run().session.commandTail)) {
-      std::cerr << "gorswald: gorswald --check " << run().session.commandTail
-                << " goes through the set-up\n";
-    }
-  }
+  if (ErrorsReachTheSysop(sysopTerminal)) TellTheSysop();
   // Started by hand with nothing to go on: after the fatal end, how it is started.
   if (args.empty() && isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) std::cerr << kUsage;
   return code;

@@ -90,7 +90,9 @@ void NoteUnwrittenLog() {
   if (run().trap.logPending.empty()) return;
   const std::string linux = Absolute(TranslatePath(run().trap.logPending));
   std::string problem = LogProblem(linux);
-  NoteForSysop("VORNIK.ERR could not be written at " + linux +
-               (problem.empty() ? "" : " (" + problem + ")"));
+  const std::string where =
+      "VORNIK.ERR could not be written at " + linux + (problem.empty() ? "" : " (" + problem + ")");
+  NoteForSysop(where);
+  run().trap.unlogged = where + ": " + run().trap.endMessage;
   run().trap.logPending.clear();
 }

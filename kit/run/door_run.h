@@ -41,6 +41,8 @@ struct DoorRun {
     bool busy = false;       // from the trap's entry until it resumes
     bool ending = false;     // an end has begun: a hang-up signal changes nothing
     std::string logPending;  // the log FatalExit is writing to, until the line is in
+    std::string endMessage;  // the fatal end's message, told on standard error at the end
+    std::string unlogged;    // that line, where VORNIK.ERR could not take it, and why
   } trap;
 
   // What start-up has to tell the sysop, until start-up is over.

@@ -35,6 +35,7 @@ void ShowWaitingRow(int errorCode) {
 
 [[noreturn]] void EndWhileClosingDown(int errorCode) {
   NoteUnwrittenLog();
+  run().trap.endMessage = "Fatal error #" + std::to_string(errorCode) + " while closing down";
   SetLocalWindow(-1, 1, 1, 80, 25);
   run().console.localAttr = 7;
   LocalClear();
@@ -82,6 +83,7 @@ void TrapError(int errorCode) {
 
 void ExitFatally(const std::string& message, int16_t writeBack) {
   run().trap.ending = true;
+  run().trap.endMessage = message;
   NoteForSysop(message);
   LogFatalEnd(message, writeBack);
   AttachSysopTerminalUnlessFossil();

@@ -226,6 +226,11 @@ TEST(StartupNotesTest, MissingConfigSaysWhereItLookedAndWhereTheLogWent) {
       << run.errors;
   EXPECT_NE(ReadFileBytes(work.path() + "/VORNIK.ERR").find("Configfile NOT FOUND"),
             std::string::npos);
+  // The last line says how the visit ended, for whoever started the door (gorsbridge).
+  EXPECT_TRUE(
+      run.errors.ends_with("gorswald: node 1 ended: Configfile NOT FOUND or INVALID "
+                           "CommandLine Parameter!!!, Terminating...\n"))
+      << run.errors;
 }
 
 TEST(StartupNotesTest, AnUnwritableLogIsNamedWithTheMessageItShouldHaveHeld) {
@@ -257,6 +262,32 @@ TEST(StartupNotesTest, AnUnwritableLogIsNamedWithTheMessageItShouldHaveHeld) {
             std::string::npos)
       << run.errors;
   EXPECT_FALSE(PathExists(options.workDir + "/VORNIK.ERR"));
+}
+
+// After start-up the notes are over, but a fatal end is still told: a caller gone at the
+// menu, and a VORNIK.ERR that could not take the line, with the line it should have held.
+TEST(StartupNotesTest, AFatalEndAfterStartUpIsToldWithTheLineTheLogDidNotTake) {
+  TempDir dir;
+  SampleLord lord = MakeSampleLord(dir.path());
+  InfoFile info;
+  info.name = "Bob";
+  info.comPort = 1;
+  WriteInfoFile(lord.lordDir, 1, info);
+  // After start-up the module's directory is the current one, where the log goes.
+  fs::create_directories(lord.igmDir + "/VORNIK.ERR");
+  RunOptions options;
+  options.workDir = lord.lordDir;
+  options.splitErrors = true;
+  options.input = "\x1b[1;1R";  // the ANSI question answered; then the line goes down
+  ProgramRun run = RunProgram({GORSWALD_BINARY, "/CP" + lord.igmDir, "/N1"}, options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.errors.find("gorswald: VORNIK.ERR could not be written at " + lord.igmDir +
+                            "/VORNIK.ERR (" + lord.igmDir +
+                            "/VORNIK.ERR: Is a directory): Carrier Lost!!, Terminating...\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_TRUE(run.errors.ends_with("gorswald: node 1 ended: Carrier Lost!!, Terminating...\n"))
+      << run.errors;
 }
 
 }  // namespace
