@@ -1,6 +1,10 @@
 #include "bridge/bridge_options.h"
 
 #include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "bridge/dosbox_config.h"
 
 namespace {
 
@@ -28,6 +32,53 @@ bool ReadDial(const std::string& text, BridgeOptions::Dial* dial) {
   return true;
 }
 
+// One DOSBox configuration's drives and line for the bridge into the options.
+bool AddDosBox(const std::string& file, BridgeOptions* options, bool* listenFromDosBox,
+               std::string* error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    *error = "--dosbox " + file + ": cannot be read";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::optional<DosBoxBoard> board = ReadDosBoxConfig(file, text.str(), error);
+  if (!board) return false;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string* root = board->drives.Root(letter);
+    if (root == nullptr) continue;
+    const std::string* known = options->drives.Root(letter);
+    const std::string drive = std::string(1, letter) + ":";
+    if (known != nullptr && *known != *root) {
+      *error = file + ": drive " + drive + " is " + *root + ", but " + *known + " elsewhere";
+      return false;
+    }
+    if (known == nullptr && !options->drives.Add(std::string(1, letter) + "=" + *root, error))
+      return false;
+  }
+  const std::string com =
+      "COM" + std::to_string(board->bridgeCom) + " (" + board->bridgeComFrom + ")";
+  if (board->dosboxDials) {
+    if (*listenFromDosBox && (options->port != board->port || options->bind != board->host)) {
+      *error = file + ": DOSBox dials " + board->host + " port " + std::to_string(board->port) +
+               ", but another configuration dials " + options->bind + " port " +
+               std::to_string(options->port) + ": gorsbridge listens on one";
+      return false;
+    }
+    options->port = board->port;
+    options->bind = board->host;
+    *listenFromDosBox = true;
+    options->notices.push_back(file + ": the relay's line is " + com + ", which dials " +
+                               board->host + " port " + std::to_string(board->port));
+  } else {
+    options->connects.push_back({"127.0.0.1", board->port});
+    options->notices.push_back(file + ": the relay's line is " + com + ", which listens on port " +
+                               std::to_string(board->port));
+  }
+  options->notices.insert(options->notices.end(), board->warnings.begin(), board->warnings.end());
+  return true;
+}
+
 }  // namespace
 
 std::string BridgeOptions::Dial::Text() const {
@@ -38,6 +89,7 @@ std::string BridgeOptions::Dial::Text() const {
 std::string BridgeUsage() {
   return "usage: gorsbridge --port N [--bind ADDR] --drive C=/srv/bbs [--drive D=DIR]... "
          "[--door PATH]\n"
+         "       gorsbridge --dosbox FILE [--dosbox FILE]... [--door PATH]\n"
          "       gorsbridge --connect HOST:PORT [--connect HOST:PORT]... --drive C=/srv/bbs "
          "[--drive D=DIR]... [--door PATH]\n"
          "  --port N       listen on TCP port N for emulators whose bridge serial port "
@@ -48,6 +100,8 @@ std::string BridgeUsage() {
          "dial again\n"
          "                 after every visit (one per emulator; may go with --port)\n"
          "  --drive L=DIR  the emulator's drive L: is the Linux directory DIR\n"
+         "  --dosbox FILE  a node's DOSBox configuration: its mounts give the drives, its\n"
+         "                 serial line for the relay the port (one per node's DOSBox)\n"
          "  --door PATH    the module program (default: gorswald beside gorsbridge)\n"
          "  --help, --version\n";
 }
@@ -55,6 +109,7 @@ std::string BridgeUsage() {
 BridgeCommand ParseBridgeArgs(const std::vector<std::string>& args, BridgeOptions* options,
                               std::string* error) {
   bool bindGiven = false;
+  bool listenFromDosBox = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     if (name == "--help") return BridgeCommand::kHelp;
@@ -67,7 +122,7 @@ BridgeCommand ParseBridgeArgs(const std::vector<std::string>& args, BridgeOption
       inline_value = true;
     }
     if (name != "--port" && name != "--bind" && name != "--drive" && name != "--door" &&
-        name != "--connect") {
+        name != "--connect" && name != "--dosbox") {
       *error = "unknown option " + args[i];
       return BridgeCommand::kBadUsage;
     }
@@ -101,13 +156,15 @@ BridgeCommand ParseBridgeArgs(const std::vector<std::string>& args, BridgeOption
       bindGiven = true;
     }
     if (name == "--door") options->door = value;
+    if (name == "--dosbox" && !AddDosBox(value, options, &listenFromDosBox, error))
+      return BridgeCommand::kBadUsage;
     if (name == "--drive" && !options->drives.Add(value, error)) {
       *error = "--drive: " + *error;
       return BridgeCommand::kBadUsage;
     }
   }
   if (options->port < 0 && options->connects.empty()) {
-    *error = "--port or --connect is missing";
+    *error = "--port, --connect or --dosbox is missing";
     return BridgeCommand::kBadUsage;
   }
   if (bindGiven && options->port < 0) {

@@ -18,11 +18,15 @@ struct BridgeOptions {
   std::vector<Dial> connects;
   DriveMap drives;
   std::string door;  // empty: gorswald beside gorsbridge
+  // What the DOSBox configurations (--dosbox) told and warn of, a line each for the log.
+  std::vector<std::string> notices;
 };
 
 enum class BridgeCommand { kRun, kHelp, kVersion, kBadUsage };
 
-// Reads the arguments after the program name; kBadUsage with the reason in *error.
+// Reads the arguments after the program name; kBadUsage with the reason in *error. A
+// --dosbox FILE is read at once: its drives join the map and its bridge line gives the port
+// to listen on or the emulator to dial.
 BridgeCommand ParseBridgeArgs(const std::vector<std::string>& args, BridgeOptions* options,
                               std::string* error);
 

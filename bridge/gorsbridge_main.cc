@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     std::cerr << "gorsbridge: " << error << "\n";
     return 1;
   }
+  for (const std::string& notice : options.notices) std::cerr << "gorsbridge: " + notice + "\n";
   std::string serving;
   if (options.port >= 0)
     serving = "listening on " + options.bind + " port " + std::to_string(server.Port());

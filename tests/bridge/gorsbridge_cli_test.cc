@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"NoPort",
                 {"--drive", "C={dir}"},
                 2,
-                "gorsbridge: --port or --connect is missing\n" + kUsage},
+                "gorsbridge: --port, --connect or --dosbox is missing\n" + kUsage},
         CliCase{"NoDrive", {"--port", "0"}, 2, "gorsbridge: no --drive given\n" + kUsage},
         CliCase{"PortOutOfRange",
                 {"--port", "70000", "--drive", "C={dir}"},
@@ -159,5 +159,69 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         DialCase{"ListeningOnly", {"--port", "4000"}, {}, {}, 4000}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each node's DOSBox configuration, written once: its mounts are the drives, its line for
+// the relay the port gorsbridge dials or listens on.
+class DosBoxOptionsTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& name, const std::string& serial2,
+                    const std::string& mounts = "mount c /srv/bbs\nmount d /srv/doors\n") {
+    const std::string path = dir.path() + "/" + name;
+    WriteFileBytes(path, "[serial]\nserial1=nullmodem port:2323 transparent:1 txdelay:1\n" +
+                             serial2 + "\n[autoexec]\n" + mounts + "c:\n");
+    return path;
+  }
+  BridgeCommand Parse(const std::vector<std::string>& args) {
+    return ParseBridgeArgs(args, &options, &error);
+  }
+
+  TempDir dir;
+  BridgeOptions options;
+  std::string error;
+};
+
+TEST_F(DosBoxOptionsTest, TwoNodesDialledTheirOwnWayOneMapOfDrives) {
+  const std::string one =
+      Write("node1.conf", "serial2=nullmodem port:5001 transparent:1 txdelay:1");
+  const std::string two = Write("node2.conf", "serial2=nullmodem port:5002 transparent:1 txdelay:1",
+                                "mount c /srv/bbs\n");
+  ASSERT_EQ(Parse({"--dosbox", one, "--dosbox=" + two}), BridgeCommand::kRun) << error;
+  EXPECT_EQ(options.drives.Text(), "C=/srv/bbs;D=/srv/doors");
+  ASSERT_EQ(options.connects.size(), 2u);
+  EXPECT_EQ(options.connects[0].Text(), "127.0.0.1:5001");
+  EXPECT_EQ(options.connects[1].Text(), "127.0.0.1:5002");
+  EXPECT_EQ(options.port, -1);
+  EXPECT_EQ(options.notices[0],
+            one + ": the relay's line is COM2 (the default), which listens on port 5001");
+}
+
+TEST_F(DosBoxOptionsTest, ADosBoxThatDialsIsListenedFor) {
+  const std::string one =
+      Write("node1.conf", "serial2=nullmodem server:127.0.0.1 port:5555 transparent:1 txdelay:1");
+  ASSERT_EQ(Parse({"--dosbox", one}), BridgeCommand::kRun) << error;
+  EXPECT_EQ(options.port, 5555);
+  EXPECT_EQ(options.bind, "127.0.0.1");
+  EXPECT_TRUE(options.connects.empty());
+}
+
+TEST_F(DosBoxOptionsTest, ConfigurationsThatDisagreeAreRefused) {
+  const std::string one = Write("node1.conf", "serial2=nullmodem port:5001 transparent:1");
+  const std::string other =
+      Write("node2.conf", "serial2=nullmodem port:5002 transparent:1", "mount c /srv/other\n");
+  EXPECT_EQ(Parse({"--dosbox", one, "--dosbox", other}), BridgeCommand::kBadUsage);
+  EXPECT_EQ(error, other + ": drive C: is /srv/other, but /srv/bbs elsewhere");
+  EXPECT_EQ(Parse({"--dosbox", dir.path() + "/none.conf"}), BridgeCommand::kBadUsage);
+  EXPECT_EQ(error, "--dosbox " + dir.path() + "/none.conf: cannot be read");
+}
+
+// The real program names the file and line of what it cannot use, and does not start.
+TEST_F(DosBoxOptionsTest, ABrokenConfigurationStopsTheProgramWithItsLine) {
+  const std::string bad = Write("node1.conf", "serial2=nullmodem port:5001");
+  ProgramRun run = RunProgram({GORSBRIDGE_BINARY, "--dosbox", bad}, "");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("gorsbridge: " + bad + ":3: COM2 lacks transparent:1"),
+            std::string::npos)
+      << run.output;
+}
 
 }  // namespace
