@@ -95,6 +95,7 @@ start:
         call uart_present
         jnc .bridge_there
         mov si, text_log_noport
+        call name_link
         jmp not_available
 .bridge_there:
         ; DTR low for a tick, then up: DOSBox (usedtr:1) looks at DTR every 50 ms and
@@ -119,6 +120,7 @@ start:
         je .silent
         mov si, text_log_garbled
 .silent:
+        call name_link
         jmp not_available
 
 .visit:
@@ -139,6 +141,25 @@ start:
         pop si
         call say_local_line
         jmp finish
+
+; The log line for a bridge port that failed, in msg_buf: the text SI, the port's number
+; and where it came from, so a sysop tells a wrong port from a host that is down. SI is
+; msg_buf then.
+name_link:
+        mov di, msg_buf
+        mov byte [di], 0
+        call append_text
+        mov al, [link_com]
+        add al, '0'
+        stosb
+        mov byte [di], 0
+        mov si, text_link_default
+        cmp byte [link_from_env], 0
+        je .from
+        mov si, text_link_env
+.from:  call append_text
+        mov si, msg_buf
+        ret
 
 ; The host did not answer, or there is no bridge port: the caller and the local screen
 ; are told, VORNIK.ERR gets the line SI, and LORD has its caller back unchanged.
@@ -800,9 +821,11 @@ text_errlog db 'VORNIK.ERR', 0
 text_crlf db 13, 10
 text_unavailable db 13, 10, 'Gorsewald is not available right now, please try again later.', 13, 10
 text_unavailable_len equ $ - text_unavailable
-text_log_silent db 'Gorsewald host did not answer on the bridge port!!!, Terminating...', 0
-text_log_garbled db 'Gorsewald host answered garbage on the bridge port!!!, Terminating...', 0
-text_log_noport db 'No bridge port for the Gorsewald host!!!, Terminating...', 0
+text_log_silent db 'Gorsewald host did not answer on COM', 0
+text_log_garbled db 'Gorsewald host answered garbage on COM', 0
+text_log_noport db 'No bridge port for the Gorsewald host on COM', 0
+text_link_env db ' (GORSLINK)!!!, Terminating...', 0
+text_link_default db ' (the default, no GORSLINK)!!!, Terminating...', 0
 text_log_nofossil db 'Fossil Initialization error!!!, Terminating...', 0
 text_log_badport db 'Invalid caller port!!!, Terminating...', 0
 
@@ -842,6 +865,7 @@ phase   resb 1
 worked  resb 1
 woken   resb 1
 link_com resb 1
+link_from_env resb 1
 node    resw 1
 tail_len resb 1
 tail    resb TAIL_MAX + 1
@@ -874,6 +898,7 @@ say_fossil resb 1
 irq_slots resb IRQ_SLOTS * S_SIZE
 path_buf resb DIR_MAX + 40
 line_buf resb LINE_MAX + 4
+msg_buf resb 80
 bss_clear_end:
         alignb 2
 file_buf resb FILE_MAX

@@ -168,8 +168,9 @@ TEST_F(RelayBoard, RelaysEveryByteAndEndsEveryWayBackToTheBatch) {
     EXPECT_TRUE(Back(6, 5));
     const std::string log = ReadFileBytes(drive.lord.igmDir + "/VORNIK.ERR");
     EXPECT_TRUE(std::regex_match(log, std::regex("\\d\\d-\\d\\d-\\d{4}-\\d\\d:\\d\\d:\\d\\d"
-                                                 "Gorsewald host did not answer on the "
-                                                 "bridge port!!!, Terminating...\r\n")))
+                                                 "Gorsewald host did not answer on COM2 "
+                                                 "\\(the default, no GORSLINK\\)!!!, "
+                                                 "Terminating...\r\n")))
         << log;
   }
   EXPECT_EQ(box.WaitExit(10), 0);
@@ -215,6 +216,22 @@ TEST_F(RelayBoard, ReachesTheCallerThroughAFossilDriverAndLeavesItAsFound) {
   EXPECT_EQ(box.WaitExit(10), 0);
   // Every initialisation of the driver was undone.
   EXPECT_EQ(ReadFileBytes(drive.root() + "/COUNT.TXT"), "inits 02, deinits 02\r\n");
+}
+
+// A relay told to reach the host on a port the emulator does not have says which port it
+// tried and who chose it, so the sysop tells a wrong port from a host that is down.
+TEST_F(RelayBoard, NamesTheBridgePortItTriedAndWhereItCameFrom) {
+  std::vector<std::string> batch = {"SET GORSLINK=3"};
+  const std::vector<std::string> visit = Batch(1);
+  batch.insert(batch.end(), visit.begin(), visit.end());
+  DosBox box({drive.root(), hostPort, HostLink::kHostDials, batch});
+  EXPECT_TRUE(Back(1, 10));
+  const std::string log = ReadFileBytes(drive.lord.igmDir + "/VORNIK.ERR");
+  EXPECT_NE(log.find("No bridge port for the Gorsewald host on COM3 (GORSLINK)!!!, "
+                     "Terminating...\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(box.WaitExit(10), 0);
 }
 
 }  // namespace
