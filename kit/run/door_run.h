@@ -11,6 +11,10 @@
 #include "lord/player_dat.h"
 #include "platform/clock.h"
 
+// The ends a sysop's key makes, as standard error tells them (gorsbridge logs them).
+inline constexpr const char* kSysopReturned = "the sysop returned the caller to LORD (F3)";
+inline constexpr const char* kSysopHungUp = "the sysop hung up (F4)";
+
 // What a layer above the kit keeps in the run (the game's gear and choices); the kit only
 // holds it, so that it goes with the run.
 struct RunPart {
@@ -41,7 +45,7 @@ struct DoorRun {
     bool busy = false;       // from the trap's entry until it resumes
     bool ending = false;     // an end has begun: a hang-up signal changes nothing
     std::string logPending;  // the log FatalExit is writing to, until the line is in
-    std::string endMessage;  // the fatal end's message, told on standard error at the end
+    std::string endMessage;  // how a fatal end or the sysop ended the visit, told at the end
     std::string unlogged;    // that line, where VORNIK.ERR could not take it, and why
   } trap;
 

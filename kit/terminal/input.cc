@@ -67,9 +67,11 @@ void SysopKey(int code, int16_t& waitStartTimeLeft) {
       ClearScreen();
       WriteColored(15, 0, 0, "The SysOp is Returning you to LORD!!", 1);
       Delay(2000);
+      run().trap.endMessage = kSysopReturned;
       DoorShutdown(1);
     case kF4:  // hang up
       CommSetDTR(0);
+      run().trap.endMessage = kSysopHungUp;
       DoorShutdown(1);
     default:
       break;

@@ -255,6 +255,7 @@ TEST_F(InputTest, F3ReturnsToLordAfterTwoSecondsWithThePlayerSaved) {
   EXPECT_EQ(SavedPlayer().gold, 4321);
   EXPECT_EQ(InfoTimeLeft(), "45");
   EXPECT_EQ(ErrorLog(), "");
+  EXPECT_EQ(run().trap.endMessage, kSysopReturned);  // for whoever started the door
 }
 
 TEST_F(InputTest, F4DropsDtrThenEndsWithThePlayerSaved) {
@@ -279,6 +280,7 @@ TEST_F(InputTest, F4DropsDtrThenEndsWithThePlayerSaved) {
   EXPECT_FALSE(fossil.dtr);
   EXPECT_EQ(SavedPlayer().gems, 77);
   EXPECT_EQ(ErrorLog(), "");
+  EXPECT_EQ(run().trap.endMessage, kSysopHungUp);
 }
 
 TEST_F(InputTest, CarrierLostWhileWaitingEndsWithThePlayerSaved) {
