@@ -1,0 +1,41 @@
+#include "bridge/door_log.h"
+
+#include <regex>
+
+namespace {
+
+constexpr size_t kLineLimit = 1000;
+
+}  // namespace
+
+std::vector<std::string> DoorLog::Take(std::string_view bytes) {
+  std::vector<std::string> lines;
+  for (char c : bytes) {
+    if (c == '\n') {
+      lines.push_back(partial_);
+      partial_.clear();
+    } else if (c != '\r' && partial_.size() < kLineLimit) {
+      partial_ += c;
+    }
+  }
+  return lines;
+}
+
+std::optional<std::string> DoorLog::Rest() {
+  if (partial_.empty()) return std::nullopt;
+  std::string rest;
+  rest.swap(partial_);
+  return rest;
+}
+
+std::optional<std::string> DoorLog::Ending(const std::string& line) {
+  static const std::regex ended("^gorswald: node [0-9]+ ended: (.*)$");
+  std::smatch found;
+  if (!std::regex_match(line, found, ended)) return std::nullopt;
+  const std::string message = found[1];
+  if (message.rfind("Carrier Lost", 0) == 0) return "carrier: " + message;
+  if (message.rfind("the sysop ", 0) == 0) return "sysop: " + message;
+  if (message.rfind("Time expired", 0) == 0 || message.rfind("KeyBoard TimeOut", 0) == 0)
+    return "timeout: " + message;
+  return "error: " + message;
+}

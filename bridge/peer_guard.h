@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/socket.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+// Who may reach the bridge: on this host the users it allows (its own, and those given with
+// --allow-user), from other hosts only the addresses given with --allow-remote. A refusal is
+// logged at most once a minute for each user or address, so a flood writes no flood of lines.
+// Connections of allowed peers are counted per user: none may hold more than its share.
+class PeerGuard {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr size_t kShare = 128;  // half of the connections one bridge takes
+
+  PeerGuard(std::set<uid_t> users, std::set<std::string> remotes);
+
+  struct Verdict {
+    bool admitted = false;
+    std::string key;  // whose connection it is, to Release it by
+    std::string log;  // a line for the log, or empty
+  };
+  // A connection from `peer` (its numeric address) owned by `owner` when the kernel knows
+  // the socket at its other end, that is when it is a local one.
+  Verdict Admit(std::optional<uid_t> owner, const std::string& peer, Clock::time_point now);
+  void Release(const std::string& key);
+
+  // The users named, by their numbers: false, with the name in *error, for one unknown.
+  static bool UsersByName(const std::set<std::string>& names, std::set<uid_t>* users,
+                          std::string* error);
+
+ private:
+  Verdict Refuse(const std::string& who, const std::string& why, Clock::time_point now);
+
+  std::set<uid_t> users_;
+  std::set<std::string> remotes_;
+  std::map<std::string, size_t> held_;
+  std::map<std::string, Clock::time_point> lastTold_;
+};
+
+// The numeric address of a socket address, without the port; IPv4-mapped IPv6 as IPv4.
+std::string PeerAddress(const sockaddr_storage& address);
