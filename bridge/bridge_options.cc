@@ -1,5 +1,7 @@
 #include "bridge/bridge_options.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -81,6 +83,22 @@ bool AddDosBox(const std::string& file, BridgeOptions* options, bool* listenFrom
 
 }  // namespace
 
+// A numeric address in the one form the guard compares.
+bool ReadAddress(const std::string& text, std::string* address) {
+  in6_addr six{};
+  in_addr four{};
+  char normal[INET6_ADDRSTRLEN];
+  if (inet_pton(AF_INET, text.c_str(), &four) == 1) {
+    *address = inet_ntop(AF_INET, &four, normal, sizeof normal);
+    return true;
+  }
+  if (inet_pton(AF_INET6, text.c_str(), &six) == 1) {
+    *address = inet_ntop(AF_INET6, &six, normal, sizeof normal);
+    return true;
+  }
+  return false;
+}
+
 std::string BridgeOptions::Dial::Text() const {
   return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
          std::to_string(port);
@@ -103,6 +121,13 @@ std::string BridgeUsage() {
          "  --dosbox FILE  a node's DOSBox configuration: its mounts give the drives, its\n"
          "                 serial line for the relay the port (one per node's DOSBox)\n"
          "  --door PATH    the module program (default: gorswald beside gorsbridge)\n"
+         "  --allow-user NAME\n"
+         "                 let this user's emulators connect too (the bridge's own user may)\n"
+         "  --allow-remote ADDR\n"
+         "                 let connections from the host at ADDR in: trusts all its users\n"
+         "  --check /CP<dir> /N<node>\n"
+         "                 try that command tail as a visit would: the bridge's refusals, then\n"
+         "                 the module's own check (gorswald --check), changing nothing\n"
          "  --help, --version\n";
 }
 
@@ -110,10 +135,21 @@ BridgeCommand ParseBridgeArgs(const std::vector<std::string>& args, BridgeOption
                               std::string* error) {
   bool bindGiven = false;
   bool listenFromDosBox = false;
+  bool check = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     if (name == "--help") return BridgeCommand::kHelp;
     if (name == "--version") return BridgeCommand::kVersion;
+    if (name == "--check") {
+      check = true;
+      continue;
+    }
+    // The tail to check: its words are no options (a word that looks like one is refused as
+    // part of the tail).
+    if (check && name.rfind("--", 0) != 0) {
+      options->checkTail.push_back(name);
+      continue;
+    }
     std::string value;
     bool inline_value = false;
     if (size_t equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
@@ -122,7 +158,8 @@ BridgeCommand ParseBridgeArgs(const std::vector<std::string>& args, BridgeOption
       inline_value = true;
     }
     if (name != "--port" && name != "--bind" && name != "--drive" && name != "--door" &&
-        name != "--connect" && name != "--dosbox") {
+        name != "--connect" && name != "--dosbox" && name != "--allow-user" &&
+        name != "--allow-remote") {
       *error = "unknown option " + args[i];
       return BridgeCommand::kBadUsage;
     }
@@ -156,12 +193,32 @@ BridgeCommand ParseBridgeArgs(const std::vector<std::string>& args, BridgeOption
       bindGiven = true;
     }
     if (name == "--door") options->door = value;
+    if (name == "--allow-user") options->allowUsers.insert(value);
+    if (name == "--allow-remote") {
+      std::string address;
+      if (!ReadAddress(value, &address)) {
+        *error = "--allow-remote " + value + " is not a numeric address";
+        return BridgeCommand::kBadUsage;
+      }
+      options->allowRemotes.insert(address);
+    }
     if (name == "--dosbox" && !AddDosBox(value, options, &listenFromDosBox, error))
       return BridgeCommand::kBadUsage;
     if (name == "--drive" && !options->drives.Add(value, error)) {
       *error = "--drive: " + *error;
       return BridgeCommand::kBadUsage;
     }
+  }
+  if (check) {
+    if (options->checkTail.empty()) {
+      *error = "--check needs /CP<module directory> /N<node>";
+      return BridgeCommand::kBadUsage;
+    }
+    if (options->drives.Empty()) {
+      *error = "no --drive or --dosbox given";
+      return BridgeCommand::kBadUsage;
+    }
+    return BridgeCommand::kCheck;
   }
   if (options->port < 0 && options->connects.empty()) {
     *error = "--port, --connect or --dosbox is missing";

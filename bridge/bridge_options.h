@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,15 @@ struct BridgeOptions {
   std::string door;  // empty: gorswald beside gorsbridge
   // What the DOSBox configurations (--dosbox) told and warn of, a line each for the log.
   std::vector<std::string> notices;
+  // Who may connect besides the bridge's own user: users of this host by name, and other
+  // hosts by numeric address (trusting everyone there).
+  std::set<std::string> allowUsers;
+  std::set<std::string> allowRemotes;
+  // --check: the command tail to try, as LORD would run the module with it.
+  std::vector<std::string> checkTail;
 };
 
-enum class BridgeCommand { kRun, kHelp, kVersion, kBadUsage };
+enum class BridgeCommand { kRun, kCheck, kHelp, kVersion, kBadUsage };
 
 // Reads the arguments after the program name; kBadUsage with the reason in *error. A
 // --dosbox FILE is read at once: its drives join the map and its bridge line gives the port

@@ -11,6 +11,7 @@
 
 #include "bridge/bridge_options.h"
 #include "bridge/bridge_server.h"
+#include "bridge/setup_check.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
       std::cerr << "gorsbridge: " << error << "\n" << BridgeUsage();
       return 2;
     case BridgeCommand::kRun:
+    case BridgeCommand::kCheck:
       break;
   }
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
     std::cerr << "gorsbridge: " << door << " is not a program this user can run\n";
     return 1;
   }
+  if (!options.checkTail.empty()) return CheckBoardTail(options, door, std::cout);
 
   // The loop takes its signals from a descriptor; doors get them unblocked again.
   sigset_t handled;

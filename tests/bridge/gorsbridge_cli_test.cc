@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bridge/bridge_options.h"
+#include "lordsim/sample_lord.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct CliCase {
   const char* name;
@@ -222,6 +226,41 @@ TEST_F(DosBoxOptionsTest, ABrokenConfigurationStopsTheProgramWithItsLine) {
   EXPECT_NE(run.output.find("gorsbridge: " + bad + ":3: COM2 lacks transparent:1"),
             std::string::npos)
       << run.output;
+}
+
+// gorsbridge --check tries the very tail LORD would run: its own refusals, then the
+// module's check as it would start the module.
+TEST(BridgeCheckTest, TriesTheTailAsAVisitWould) {
+  TempDir dir;
+  SampleLord lord = MakeSampleLord(dir.path());
+  WriteConfig(lord.igmDir, "C:\\LORD", "C:\\GORSWALD");
+  InfoFile info;
+  info.name = "Bob";
+  info.comPort = 1;
+  WriteInfoFile(lord.lordDir, 1, info);
+  const std::vector<std::string> bridge = {GORSBRIDGE_BINARY, "--door",  GORSWALD_BINARY,
+                                           "--check",         "--drive", "C=" + dir.path()};
+  auto check = [&](const std::string& node) {
+    std::vector<std::string> argv = bridge;
+    argv.insert(argv.end(), {"/CPC:\\GORSWALD", node});
+    return RunProgram(argv, "");
+  };
+  ProgramRun good = check("/N1");
+  EXPECT_EQ(good.status, 0) << good.output;
+  EXPECT_NE(good.output.find("Bridge: OK, node 1, player \"Bob\", the module starts in " +
+                             lord.lordDir + "\n"),
+            std::string::npos)
+      << good.output;
+  EXPECT_NE(good.output.find("All is well: the module can start on node 1."), std::string::npos);
+  ProgramRun refused = check("/N100");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.output,
+            "Bridge: Gorsewald is not available: its /N<node> has more than two digits.\n");
+  fs::remove(lord.lordDir + "/PLAYER.DAT");
+  ProgramRun broken = check("/N1");
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.output.find("PLAYER.DAT: " + lord.lordDir + "/PLAYER.DAT"), std::string::npos)
+      << broken.output;
 }
 
 }  // namespace
