@@ -1,7 +1,5 @@
 #include "bridge/door_log.h"
 
-#include <regex>
-
 namespace {
 
 constexpr size_t kLineLimit = 1000;
@@ -29,10 +27,15 @@ std::optional<std::string> DoorLog::Rest() {
 }
 
 std::optional<std::string> DoorLog::Ending(const std::string& line) {
-  static const std::regex ended("^gorswald: node [0-9]+ ended: (.*)$");
-  std::smatch found;
-  if (!std::regex_match(line, found, ended)) return std::nullopt;
-  const std::string message = found[1];
+  // "gorswald: node <n> ended: <message>"
+  const std::string prefix = "gorswald: node ";
+  const std::string told = " ended: ";
+  if (line.rfind(prefix, 0) != 0) return std::nullopt;
+  size_t at = prefix.size();
+  const size_t digits = at;
+  while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+  if (at == digits || line.compare(at, told.size(), told) != 0) return std::nullopt;
+  const std::string message = line.substr(at + told.size());
   if (message.rfind("Carrier Lost", 0) == 0) return "carrier: " + message;
   if (message.rfind("the sysop ", 0) == 0) return "sysop: " + message;
   if (message.rfind("Time expired", 0) == 0 || message.rfind("KeyBoard TimeOut", 0) == 0)
