@@ -1,24 +1,30 @@
 #pragma once
 
-#include <sys/socket.h>
 #include <sys/types.h>
 
-#include <chrono>
+#include <cstdint>
 #include <map>
-#include <memory>
 #include <ostream>
-#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bridge/bridge_options.h"
+#include "bridge/dialer.h"
+#include "bridge/switchboard.h"
+#include "bridge/timer_queue.h"
+#include "platform/files.h"
 
-// gorsbridge's one event loop: the listener, the emulators it dials, every relay connection
-// and every door's link in one poll. One process holds every visit, so a node already in a visit is
-// known at once; each door is a process of its own.
+// gorsbridge's event loop. It moves bytes and the time between the kernel (the listener, the
+// emulators it dials, every relay connection and every door's link in one epoll set, one
+// queue of timers) and the switchboard's visits and the dialers, and does what they ask.
+// Each wake-up does work for what is ready or due only. One process holds every visit, so a
+// node already in a visit is known at once; each door is a process of its own.
 class BridgeServer {
  public:
-  BridgeServer(const BridgeOptions& options, const std::string& door, std::ostream& log);
+  // files: what each hello's set-up is read through.
+  BridgeServer(const BridgeOptions& options, const std::string& door, FileSystem& files,
+               std::ostream& log);
   ~BridgeServer();
   BridgeServer(const BridgeServer&) = delete;
   BridgeServer& operator=(const BridgeServer&) = delete;
@@ -33,60 +39,67 @@ class BridgeServer {
   void Run(int signalFd);
 
  private:
-  struct VisitState;
-  struct Connection;
-  using Clock = std::chrono::steady_clock;
-  // An emulator whose bridge port listens for the host: dialled until it answers, one visit
-  // per connection, dialled again after each.
-  struct Dialer {
-    std::string name;  // HOST:PORT
-    struct Address {
-      sockaddr_storage address;
-      socklen_t size;
-    };
-    std::vector<Address> addresses;  // each tried in turn until one answers
-    size_t nextAddress = 0;
-    int fd = -1;               // a connect under way
-    bool connected = false;    // a connection of ours is up
-    bool unreachable = false;  // logged, until it answers again
-    Clock::time_point next;
-    Clock::duration backoff{};
+  // What epoll watches a descriptor for.
+  struct Watched {
+    bool added = false;
+    uint32_t events = 0;
   };
+  // A relay connection as the kernel has it.
+  struct Connection {
+    int fd = -1;
+    int link = -1;          // the door's link
+    pid_t door = -1;        // while it runs
+    int dialer = -1;        // the emulator dialled, by its index; -1: it connected to us
+    bool relayOpen = true;  // the socket is still read and written
+    Watched relay;
+    Watched linkWatch;
+  };
+  enum Role : uint64_t { kListener, kSignals, kDialling, kRelay, kLink };
 
-  void Accept();
-  void Dial(Dialer& d, Clock::time_point now);
-  void OnDialDone(Dialer& d);
-  void Dialled(Dialer& d, int fd);
-  void DialFailed(Dialer& d, int error);
-  // Queues bytes toward the relay; a keep-alive goes out when nothing has for a while.
-  void Send(Connection& c, const std::string& bytes);
-  void OnRelayReadable(Connection& c);
-  void OnLinkReadable(Connection& c);
-  // sentAt: when the relay sent the hello, as near as the host can tell.
-  void OnHello(Connection& c, const std::string& tail, Clock::time_point sentAt);
-  // A hello on a connection whose visit's relay gave up: LORD started the relay again.
-  void OnRelayStarted(Connection& c, const std::string& tail, Clock::time_point sentAt);
-  // True when the visit holding the node has lost its caller, its door saving to exit.
-  bool NodeLettingGo(int node) const;
-  // Serves the hellos that waited for this node's last door, now gone.
-  void ServeWaitingHellos(int node);
-  // Sends the refusal line and logs it (or `logged` in its stead); the connection closes.
-  void Refuse(Connection& c, const std::string& line, const std::string& logged = "");
-  void EndDoorLink(Connection& c);
-  void ReapDoors();
-  void Advance(Connection& c, Clock::time_point now);
-  void Flush(Connection& c);
-  void Close(Connection& c);
-  void Log(const Connection& c, const std::string& how);
+  void Watch(int fd, Role role, uint64_t id, Watched* watched, uint32_t wanted);
+  void Unwatch(int fd, Watched* watched);
+  void OnReady(uint64_t key, uint32_t events, int signalFd, const Now& now);
+  // The connection is open and its visit goes on (its close may be an order not yet carried).
+  bool Serving(uint64_t id) const;
+  void Accept(const Now& now);
+  void AddConnection(uint64_t id, int fd, int dialer);
+  void OnSignals(int signalFd, const Now& now);
+  void Reap(const Now& now);
+  void StopServing(const Now& now);
+  void DialWhenDue(size_t dialer, const Now& now);
+  void OnDialDone(size_t dialer, const Now& now);
+  void Dialled(size_t dialer, int fd, const Now& now);
+  void DialFailed(size_t dialer, int error, const Now& now);
+  std::string StartDoorFor(uint64_t id, const VisitPlan& plan);
+  void ReadRelay(uint64_t id, const Now& now);
+  void FlushRelay(uint64_t id, const Now& now);
+  void RelayGone(uint64_t id, const Now& now);
+  // Reads the door's link once, or with `all` until it has nothing more.
+  void ReadLink(uint64_t id, bool all, const Now& now);
+  void WriteDoor(uint64_t id);
+  void CloseLink(uint64_t id);
+  // Carries out the switchboard's orders and brings the changed connections up to date,
+  // until neither is left.
+  void Settle(const Now& now);
+  void Carry(const Order& order, const Now& now);
+  void Sync(uint64_t id, const Now& now);
+  void CloseConnection(uint64_t id, bool greeted, const Now& now);
   void Say(const std::string& line);  // one line of the log
 
   BridgeOptions options_;
   std::string door_;
+  FileSystem& files_;
   std::ostream& log_;
+  Switchboard switchboard_;
+  TimerQueue timers_;
+  int epoll_ = -1;
   int listener_ = -1;
   int port_ = 0;
   bool stopping_ = false;
   std::vector<Dialer> dialers_;
-  std::map<int, std::unique_ptr<Connection>> connections_;  // by the relay socket
-  std::set<int> nodesInVisit_;
+  std::vector<int> dialling_;  // by dialer: the socket of a connect under way, or -1
+  std::unordered_map<uint64_t, Connection> connections_;
+  std::map<pid_t, uint64_t> doors_;  // each running door, to its connection
+  uint64_t nextId_ = 1;
+  char buffer_[16384];
 };

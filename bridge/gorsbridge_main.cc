@@ -11,6 +11,7 @@
 
 #include "bridge/bridge_options.h"
 #include "bridge/bridge_server.h"
+#include "platform/files.h"
 #include "bridge/setup_check.h"
 
 namespace {
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
   int signals = signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC);
   signal(SIGPIPE, SIG_IGN);
 
-  BridgeServer server(options, door, std::cerr);
+  PosixFileSystem files;
+  BridgeServer server(options, door, files, std::cerr);
   if (signals < 0) error = "signalfd failed";
   if (signals < 0 || (options.port >= 0 && !server.Listen(&error)) ||
       !server.PrepareDials(&error)) {

@@ -25,20 +25,16 @@ bool KnownCode(char c) {
   return false;
 }
 
-void AddData(char byte, std::vector<Event>* events) {
+void AddData(std::string_view bytes, std::vector<Event>* events) {
   if (events->empty() || events->back().kind != Event::Kind::kData) events->push_back({});
-  events->back().bytes.push_back(byte);
+  events->back().bytes.append(bytes);
 }
 
 }  // namespace
 
 std::string EncodeData(std::string_view bytes) {
   std::string encoded;
-  encoded.reserve(bytes.size() + bytes.size() / 16);
-  for (char c : bytes) {
-    encoded.push_back(c);
-    if (static_cast<uint8_t>(c) == kDle) encoded.push_back(c);
-  }
+  AppendData(bytes, &encoded, [](size_t) {});
   return encoded;
 }
 
@@ -84,20 +80,23 @@ void Decoder::Fail(const std::string& why, std::vector<Event>* events) {
 }
 
 void Decoder::Feed(std::string_view bytes, std::vector<Event>* events) {
-  for (char c : bytes) {
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    const char c = bytes[at];
     switch (state_) {
       case State::kFailed:
         return;
-      case State::kData:
-        if (static_cast<uint8_t>(c) == kDle) {
-          state_ = State::kEscape;
-        } else {
-          AddData(c, events);
-        }
-        break;
+      case State::kData: {
+        // A run of plain data in one piece.
+        const size_t dle = bytes.find(static_cast<char>(kDle), at);
+        const size_t end = dle == std::string_view::npos ? bytes.size() : dle;
+        if (end > at) AddData(bytes.substr(at, end - at), events);
+        at = end;
+        if (dle != std::string_view::npos) state_ = State::kEscape;
+        continue;
+      }
       case State::kEscape:
         if (static_cast<uint8_t>(c) == kDle) {
-          AddData(c, events);
+          AddData(bytes.substr(at, 1), events);
           state_ = State::kData;
           break;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,19 @@ enum class Code : char {
   kKeepAlive = 'K',
 };
 
+// Appends `bytes` to *wire as data, calling onDle with the offset in *wire of each DLE it
+// doubles there.
+template <typename OnDle>
+void AppendData(std::string_view bytes, std::string* wire, OnDle onDle) {
+  while (!bytes.empty()) {
+    const size_t run = std::min(bytes.find(static_cast<char>(kDle)), bytes.size());
+    wire->append(bytes.substr(0, run));
+    if (run == bytes.size()) return;
+    onDle(wire->size());
+    wire->append(2, static_cast<char>(kDle));
+    bytes.remove_prefix(run + 1);
+  }
+}
 std::string EncodeData(std::string_view bytes);
 // A frame without a body: S, G, C, E or K.
 std::string Control(Code code);
@@ -47,8 +61,6 @@ class Decoder {
  public:
   void Feed(std::string_view bytes, std::vector<Event>* events);
   bool Failed() const { return state_ == State::kFailed; }
-  // True between frames and data bytes: what is fed next starts afresh.
-  bool AtBoundary() const { return state_ == State::kData; }
 
  private:
   enum class State { kData, kEscape, kBody, kFailed };

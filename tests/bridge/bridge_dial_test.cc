@@ -48,7 +48,8 @@ class EchoDoorDialTest : public BridgeTest {
 };
 
 TEST_F(EchoDoorDialTest, DialsUntilTheEmulatorListensAndAgainAfterEveryVisit) {
-  const int port = FreeLoopbackPort();
+  ListeningPort emulator(ListeningPort::Later{});
+  const int port = emulator.port();
   const std::string name = "127.0.0.1:" + std::to_string(port);
   StartDialling({port}, ECHO_DOOR_BINARY);
   EXPECT_NE(bridge->output().find("gorsbridge: dialling " + name + ", drives C="),
@@ -58,7 +59,7 @@ TEST_F(EchoDoorDialTest, DialsUntilTheEmulatorListensAndAgainAfterEveryVisit) {
                      ": Connection refused; dialling again until it answers\n"))
       << bridge->output();
 
-  ListeningPort emulator(port);
+  emulator.Listen();
   const Clock::time_point listening = Clock::now();
   std::unique_ptr<FakeRelay> first = emulator.Accept(5);
   ASSERT_NE(first, nullptr) << "not dialled again";

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "lordsim/sample_lord.h"
 #include "tests/bridge/fake_relay.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
-#include "lordsim/sample_lord.h"
 
 // A sample LORD set-up made as ./play makes one (lordsim setup, then the real GORSINST) on
 // an emulator's drive C:, and the real gorsbridge serving it with that drive mapped.

@@ -113,11 +113,19 @@ std::string FakeRelay::DataBefore(relay::Code code) const {
   return data;
 }
 
-ListeningPort::ListeningPort() : ListeningPort(0) {}
-
-ListeningPort::ListeningPort(int port) {
-  fd_ = ListenOnLoopback(port, 4, &port_);
+ListeningPort::ListeningPort() {
+  fd_ = ListenOnLoopback(0, 4, &port_);
   if (fd_ < 0) throw std::runtime_error(std::string("cannot listen: ") + std::strerror(errno));
+}
+
+ListeningPort::ListeningPort(Later) {
+  fd_ = BindLoopback(0, &port_);
+  if (fd_ < 0) throw std::runtime_error(std::string("cannot bind: ") + std::strerror(errno));
+}
+
+void ListeningPort::Listen() {
+  if (listen(fd_, 4) != 0)
+    throw std::runtime_error(std::string("cannot listen: ") + std::strerror(errno));
 }
 
 ListeningPort::~ListeningPort() { close(fd_); }

@@ -67,7 +67,10 @@ class FakeRelay {
 class ListeningPort {
  public:
   ListeningPort();  // on a free port of 127.0.0.1
-  explicit ListeningPort(int port);
+  // A port of its own that refuses connections until Listen(): an emulator not up yet.
+  struct Later {};
+  explicit ListeningPort(Later);
+  void Listen();
   ~ListeningPort();
   ListeningPort(const ListeningPort&) = delete;
   ListeningPort& operator=(const ListeningPort&) = delete;

@@ -62,30 +62,6 @@ TEST(RelayFramingTest, FramesHaveTheirFixedForms) {
   EXPECT_EQ(relay::Refusal(std::string(300, 'x')).size(), 3u + 255u);
 }
 
-// The bridge cuts what it had queued for a relay that went away between frames, so that
-// what it sends next is read afresh.
-TEST(RelayFramingTest, IsAtABoundaryOnlyBetweenFramesAndDataBytes) {
-  const std::vector<std::string> units = {
-      relay::Port(true, 0x310, 0x10), relay::Control(Code::kKeepAlive), relay::EncodeData("a"),
-      relay::EncodeData("\x10"),      relay::Refusal("x\x10y"),         relay::Hello("\x10 /N1"),
-      relay::Control(Code::kEnded)};
-  std::string stream;
-  std::vector<bool> expected;
-  for (const std::string& unit : units) {
-    stream += unit;
-    for (size_t i = 1; i <= unit.size(); ++i) expected.push_back(i == unit.size());
-  }
-  relay::Decoder decoder;
-  std::vector<Event> events;
-  std::vector<bool> boundaries;
-  for (char byte : stream) {
-    decoder.Feed(std::string_view(&byte, 1), &events);
-    boundaries.push_back(decoder.AtBoundary());
-  }
-  EXPECT_EQ(boundaries, expected);
-  EXPECT_TRUE(relay::Decoder().AtBoundary());
-}
-
 // One stream holding every frame, with bodies that hold DLE themselves, among data.
 struct SplitCase {
   const char* name;

@@ -190,16 +190,16 @@ class DialOutBoard : public BoardChain {
     WriteInfoFile(drive.root() + "/NEXT", 1, second);
     box = std::make_unique<DosBox>(
         DosBoxSetup{drive.root(),
-                    hostPort,
+                    hostPort.port(),
                     HostLink::kHostDials,
                     {"SETCOM 3", drive.moduleCommand, "ECHO back > C:\\BACK1.TXT",
                      "COPY C:\\NEXT\\INFO.1 C:\\LORD\\INFO.1", drive.moduleCommand,
                      "ECHO back > C:\\BACK2.TXT"}});
-    StartBridge({"--connect", "127.0.0.1:" + std::to_string(hostPort)});
+    StartBridge({"--connect", "127.0.0.1:" + std::to_string(hostPort.port())});
     ASSERT_TRUE(caller.Connect(box->callerPort(), 10));
   }
 
-  int hostPort = FreeLoopbackPort();
+  ReservedPort hostPort;
 };
 
 TEST_F(DialOutBoard, TwoVisitsInOneBootEachSavedAndTheBatchCarriesOnAfterEach) {
@@ -245,7 +245,7 @@ TEST_F(DialOutBoard, AHostThatVanishesMidVisitEndsTheRelayWithinFiveSeconds) {
   bridge->Finish(5);
 
   // The relay says hello for 5 s: a bridge started again at once answers the next.
-  StartBridge({"--connect", "127.0.0.1:" + std::to_string(hostPort)});
+  StartBridge({"--connect", "127.0.0.1:" + std::to_string(hostPort.port())});
   caller.received.clear();
   ReachMainMenu();
   Press("q", "Really quit!?");

@@ -89,7 +89,6 @@ BoardDrive::BoardDrive() {
 // ---------------------------------------------------------------- DosBox
 
 DosBox::DosBox(const DosBoxSetup& setup) {
-  callerPort_ = FreeLoopbackPort();
   std::string batch;
   for (const std::string& line : setup.batch) batch += line + "\r\n";
   WriteTextFile(setup.drive + "/RUN.BAT", batch);
@@ -102,7 +101,7 @@ DosBox::DosBox(const DosBoxSetup& setup) {
                 "[speaker]\npcspeaker=false\n"
                 "[serial]\n"
                 "serial1=nullmodem port:" +
-                    std::to_string(callerPort_) +
+                    std::to_string(callerPort_.port()) +
                     " transparent:1\n"
                     "serial2=nullmodem " +
                     (setup.link == HostLink::kHostDials ? "" : "server:127.0.0.1 ") +

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/loopback.h"
 #include "tests/support/temp_dir.h"
 #include "lordsim/sample_lord.h"
 
@@ -45,14 +46,14 @@ class DosBox {
   DosBox(const DosBox&) = delete;
   DosBox& operator=(const DosBox&) = delete;
 
-  int callerPort() const { return callerPort_; }
+  int callerPort() const { return callerPort_.port(); }
   // Waits for DOSBox to end: its exit status, or -1 when it did not end in time.
   int WaitExit(double seconds);
   pid_t pid() const { return pid_; }
 
  private:
   TempDir confDir_;
-  int callerPort_ = 0;
+  ReservedPort callerPort_;
   pid_t pid_ = -1;
 };
 

@@ -51,7 +51,7 @@ class RelayBoard : public ::testing::Test {
   // the relay's hello comes as the batch starts the module. With `leftOvers`, keep-alives
   // and data of a visit the host lost come before the port frame.
   void Greet(int portFlags = 0, bool leftOvers = false) {
-    ASSERT_TRUE(host.Connect(hostPort, 10)) << "COM2 does not listen";
+    ASSERT_TRUE(host.Connect(hostPort.port(), 10)) << "COM2 does not listen";
     int version = 0;
     std::string tail;
     ASSERT_TRUE(host.ReadHello(&version, &tail, 10));
@@ -71,11 +71,11 @@ class RelayBoard : public ::testing::Test {
   BoardDrive drive;
   FakeHost host;
   LineCaller caller;
-  int hostPort = FreeLoopbackPort();
+  ReservedPort hostPort;
 };
 
 TEST_F(RelayBoard, RelaysEveryByteAndEndsEveryWayBackToTheBatch) {
-  DosBox box({drive.root(), hostPort, HostLink::kHostDials, Batch(6)});
+  DosBox box({drive.root(), hostPort.port(), HostLink::kHostDials, Batch(6)});
   ASSERT_TRUE(caller.Connect(box.callerPort(), 10));
 
   {
@@ -90,7 +90,7 @@ TEST_F(RelayBoard, RelaysEveryByteAndEndsEveryWayBackToTheBatch) {
   }
   {
     SCOPED_TRACE("a refusal: its text reaches the caller, nothing else happens");
-    ASSERT_TRUE(host.Connect(hostPort, 10));
+    ASSERT_TRUE(host.Connect(hostPort.port(), 10));
     int version = 0;
     std::string tail;
     ASSERT_TRUE(host.ReadHello(&version, &tail, 10));
@@ -187,7 +187,7 @@ TEST_F(RelayBoard, ReachesTheCallerThroughAFossilDriverAndLeavesItAsFound) {
   std::vector<std::string> batch = Batch(2);
   batch.insert(batch.begin() + 1, "FOSSIL");  // after LORD has set the line
   batch.push_back("FOSSIL /COUNT > C:\\COUNT.TXT");
-  DosBox box({drive.root(), hostPort, HostLink::kHostDials, batch});
+  DosBox box({drive.root(), hostPort.port(), HostLink::kHostDials, batch});
   ASSERT_TRUE(caller.Connect(box.callerPort(), 10));
 
   {

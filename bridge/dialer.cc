@@ -1,0 +1,61 @@
+#include "bridge/dialer.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// An emulator that listens for the host is dialled again this soon, then less often while
+// it does not answer; the relay says hello for 5 s.
+constexpr auto kFirstRedial = 250ms;
+constexpr auto kLongestRedial = 1s;
+
+}  // namespace
+
+Dialer::Dialer(std::string name, std::vector<Address> addresses)
+    : name_(std::move(name)), addresses_(std::move(addresses)), backoff_(kFirstRedial) {}
+
+Dialer::Clock::time_point Dialer::Due() const {
+  return state_ == State::kIdle ? due_ : Clock::time_point::max();
+}
+
+const Dialer::Address& Dialer::Dial(Clock::time_point now) {
+  // The back-off grows once a round of the addresses; within one they are tried at once.
+  due_ = now + backoff_;
+  if (next_ == addresses_.size() - 1)
+    backoff_ = std::min<Clock::duration>(backoff_ * 2, kLongestRedial);
+  state_ = State::kDialling;
+  return addresses_[next_];
+}
+
+std::optional<std::string> Dialer::Reached() {
+  state_ = State::kConnected;
+  if (!unreachable_) return std::nullopt;
+  unreachable_ = false;
+  return "reached " + name_;
+}
+
+std::optional<std::string> Dialer::Failed(const std::string& why, Clock::time_point now) {
+  if (state_ == State::kStopped) return std::nullopt;
+  state_ = State::kIdle;
+  // A name may stand for several addresses (localhost: ::1 and 127.0.0.1).
+  next_ = (next_ + 1) % addresses_.size();
+  if (next_ != 0) due_ = now;
+  if (unreachable_) return std::nullopt;
+  unreachable_ = true;
+  return "cannot reach " + name_ + ": " + why + "; dialling again until it answers";
+}
+
+void Dialer::Closed(bool greeted, Clock::time_point now) {
+  if (state_ == State::kStopped) return;
+  state_ = State::kIdle;
+  // One visit per connection: the emulator listens again for the next at once. One that
+  // closed without a hello is dialled again only after the back-off.
+  if (greeted) {
+    backoff_ = kFirstRedial;
+    due_ = now;
+  }
+}
+
+void Dialer::Stop() { state_ = State::kStopped; }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+// An emulator whose bridge port listens for the host (--connect HOST:PORT): dialled until
+// it answers, one visit per connection, and dialled again after each. Given the time; the
+// loop makes the connections.
+class Dialer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  struct Address {
+    sockaddr_storage address{};
+    socklen_t size = 0;
+  };
+  // name: HOST:PORT; addresses: what it stands for, each tried in turn until one answers.
+  Dialer(std::string name, std::vector<Address> addresses);
+
+  const std::string& name() const { return name_; }
+  // When to dial next; max() while a dial is under way, a connection is up, or it has stopped.
+  Clock::time_point Due() const;
+  // A dial starts now: the address to connect to.
+  const Address& Dial(Clock::time_point now);
+  // The dial's connection is up: the log line when it had been unreachable.
+  std::optional<std::string> Reached();
+  // The dial failed, for `why`: the log line when it was reachable until now.
+  std::optional<std::string> Failed(const std::string& why, Clock::time_point now);
+  // The connection closed; greeted: after a hello, when the emulator listens again at once.
+  void Closed(bool greeted, Clock::time_point now);
+  void Stop();
+
+ private:
+  enum class State { kIdle, kDialling, kConnected, kStopped };
+  std::string name_;
+  std::vector<Address> addresses_;
+  size_t next_ = 0;
+  State state_ = State::kIdle;
+  bool unreachable_ = false;  // logged, until it answers again
+  Clock::time_point due_;
+  Clock::duration backoff_;
+};

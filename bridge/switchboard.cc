@@ -1,0 +1,158 @@
+#include "bridge/switchboard.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kConnectionLimit = 256;
+
+}  // namespace
+
+Switchboard::Switchboard(Planner plan, DoorStarter start)
+    : plan_(std::move(plan)), start_(std::move(start)) {}
+
+bool Switchboard::Open(uint64_t connection, const std::string& peer, bool dialled, const Now& now) {
+  if (!dialled && visits_.size() >= kConnectionLimit) {
+    for (Order& order : Visit(peer, dialled, now).TurnAway("refused: too many connections", now))
+      orders_.push_back(std::move(order));
+    return false;
+  }
+  visits_.emplace(connection, Visit(peer, dialled, now));
+  changed_.push_back(connection);
+  return true;
+}
+
+void Switchboard::FromRelay(uint64_t connection, std::string_view bytes, const Now& now) {
+  Apply(connection, visits_.at(connection).FromRelay(bytes, now), now);
+}
+
+void Switchboard::RelayGone(uint64_t connection, const Now& now) {
+  Apply(connection, visits_.at(connection).RelayGone(now), now);
+}
+
+void Switchboard::RelayTook(uint64_t connection, size_t count, const Now& now) {
+  Apply(connection, visits_.at(connection).RelayTook(count, now), now);
+}
+
+void Switchboard::FromDoor(uint64_t connection, std::string_view bytes, const Now& now) {
+  Apply(connection, visits_.at(connection).FromDoor(bytes, now), now);
+}
+
+void Switchboard::DoorTook(uint64_t connection, size_t count) {
+  visits_.at(connection).DoorTook(count);
+  changed_.push_back(connection);
+}
+
+void Switchboard::DoorRefused(uint64_t connection) {
+  visits_.at(connection).DoorRefused();
+  changed_.push_back(connection);
+}
+
+void Switchboard::LinkClosed(uint64_t connection) {
+  visits_.at(connection).LinkClosed();
+  changed_.push_back(connection);
+}
+
+void Switchboard::DoorExited(uint64_t connection, int status, const Now& now) {
+  Apply(connection, visits_.at(connection).DoorExited(status, now), now);
+}
+
+void Switchboard::Tick(uint64_t connection, const Now& now) {
+  Apply(connection, visits_.at(connection).Tick(now), now);
+}
+
+void Switchboard::Stop(const Now& now) {
+  std::vector<uint64_t> connections;
+  for (const auto& [connection, visit] : visits_) connections.push_back(connection);
+  for (uint64_t connection : connections) {
+    auto found = visits_.find(connection);
+    if (found != visits_.end()) Apply(connection, found->second.Stop(now), now);
+  }
+}
+
+std::vector<Order> Switchboard::TakeOrders() {
+  std::vector<Order> taken;
+  taken.swap(orders_);
+  return taken;
+}
+
+std::vector<uint64_t> Switchboard::TakeChanged() {
+  std::vector<uint64_t> taken;
+  taken.swap(changed_);
+  std::sort(taken.begin(), taken.end());
+  taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
+  return taken;
+}
+
+// Carries out what is the switchboard's, in order, and passes the rest on to the loop.
+void Switchboard::Apply(uint64_t connection, std::vector<Order> orders, const Now& now) {
+  changed_.push_back(connection);
+  int freed = 0;
+  for (Order& order : orders) {
+    order.connection = connection;
+    switch (order.kind) {
+      case Order::Kind::kHello:
+        Answer(connection, order, now);
+        break;
+      case Order::Kind::kStartDoor: {
+        Visit& visit = visits_.at(connection);
+        const std::string error = start_(connection, visit.plan());
+        if (!error.empty()) {
+          Apply(connection, visit.DoorFailed(error, now), now);
+          break;
+        }
+        nodes_[visit.plan().node] = connection;
+        Apply(connection, visit.DoorStarted(now), now);
+        break;
+      }
+      case Order::Kind::kNodeFree:
+        nodes_.erase(order.number);
+        freed = order.number;
+        break;
+      case Order::Kind::kClose:
+        visits_.erase(connection);
+        orders_.push_back(std::move(order));
+        break;
+      default:
+        orders_.push_back(std::move(order));
+        break;
+    }
+  }
+  if (freed > 0) ServeWaiting(freed, now);
+}
+
+void Switchboard::Answer(uint64_t connection, const Order& hello, const Now& now) {
+  Visit& visit = visits_.at(connection);
+  const PlanResult planned = plan_(hello.text);
+  if (planned.refused) return Apply(connection, visit.Refuse(planned.refusal, "", 0, "", now), now);
+  const VisitPlan& plan = planned.plan;
+  auto holder = nodes_.find(plan.node);
+  if (holder == nodes_.end()) return Apply(connection, visit.Serve(plan), now);
+  // A door whose visit was lost is saving and about to exit: wait for it, while the relay
+  // still says hello.
+  const BridgeClock::time_point servedBy = hello.sentAt + kHelloServedWithin;
+  if (visits_.at(holder->second).lettingGo() && now.at < servedBy) {
+    return Apply(connection,
+                 visit.WaitForNode(hello.text, hello.sentAt, servedBy, plan.player, now), now);
+  }
+  Apply(connection,
+        visit.Refuse("Gorsewald is not available: node " + std::to_string(plan.node) +
+                         " is already in a visit.",
+                     "", plan.node, plan.player, now),
+        now);
+}
+
+// The hellos that waited for this node's last door, now gone, unless the node is taken again
+// already.
+void Switchboard::ServeWaiting(int node, const Now& now) {
+  if (nodes_.count(node)) return;
+  std::vector<uint64_t> waiting;
+  for (const auto& [connection, visit] : visits_) {
+    if (visit.waiting()) waiting.push_back(connection);
+  }
+  for (uint64_t connection : waiting) {
+    auto found = visits_.find(connection);
+    if (found != visits_.end() && found->second.waiting())
+      Apply(connection, found->second.RetryHello(now), now);
+  }
+}

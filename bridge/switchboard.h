@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/visit.h"
+#include "bridge/visit_plan.h"
+
+// Every connection's Visit, and the node each door holds: hellos are answered here, from
+// the set-up's files (read through `plan`) and the nodes in use, and doors started through
+// `start`. The loop hands it what came from the kernel, by connection, and carries out the
+// orders it gives back.
+class Switchboard {
+ public:
+  using Planner = std::function<PlanResult(const std::string& tail)>;
+  // Starts the door for the connection's plan: "" when it runs, else why it could not.
+  using DoorStarter = std::function<std::string(uint64_t connection, const VisitPlan& plan)>;
+  Switchboard(Planner plan, DoorStarter start);
+
+  // A connection came up; false (and a log line) when there are too many to take it.
+  bool Open(uint64_t connection, const std::string& peer, bool dialled, const Now& now);
+  bool has(uint64_t connection) const { return visits_.count(connection) > 0; }
+  const Visit& visit(uint64_t connection) const { return visits_.at(connection); }
+  bool empty() const { return visits_.empty(); }
+
+  void FromRelay(uint64_t connection, std::string_view bytes, const Now& now);
+  void RelayGone(uint64_t connection, const Now& now);
+  void RelayTook(uint64_t connection, size_t count, const Now& now);
+  void FromDoor(uint64_t connection, std::string_view bytes, const Now& now);
+  void DoorTook(uint64_t connection, size_t count);
+  void DoorRefused(uint64_t connection);
+  void LinkClosed(uint64_t connection);
+  void DoorExited(uint64_t connection, int status, const Now& now);
+  void Tick(uint64_t connection, const Now& now);
+  void Stop(const Now& now);
+
+  // What the visits ask of the loop, in order: kSignalDoor, kCloseLink, kClose (after which
+  // the connection is gone from here) and kLog.
+  std::vector<Order> TakeOrders();
+  // The connections whose bytes, wants or deadline may have changed.
+  std::vector<uint64_t> TakeChanged();
+
+ private:
+  void Apply(uint64_t connection, std::vector<Order> orders, const Now& now);
+  void Answer(uint64_t connection, const Order& hello, const Now& now);
+  void ServeWaiting(int node, const Now& now);
+
+  Planner plan_;
+  DoorStarter start_;
+  std::map<uint64_t, Visit> visits_;
+  std::map<int, uint64_t> nodes_;  // each node in a visit, to its connection
+  std::vector<Order> orders_;
+  std::vector<uint64_t> changed_;
+};

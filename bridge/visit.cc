@@ -1,0 +1,455 @@
+#include "bridge/visit.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = BridgeClock;
+using relay::Code;
+using Kind = relay::Event::Kind;
+
+// The relay sends its hello every 500 ms for 5 s.
+constexpr auto kHelloWait = 5s;
+constexpr auto kHelloRepeat = 500ms;
+// After the last frame, what the relay still sends is read and dropped this long, so that
+// closing does not reset the connection under the frame.
+constexpr auto kLinger = 3s;
+// A door whose link was ended has this long to save and exit before it is made to.
+constexpr auto kDoorExitWait = 30s;
+constexpr auto kDoorKillWait = 10s;
+// A relay that holds its "stop" after the door has ended gets the end this long after.
+constexpr auto kStoppedAfterEndWait = 30s;
+// From the port frame to the end, the relay hears from the host at least this often: it
+// takes a silence of 4 s for a host gone, whose connection the emulator may still show up.
+constexpr auto kKeepAliveAfter = 1s;
+// Keep-alives go out on the quarter seconds of the clock, so that quiet visits share the
+// loop's wake-ups instead of each having its own.
+constexpr Clock::duration kKeepAliveGrid = 250ms;
+// Each direction holds at most this much before it stops reading from its source.
+constexpr size_t kBufferLimit = 64 * 1024;
+
+std::string WallTime(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+std::string DoorEnd(int status) {
+  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  return "killed by signal " + std::to_string(WTERMSIG(status));
+}
+
+bool IsHello(const relay::Event& event) {
+  return event.kind == Kind::kFrame && event.code == Code::kHello;
+}
+
+Order Asking(Order::Kind kind, int number = 0) {
+  Order order{kind, {}, {}, number};
+  return order;
+}
+
+}  // namespace
+
+Visit::Visit(std::string peer, bool dialled, const Now& now)
+    : peer_(std::move(peer)),
+      dialled_(dialled),
+      start_(now.wall),
+      // The relay says hello when LORD next starts it, which may be hours away.
+      deadline_(dialled ? Clock::time_point::max() : now.at + kHelloWait),
+      lastQueued_(now.at) {}
+
+bool Visit::WantsRelayBytes() const {
+  return !closed_ && !relayGone_ && (toDoor_.size() < kBufferLimit || !door_.linkOpen);
+}
+
+bool Visit::WantsDoorBytes() const { return door_.linkOpen && door_.held.size() < kBufferLimit; }
+
+bool Visit::KeepingAlive() const {
+  // Also while the relay holds the data back with S: K is not data.
+  return (phase_ == Phase::kRelaying || phase_ == Phase::kStopped || phase_ == Phase::kSaving) &&
+         !relayGone_ && !door_.relayRestarted && toRelay_.empty();
+}
+
+Clock::time_point Visit::KeepAliveDue() const {
+  const Clock::time_point due = lastQueued_ + kKeepAliveAfter;
+  const Clock::duration past = due.time_since_epoch() % kKeepAliveGrid;
+  return past == Clock::duration::zero() ? due : due + (kKeepAliveGrid - past);
+}
+
+Clock::time_point Visit::Deadline() const {
+  if (closed_ || answerDue_) return Clock::time_point::max();
+  if (phase_ == Phase::kGreeting || phase_ == Phase::kEnded) return deadline_;
+  Clock::time_point next = Clock::time_point::max();
+  if (KeepingAlive()) next = KeepAliveDue();
+  if (door_.linkEnded && !door_.exited && door_.killsSent < 2) {
+    next =
+        std::min(next, door_.linkEndedAt + kDoorExitWait + (door_.killsSent ? kDoorKillWait : 0s));
+  }
+  if (door_.exited && phase_ == Phase::kStopped && !door_.held.empty())
+    next = std::min(next, door_.exitAt + kStoppedAfterEndWait);
+  return next;
+}
+
+std::vector<Order> Visit::Take() {
+  std::vector<Order> taken;
+  taken.swap(orders_);
+  return taken;
+}
+
+// ---------------------------------------------------------------- from the relay
+
+std::vector<Order> Visit::FromRelay(std::string_view bytes, const Now& now) {
+  if (closed_ || phase_ == Phase::kEnded) return {};
+  events_.clear();
+  nextEvent_ = 0;
+  decoder_.Feed(bytes, &events_);
+  hellosLeft_ = static_cast<int>(std::count_if(events_.begin(), events_.end(), IsHello));
+  TakeEvents(now);
+  Settle(now);
+  return Take();
+}
+
+void Visit::TakeEvents(const Now& now) {
+  while (nextEvent_ < events_.size() && !answerDue_ && !closed_) {
+    const relay::Event& event = events_[nextEvent_++];
+    // Hellos that waited here together were sent half a second apart: the first is that
+    // much older than it looks.
+    const Clock::time_point sentAt =
+        IsHello(event) ? now.at - kHelloRepeat * --hellosLeft_ : now.at;
+    OnEvent(event, sentAt, now);
+  }
+}
+
+void Visit::OnEvent(const relay::Event& event, Clock::time_point sentAt, const Now& now) {
+  switch (phase_) {
+    case Phase::kGreeting:
+      // A connection we made may have come up in the middle of a hello: the next is whole.
+      if (dialled_ && event.kind == Kind::kData) return;
+      if (IsHello(event) && waitingHello_) return;  // a repeat, while the node's last door exits
+      if (IsHello(event)) return AskHello(event.bytes.substr(2), sentAt);
+      return RefuseNow("Gorsewald is not available: the host did not understand the relay.", "",
+                       now);
+    case Phase::kRelaying:
+    case Phase::kStopped:
+    case Phase::kSaving:
+      return OnVisitEvent(event, sentAt, now);
+    case Phase::kEnded:
+      return;
+  }
+}
+
+void Visit::OnVisitEvent(const relay::Event& event, Clock::time_point sentAt, const Now& now) {
+  // After a new run's hello, nothing comes from the relay the old visit was for.
+  if (door_.relayRestarted) return;
+  if (IsHello(event)) {
+    // The relay repeats its hello for 5 s until the port frame reaches it; one that has
+    // sent anything since, or a hello later than that, is a new run on this node: the old
+    // door loses its caller, and of what was queued for the old visit only what finishes a
+    // unit begun goes out.
+    if (door_.relaySpoke || now.at - door_.portAt > kHelloWait) {
+      if (door_.carrierLost.empty()) door_.carrierLost = "the relay started again";
+      EndLink(now);
+      door_.relayRestarted = true;
+      toRelay_.KeepUnitBegun();
+      waitingHello_ = event.bytes.substr(2);
+      helloSentAt_ = sentAt;
+    }
+    return;
+  }
+  door_.relaySpoke = true;
+  if (event.kind == Kind::kData) {
+    if (!door_.linkEnded && door_.linkOpen) toDoor_ += event.bytes;
+    return;
+  }
+  if (event.kind == Kind::kFrame && event.code == Code::kStop) {
+    if (phase_ == Phase::kRelaying) phase_ = Phase::kStopped;
+    return;
+  }
+  if (event.kind == Kind::kFrame && event.code == Code::kGo) {
+    if (phase_ == Phase::kStopped) phase_ = Phase::kRelaying;
+    return;
+  }
+  if (event.kind == Kind::kFrame && event.code == Code::kCarrierLost) {
+    if (door_.carrierLost.empty()) door_.carrierLost = "the caller hung up";
+  } else if (door_.failure.empty()) {
+    // A broken stream, or one of the host's own frames, which do not come from the relay.
+    door_.failure = event.kind == Kind::kError
+                        ? "protocol error: " + event.bytes
+                        : std::string("protocol error: frame ") + static_cast<char>(event.code);
+  }
+  EndLink(now);
+}
+
+std::vector<Order> Visit::RelayGone(const Now& now) {
+  if (closed_) return {};
+  relayGone_ = true;
+  toRelay_.Clear();
+  if (phase_ == Phase::kGreeting) {
+    // An emulator we dialled that goes away is dialled again, and logged if it stays away.
+    if (!dialled_) Log("refused: the connection closed before a hello", now);
+    Close();
+  } else if (phase_ != Phase::kEnded) {
+    if (door_.carrierLost.empty()) door_.carrierLost = "the connection went down";
+    EndLink(now);
+  }
+  Settle(now);
+  return Take();
+}
+
+std::vector<Order> Visit::RelayTook(size_t count, const Now& now) {
+  toRelay_.Sent(count);
+  Settle(now);
+  return Take();
+}
+
+// ---------------------------------------------------------------- from the door
+
+std::vector<Order> Visit::FromDoor(std::string_view bytes, const Now& now) {
+  if (!door_.linkOpen) return {};
+  if (phase_ == Phase::kRelaying && door_.held.empty() && toRelay_.size() < kBufferLimit) {
+    toRelay_.Data(bytes);
+    lastQueued_ = now.at;
+  } else {
+    door_.held.append(bytes);
+  }
+  Settle(now);
+  return Take();
+}
+
+void Visit::DoorTook(size_t count) { toDoor_.erase(0, count); }
+
+void Visit::DoorRefused() { toDoor_.clear(); }
+
+void Visit::LinkClosed() {
+  door_.linkOpen = false;
+  toDoor_.clear();
+}
+
+std::vector<Order> Visit::DoorExited(int status, const Now& now) {
+  door_.exited = true;
+  door_.status = status;
+  door_.exitAt = now.at;
+  Settle(now);
+  return Take();
+}
+
+// The door sees its caller hang up: end of input, and its output goes nowhere.
+void Visit::EndLink(const Now& now) {
+  if (door_.linkOpen) orders_.push_back(Asking(Order::Kind::kCloseLink));
+  door_.linkOpen = false;
+  toDoor_.clear();
+  door_.held.clear();
+  if (!door_.linkEnded) door_.linkEndedAt = now.at;
+  door_.linkEnded = true;
+  phase_ = Phase::kSaving;
+}
+
+// ---------------------------------------------------------------- the time
+
+std::vector<Order> Visit::Tick(const Now& now) {
+  Settle(now);
+  return Take();
+}
+
+std::vector<Order> Visit::Stop(const Now& now) {
+  if (closed_) return {};
+  stopping_ = true;
+  if (phase_ == Phase::kGreeting) {
+    Close();
+  } else if (phase_ != Phase::kEnded) {
+    if (door_.carrierLost.empty()) door_.carrierLost = "the host stopped";
+    EndLink(now);
+  }
+  Settle(now);
+  return Take();
+}
+
+void Visit::Queue(std::string_view frame, const Now& now) {
+  toRelay_.Frame(frame);
+  lastQueued_ = now.at;
+}
+
+void Visit::PassHeld(const Now& now) {
+  if (phase_ != Phase::kRelaying || door_.held.empty() || toRelay_.size() >= kBufferLimit) return;
+  toRelay_.Data(door_.held);
+  door_.held.clear();
+  lastQueued_ = now.at;
+}
+
+// What the state and the time call for now.
+void Visit::Settle(const Now& now) {
+  if (closed_ || answerDue_) return;
+  if (phase_ == Phase::kGreeting) {
+    if (now.at < deadline_) return;
+    // The node's last door did not let go in time: asked again, the hello is refused as busy.
+    if (waitingHello_) return AskHello(std::string(*waitingHello_), helloSentAt_);
+    Log("refused: no hello within 5 s", now);
+    return Close();
+  }
+  if (phase_ != Phase::kEnded) SettleVisit(now);
+  if (phase_ == Phase::kEnded && !answerDue_ && (relayGone_ || now.at >= deadline_)) Close();
+}
+
+void Visit::SettleVisit(const Now& now) {
+  PassHeld(now);
+  if (KeepingAlive() && now.at >= KeepAliveDue()) Queue(relay::Control(Code::kKeepAlive), now);
+  if (door_.linkEnded && !door_.exited) {
+    // A door that does not save and exit after its hang-up is ended by force.
+    if (door_.killsSent == 0 && now.at >= door_.linkEndedAt + kDoorExitWait) {
+      orders_.push_back(Asking(Order::Kind::kSignalDoor, SIGTERM));
+      door_.killsSent = 1;
+    } else if (door_.killsSent == 1 &&
+               now.at >= door_.linkEndedAt + kDoorExitWait + kDoorKillWait) {
+      orders_.push_back(Asking(Order::Kind::kSignalDoor, SIGKILL));
+      door_.killsSent = 2;
+    }
+  }
+  if (door_.exited && phase_ == Phase::kStopped && !door_.held.empty() &&
+      now.at >= door_.exitAt + kStoppedAfterEndWait) {
+    door_.held.clear();
+  }
+  if (door_.exited && door_.held.empty()) Finish(now);
+}
+
+// The door has exited and its bytes are out: the node is free, the visit logged, and the
+// end goes out; unless a new run of the relay waits on this connection, which gets a visit
+// of its own if it still says hello.
+void Visit::Finish(const Now& now) {
+  if (door_.linkOpen) orders_.push_back(Asking(Order::Kind::kCloseLink));
+  orders_.push_back(Asking(Order::Kind::kNodeFree, door_.node));
+  Log(HowItEnded(), now);
+  if (!door_.relayRestarted) {
+    if (!relayGone_) Queue(relay::Control(Code::kEnded), now);
+    return Linger(now);
+  }
+  std::optional<std::string> tail = std::move(waitingHello_);
+  waitingHello_.reset();
+  door_ = DoorVisit{};
+  phase_ = Phase::kGreeting;
+  if (tail && !stopping_ && !relayGone_ && now.at < helloSentAt_ + kHelloServedWithin)
+    return AskHello(*tail, helloSentAt_);
+  // Too late for that run: the connection ends as after any visit, and the relay's next
+  // hellos come on the next one.
+  Linger(now);
+}
+
+std::string Visit::HowItEnded() const {
+  if (!door_.failure.empty())
+    return "error: " + door_.failure + " (door " + DoorEnd(door_.status) + ")";
+  if (door_.killsSent > 0 || !WIFEXITED(door_.status) || WEXITSTATUS(door_.status) != 0)
+    return "error: door " + DoorEnd(door_.status);
+  if (!door_.carrierLost.empty()) return "carrier: " + door_.carrierLost;
+  return "quit";
+}
+
+void Visit::Linger(const Now& now) {
+  phase_ = Phase::kEnded;
+  deadline_ = now.at + kLinger;
+}
+
+void Visit::Close() {
+  Order close = Asking(Order::Kind::kClose);
+  close.greeted = greeted_;
+  orders_.push_back(close);
+  closed_ = true;
+  phase_ = Phase::kEnded;
+}
+
+void Visit::Log(const std::string& how, const Now& now) {
+  const std::string node = door_.node > 0 ? std::to_string(door_.node) : "-";
+  const std::string player = door_.player.empty() ? "-" : "\"" + door_.player + "\"";
+  Order line = Asking(Order::Kind::kLog);
+  line.text = "node " + node + ", player " + player + ", from " + peer_ + ", " + WallTime(start_) +
+              " to " + WallTime(now.wall) + ": " + how;
+  orders_.push_back(line);
+}
+
+// ---------------------------------------------------------------- a hello and its answer
+
+void Visit::AskHello(const std::string& tail, Clock::time_point sentAt) {
+  greeted_ = true;
+  waitingHello_.reset();
+  answerDue_ = true;
+  Order hello = Asking(Order::Kind::kHello);
+  hello.text = tail;
+  hello.sentAt = sentAt;
+  orders_.push_back(hello);
+}
+
+std::vector<Order> Visit::Serve(const VisitPlan& plan) {
+  door_.plan = plan;
+  door_.player = plan.player;
+  orders_.push_back(Asking(Order::Kind::kStartDoor));
+  return Take();
+}
+
+std::vector<Order> Visit::DoorStarted(const Now& now) {
+  answerDue_ = false;
+  door_.node = door_.plan.node;
+  door_.linkOpen = true;
+  start_ = now.wall;
+  // The first keep-alive with the port: the relay watches for silence from then on.
+  Queue(relay::Port(door_.plan.fossil, door_.plan.port, door_.plan.irq), now);
+  Queue(relay::Control(Code::kKeepAlive), now);
+  door_.portAt = now.at;
+  phase_ = Phase::kRelaying;
+  TakeEvents(now);
+  Settle(now);
+  return Take();
+}
+
+std::vector<Order> Visit::DoorFailed(const std::string& error, const Now& now) {
+  answerDue_ = false;
+  RefuseNow("Gorsewald is not available: the host could not start it.", "error: " + error, now);
+  TakeEvents(now);
+  Settle(now);
+  return Take();
+}
+
+std::vector<Order> Visit::WaitForNode(const std::string& tail, Clock::time_point sentAt,
+                                      Clock::time_point until, const std::string& player,
+                                      const Now& now) {
+  answerDue_ = false;
+  door_.player = player;
+  waitingHello_ = tail;
+  helloSentAt_ = sentAt;
+  deadline_ = until;
+  TakeEvents(now);
+  Settle(now);
+  return Take();
+}
+
+std::vector<Order> Visit::Refuse(const std::string& line, const std::string& logged, int node,
+                                 const std::string& player, const Now& now) {
+  answerDue_ = false;
+  door_.node = node;
+  door_.player = player;
+  RefuseNow(line, logged, now);
+  TakeEvents(now);
+  Settle(now);
+  return Take();
+}
+
+void Visit::RefuseNow(const std::string& line, const std::string& logged, const Now& now) {
+  Queue(relay::Refusal(line), now);
+  Log(logged.empty() ? "refused: " + line : logged, now);
+  door_.node = 0;
+  Linger(now);
+}
+
+std::vector<Order> Visit::TurnAway(const std::string& how, const Now& now) {
+  Log(how, now);
+  return Take();
+}
+
+std::vector<Order> Visit::RetryHello(const Now& now) {
+  if (waiting()) AskHello(std::string(*waitingHello_), helloSentAt_);
+  Settle(now);
+  return Take();
+}

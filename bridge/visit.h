@@ -1,0 +1,173 @@
+#pragma once
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/relay_framing.h"
+#include "bridge/relay_outbox.h"
+#include "bridge/visit_plan.h"
+
+using BridgeClock = std::chrono::steady_clock;
+
+// A hello that must wait for the node's last door to exit is served only this soon after the
+// relay sent it, so that the port frame still finds the relay saying hello.
+constexpr BridgeClock::duration kHelloServedWithin = std::chrono::seconds(4);
+
+// The time, read once by the loop for all it does on one wake-up: the steady clock for the
+// timers, the wall clock for the log.
+struct Now {
+  BridgeClock::time_point at;
+  std::time_t wall = 0;
+};
+
+// What a visit asks for, in order. kHello, kStartDoor and kNodeFree are for the switchboard,
+// the rest for the loop.
+struct Order {
+  enum class Kind {
+    kHello,       // answer this hello: Serve, WaitForNode or Refuse
+    kStartDoor,   // start the door for plan(): then DoorStarted or DoorFailed
+    kNodeFree,    // the door of `number` has exited
+    kSignalDoor,  // send signal `number` to the door's process group
+    kCloseLink,   // close the door's link: the door sees its caller hang up
+    kClose,       // close the relay's connection (and the link)
+    kLog,         // one line of the log
+  };
+  Kind kind;
+  std::string text;                // kHello: the tail; kLog: the line
+  BridgeClock::time_point sentAt;  // kHello: when the relay sent it, as near as can be told
+  int number = 0;
+  uint64_t connection = 0;  // filled in by the switchboard
+  bool greeted = false;     // kClose: a hello had come (a dialled emulator is dialled again)
+};
+
+// One relay connection and the visits on it, as a state machine: given the time and what
+// comes from the relay, the door's link and the door's exit, it keeps the bytes for the relay
+// and the door (ToRelay, ToDoor) and says what else is to be done. No system calls, no
+// clocks: the loop and the switchboard do those.
+class Visit {
+ public:
+  enum class Phase {
+    kGreeting,  // until a hello is answered (or while its node's last door exits)
+    kRelaying,  // the door runs; bytes go both ways
+    kStopped,   // the same, the relay having said S: no data toward it until G
+    kSaving,    // the door's link has ended (a lost carrier): the door saves and exits
+    kEnded,     // the last frame is queued: what the relay still sends is read and dropped
+  };
+
+  // dialled: the host made the connection, and the relay may say hello hours later.
+  Visit(std::string peer, bool dialled, const Now& now);
+
+  Phase phase() const { return phase_; }
+  int node() const { return door_.node; }  // the node its door holds; 0 when none
+  bool greeted() const { return greeted_; }
+  bool closed() const { return closed_; }
+  // Its door has lost its caller and is saving to exit.
+  bool lettingGo() const { return door_.linkEnded; }
+  // A hello waits here for its node's last door to exit.
+  bool waiting() const { return phase_ == Phase::kGreeting && waitingHello_.has_value(); }
+  const VisitPlan& plan() const { return door_.plan; }
+  // When Tick has something to do next; max() when only the bytes can move it.
+  BridgeClock::time_point Deadline() const;
+
+  std::string_view ToRelay() const { return toRelay_.Pending(); }
+  std::string_view ToDoor() const { return toDoor_; }
+  bool WantsRelayBytes() const;
+  bool WantsDoorBytes() const;
+
+  std::vector<Order> FromRelay(std::string_view bytes, const Now& now);
+  std::vector<Order> RelayGone(const Now& now);  // it closed, or would not take bytes
+  std::vector<Order> RelayTook(size_t count, const Now& now);
+  std::vector<Order> FromDoor(std::string_view bytes, const Now& now);
+  void DoorTook(size_t count);
+  void DoorRefused();  // the link would not take ToDoor: it is dropped
+  void LinkClosed();   // the door closed its end
+  // The door has exited, after all it wrote was given to FromDoor.
+  std::vector<Order> DoorExited(int status, const Now& now);
+  std::vector<Order> Tick(const Now& now);
+  // The host stops: a visit under way ends as a lost carrier.
+  std::vector<Order> Stop(const Now& now);
+
+  // The switchboard's answers to kHello.
+  std::vector<Order> Serve(const VisitPlan& plan);  // gives kStartDoor
+  std::vector<Order> DoorStarted(const Now& now);
+  std::vector<Order> DoorFailed(const std::string& error, const Now& now);
+  // The node's last door is saving: the hello waits for it until `until`.
+  std::vector<Order> WaitForNode(const std::string& tail, BridgeClock::time_point sentAt,
+                                 BridgeClock::time_point until, const std::string& player,
+                                 const Now& now);
+  // The refusal line goes to the relay; `logged` (the line when empty) to the log, naming
+  // this node and player.
+  std::vector<Order> Refuse(const std::string& line, const std::string& logged, int node,
+                            const std::string& player, const Now& now);
+  // The log line for a connection not taken, saying `how`.
+  std::vector<Order> TurnAway(const std::string& how, const Now& now);
+  // Asks again for the hello that waits, its node's last door having exited.
+  std::vector<Order> RetryHello(const Now& now);
+
+ private:
+  void TakeEvents(const Now& now);
+  void OnEvent(const relay::Event& event, BridgeClock::time_point sentAt, const Now& now);
+  void OnVisitEvent(const relay::Event& event, BridgeClock::time_point sentAt, const Now& now);
+  void AskHello(const std::string& tail, BridgeClock::time_point sentAt);
+  void RefuseNow(const std::string& line, const std::string& logged, const Now& now);
+  void EndLink(const Now& now);
+  void Queue(std::string_view frame, const Now& now);
+  void PassHeld(const Now& now);
+  bool KeepingAlive() const;
+  BridgeClock::time_point KeepAliveDue() const;
+  void Settle(const Now& now);
+  void SettleVisit(const Now& now);
+  void Finish(const Now& now);
+  void Linger(const Now& now);
+  void Close();
+  void Log(const std::string& how, const Now& now);
+  std::string HowItEnded() const;
+  std::vector<Order> Take();
+
+  // What one door's visit holds: all afresh when a relay started again says hello on this
+  // connection.
+  struct DoorVisit {
+    VisitPlan plan;
+    int node = 0;
+    std::string player;
+    bool linkOpen = false;
+    bool exited = false;
+    int status = 0;
+    BridgeClock::time_point exitAt;
+    bool linkEnded = false;
+    BridgeClock::time_point linkEndedAt;
+    int killsSent = 0;
+    std::string carrierLost;  // why the link was ended as a lost carrier
+    std::string failure;      // a protocol error
+    std::string held;         // the door's bytes, waiting for the relay to take data
+    BridgeClock::time_point portAt;
+    bool relaySpoke = false;      // something besides hellos came after the port frame
+    bool relayRestarted = false;  // a new run of the relay says hello: nothing more is its
+  };
+
+  std::string peer_;
+  bool dialled_;
+  bool greeted_ = false;
+  bool closed_ = false;
+  bool stopping_ = false;
+  bool relayGone_ = false;
+  bool answerDue_ = false;  // a hello went to the switchboard: its answer comes next
+  Phase phase_ = Phase::kGreeting;
+  std::time_t start_;
+  BridgeClock::time_point deadline_;  // greeting: the hello's limit; ended: the close
+  relay::Decoder decoder_;
+  std::vector<relay::Event> events_;  // what came in one read
+  size_t nextEvent_ = 0;              // events_ from here on wait for a hello's answer
+  int hellosLeft_ = 0;                // among them
+  relay::Outbox toRelay_;
+  BridgeClock::time_point lastQueued_;
+  std::string toDoor_;
+  std::optional<std::string> waitingHello_;
+  BridgeClock::time_point helloSentAt_;
+  std::vector<Order> orders_;
+  DoorVisit door_;
+};

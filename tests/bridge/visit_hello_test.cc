@@ -1,0 +1,234 @@
+// When a hello is served, waits or is refused, on a clock of the test's own: the 5-s window
+// of a connection the relay made, none for one the host dialled, the relay's repeats against
+// a new run of it, and a new run that waits (at most 4 s from its hello) for the door of the
+// visit it lost.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/bridge/clocked_bridge.h"
+#include "tests/support/param_names.h"
+
+namespace {
+
+using relay::Code;
+
+struct WindowCase {
+  const char* name;
+  bool dialled;
+  double helloAt;   // -1: none
+  double closedAt;  // -1: still open at the end
+};
+
+class HelloWindowTest : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(HelloWindowTest, ServesAHelloInItsWindowAndClosesWhenNoneCame) {
+  const WindowCase& c = GetParam();
+  ClockedBridge bridge;
+  const uint64_t relay = bridge.Connect(c.dialled);
+  if (c.helloAt >= 0) {
+    bridge.RunUntil(c.helloAt);
+    bridge.Hello(relay, 1);
+  }
+  bridge.RunUntil(9000);
+  EXPECT_EQ(bridge.relays[relay].closedAt, c.closedAt);
+  if (c.helloAt >= 0) {
+    ASSERT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort}));
+    EXPECT_EQ(bridge.relays[relay].frames[0].at, c.helloAt);
+    EXPECT_TRUE(bridge.log.empty());
+    return;
+  }
+  EXPECT_TRUE(bridge.relays[relay].frames.empty());
+  EXPECT_TRUE(bridge.doors.empty());
+  EXPECT_EQ(bridge.log, c.closedAt >= 0 ? std::vector<std::string>{"refused: no hello within 5 s"}
+                                        : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, HelloWindowTest,
+                         ::testing::Values(WindowCase{"AcceptedHelloJustInTime", false, 4.99, -1},
+                                           WindowCase{"AcceptedNoHello", false, -1, 5},
+                                           WindowCase{"DialledHelloHoursLater", true, 7200, -1},
+                                           WindowCase{"DialledNoHello", true, -1, -1}),
+                         ByName());
+
+// A dialled emulator's port may come up in the middle of a hello: what comes before the next
+// whole one is let be. On a connection the relay made, it is garbage.
+TEST(HelloGarbageTest, DataBeforeTheHelloIsDroppedOnlyWhenTheHostDialled) {
+  ClockedBridge bridge;
+  const uint64_t dialled = bridge.Connect(true);
+  const uint64_t accepted = bridge.Connect(false);
+  for (uint64_t relay : {dialled, accepted}) {
+    bridge.FromRelay(relay, "/N1" + relay::Hello(" /CPC:\\GORSWALD /N" + std::to_string(relay)));
+  }
+  EXPECT_EQ(bridge.Codes(dialled), (std::vector<Code>{Code::kPort}));
+  ASSERT_EQ(bridge.Codes(accepted), (std::vector<Code>{Code::kRefused}));
+  EXPECT_EQ(bridge.relays[accepted].frames[0].body.substr(1),
+            "Gorsewald is not available: the host did not understand the relay.");
+  EXPECT_EQ(bridge.doors.size(), 1u);
+}
+
+// Whether a hello during a visit is the relay's repeat or a new run: the relay repeats it
+// every 500 ms for at most 5 s, and only until the port frame has reached it.
+struct SecondHelloCase {
+  const char* name;
+  std::string after;  // what the relay sends after the port frame, before the hello
+  double at;          // when the hello comes, seconds after the port frame
+  bool newRun;
+};
+
+class SecondHelloTableTest : public ::testing::TestWithParam<SecondHelloCase> {};
+
+TEST_P(SecondHelloTableTest, IsARepeatOrANewRunOfTheRelay) {
+  const SecondHelloCase& c = GetParam();
+  ClockedBridge bridge;
+  const uint64_t relay = bridge.Connect();
+  bridge.Hello(relay, 1);
+  if (!c.after.empty()) bridge.FromRelay(relay, c.after);
+  bridge.RunUntil(c.at);
+  bridge.Hello(relay, 1);
+  ASSERT_EQ(bridge.doors.size(), 1u);
+  if (!c.newRun) {
+    EXPECT_EQ(bridge.doors[0].linkClosedAt, -1) << "the door lost its caller";
+    bridge.DoorExits(relay);
+    EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort, Code::kEnded}));
+    EXPECT_EQ(bridge.log, (std::vector<std::string>{"quit"}));
+    return;
+  }
+  // The old door sees its caller hang up; once it has exited the new run has its visit.
+  EXPECT_EQ(bridge.doors[0].linkClosedAt, c.at);
+  bridge.RunUntil(c.at + 1);
+  bridge.DoorExits(relay);
+  ASSERT_EQ(bridge.doors.size(), 2u);
+  EXPECT_EQ(bridge.doors[1].startedAt, c.at + 1);
+  EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort, Code::kPort}));
+  EXPECT_EQ(bridge.log, (std::vector<std::string>{"carrier: the relay started again"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hellos, SecondHelloTableTest,
+    ::testing::Values(SecondHelloCase{"RepeatedAtOnce", "", 0, false},
+                      SecondHelloCase{"RepeatedLateInItsFiveSeconds", "", 4, false},
+                      SecondHelloCase{"RepeatedAtTheEndOfItsFiveSeconds", "", 5, false},
+                      SecondHelloCase{"AfterTheCallerTyped", relay::EncodeData("x"), 0.3, true},
+                      SecondHelloCase{"AfterAStop", relay::Control(Code::kStop), 0.3, true},
+                      SecondHelloCase{"PastTheFiveSeconds", "", 5.5, true}),
+    ByName());
+
+// A new run of the relay on the lost visit's connection gets its visit once the old door
+// has exited, if that is within 4 s of its hello; later, the connection ends as after any
+// visit, without an end frame for the relay that says hello.
+struct RestartCase {
+  const char* name;
+  int hellos;       // read together, the last just now: the first was sent that much earlier
+  double doorExit;  // seconds after the hellos were read
+  bool served;
+};
+
+class RestartTest : public ::testing::TestWithParam<RestartCase> {};
+
+TEST_P(RestartTest, TheNewRunWaitsForTheOldDoorAtMostFourSecondsFromItsHello) {
+  const RestartCase& c = GetParam();
+  ClockedBridge bridge;
+  const uint64_t relay = bridge.Connect();
+  bridge.Hello(relay, 1);
+  bridge.Data(relay, "typed");
+  bridge.RunUntil(10);
+  std::string hellos;
+  for (int i = 0; i < c.hellos; ++i) hellos += relay::Hello(" /CPC:\\GORSWALD /N1");
+  bridge.FromRelay(relay, hellos);
+  bridge.RunUntil(10 + c.doorExit);
+  bridge.DoorExits(relay);
+  bridge.RunUntil(30);
+  if (c.served) {
+    ASSERT_EQ(bridge.doors.size(), 2u);
+    EXPECT_EQ(bridge.doors[1].startedAt, 10 + c.doorExit);
+    EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort, Code::kPort}));
+    EXPECT_EQ(bridge.relays[relay].closedAt, -1);
+  } else {
+    EXPECT_EQ(bridge.doors.size(), 1u);
+    EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort}));
+    EXPECT_EQ(bridge.relays[relay].closedAt, 10 + c.doorExit + 3);
+  }
+  EXPECT_EQ(bridge.log, (std::vector<std::string>{"carrier: the relay started again"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, RestartTest,
+                         ::testing::Values(RestartCase{"DoorExitsAtOnce", 1, 0, true},
+                                           RestartCase{"DoorExitsJustInTime", 1, 3.99, true},
+                                           RestartCase{"DoorExitsAtFourSeconds", 1, 4, false},
+                                           RestartCase{"DoorTooSlow", 1, 5, false},
+                                           // Three hellos waited in a frozen bridge: the
+                                           // first went out a second before the last.
+                                           RestartCase{"HellosReadTogetherInTime", 3, 2.9, true},
+                                           RestartCase{"HellosReadTogetherTooLate", 3, 3.5, false}),
+                         ByName());
+
+// What was queued for the lost visit and not yet taken by the connection never reaches the
+// new run of the relay: it gets its port frame first.
+TEST(RestartBytesTest, TheLostVisitsBytesDoNotReachTheNewRun) {
+  ClockedBridge bridge;
+  const uint64_t relay = bridge.Connect();
+  bridge.Hello(relay, 1);
+  bridge.Data(relay, "typed");
+  bridge.Hold(relay, true);
+  bridge.DoorSays(relay, "for the lost visit");
+  bridge.Hello(relay, 1);
+  bridge.Hold(relay, false);
+  EXPECT_EQ(bridge.relays[relay].data, "");
+  bridge.DoorExits(relay);
+  EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort, Code::kPort}));
+  EXPECT_EQ(bridge.relays[relay].data, "");
+}
+
+// A hello on another connection for a node whose door has lost its caller and is saving
+// waits for that door, at most 4 s from the hello; a node whose visit still has its caller
+// is refused at once.
+struct OtherConnectionCase {
+  const char* name;
+  bool lost;        // the first visit's connection went down before the hello
+  double doorExit;  // seconds after the hello
+  double answerAt;  // seconds after the hello: the port or the refusal
+  bool served;
+};
+
+class OtherConnectionTest : public ::testing::TestWithParam<OtherConnectionCase> {};
+
+TEST_P(OtherConnectionTest, AHelloForANodeLettingGoWaitsForItsDoor) {
+  const OtherConnectionCase& c = GetParam();
+  ClockedBridge bridge;
+  const uint64_t first = bridge.Connect();
+  bridge.Hello(first, 1);
+  if (c.lost) bridge.RelayGone(first);
+  bridge.RunUntil(10);
+  const uint64_t second = bridge.Connect();
+  bridge.Hello(second, 1);
+  bridge.RunUntil(10 + c.doorExit);
+  bridge.DoorExits(first);
+  bridge.RunUntil(30);
+  ASSERT_EQ(bridge.relays[second].frames.size(), 1u);
+  const ClockedBridge::Frame& answer = bridge.relays[second].frames[0];
+  EXPECT_EQ(answer.at, 10 + c.answerAt);
+  if (c.served) {
+    EXPECT_EQ(answer.code, Code::kPort);
+    ASSERT_EQ(bridge.doors.size(), 2u);
+    EXPECT_EQ(bridge.doors[1].connection, second);
+  } else {
+    EXPECT_EQ(answer.code, Code::kRefused);
+    EXPECT_EQ(answer.body.substr(1), "Gorsewald is not available: node 1 is already in a visit.");
+    EXPECT_EQ(bridge.doors.size(), 1u);
+    EXPECT_EQ(bridge.lines.front().substr(0, 35), "node 1, player \"Player 1\", from 127")
+        << bridge.lines.front();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Doors, OtherConnectionTest,
+    ::testing::Values(OtherConnectionCase{"DoorSavesASecond", true, 1.5, 1.5, true},
+                      OtherConnectionCase{"DoorSavesJustInTime", true, 3.99, 3.99, true},
+                      OtherConnectionCase{"DoorExitsAtFourSeconds", true, 4, 4, false},
+                      OtherConnectionCase{"DoorTooSlow", true, 5, 4, false},
+                      OtherConnectionCase{"VisitStillHasItsCaller", false, 5, 0, false}),
+    ByName());
+
+}  // namespace
