@@ -236,12 +236,4 @@ INSTANTIATE_TEST_SUITE_P(
                     "the host did not understand the relay."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EchoDoorTest, AConnectionWithoutAHelloIsClosedAfterFiveSeconds) {
-  auto relay = Connect();
-  EXPECT_FALSE(relay->WaitClosed(4));
-  EXPECT_TRUE(relay->WaitClosed(4));
-  EXPECT_TRUE(LogHas(": refused: no hello within 5 s\n")) << bridge->output();
-  EXPECT_EQ(relay->frames.size(), 0u);
-}
-
 }  // namespace

@@ -154,17 +154,16 @@ TEST_P(SecondHelloTest, IsARepeatOrANewRunOfTheRelay) {
   EXPECT_EQ(DoorEnds("quit"), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hellos, SecondHelloTest,
-    ::testing::Values(SecondHelloCase{"RepeatedAtOnce", "", 0, false},
-                      SecondHelloCase{"RepeatedLateInItsFiveSeconds", "", 4, false},
-                      SecondHelloCase{"AfterTheCallerTyped", "x", 0.3, true},
-                      SecondHelloCase{"AfterAStop", relay::Control(Code::kStop), 0.3, true},
-                      SecondHelloCase{"PastTheFiveSeconds", "", 5.5, true}),
-    ByName());
+INSTANTIATE_TEST_SUITE_P(Hellos, SecondHelloTest,
+                         ::testing::Values(SecondHelloCase{"RepeatedAtOnce", "", 0, false},
+                                           SecondHelloCase{"AfterTheCallerTyped", "x", 0.3, true},
+                                           SecondHelloCase{"AfterAStop",
+                                                           relay::Control(Code::kStop), 0.3, true}),
+                         ByName());
 
 // The lost visit's door takes a while to save: the new relay's hello waits for it, while
-// the relay still says hello, on the lost visit's connection or another one.
+// the relay still says hello, on the lost visit's connection or another one. (A door too slow
+// for that: RestartTest and OtherConnectionTest, on a clock of their own.)
 struct SavingDoorCase {
   const char* name;
   int saveMilliseconds;
@@ -174,7 +173,7 @@ struct SavingDoorCase {
 class SavingDoorTest : public EchoDoorRestartTest,
                        public ::testing::WithParamInterface<SavingDoorCase> {};
 
-TEST_P(SavingDoorTest, TheNewHelloWaitsForTheOldDoorAtMostFourSeconds) {
+TEST_P(SavingDoorTest, TheNewHelloIsServedOnceTheOldDoorHasExited) {
   const SavingDoorCase& c = GetParam();
   setenv("ECHO_DOOR_SAVE_MS", std::to_string(c.saveMilliseconds).c_str(), 1);
   StartBridge(ECHO_DOOR_BINARY);
@@ -196,49 +195,23 @@ TEST_P(SavingDoorTest, TheNewHelloWaitsForTheOldDoorAtMostFourSeconds) {
   const size_t frames = next.frames.size();
   const Clock::time_point hello = Clock::now();
   next.SendHello(InstalledTail(1));
-  const bool inTime = c.saveMilliseconds < 4000;
-  if (inTime) {
-    ASSERT_TRUE(next.WaitFrames(frames + 1)) << bridge->output();
-    const double waited = Seconds(next.frames[frames].at - hello);
-    EXPECT_GT(waited, c.saveMilliseconds / 1000.0 - 0.2) << "served before the old door ended";
-    EXPECT_LT(waited, c.saveMilliseconds / 1000.0 + 1);
-    PlayToTheEnd(next, frames);
-    EXPECT_TRUE(LogHas(": quit\n")) << bridge->output();
-  } else if (c.sameConnection) {
-    // Too late for this run of the relay: the connection ends as after any visit, with no
-    // end frame for the relay that says hello.
-    EXPECT_TRUE(next.WaitClosed(c.saveMilliseconds / 1000.0 + 5)) << bridge->output();
-    EXPECT_EQ(next.frames.size(), frames);
-    // The relay's next run is served as ever.
-    auto again = Connect();
-    again->SendHello(InstalledTail(1));
-    ASSERT_TRUE(again->WaitFrames(1)) << bridge->output();
-    PlayToTheEnd(*again, 0);
-  } else {
-    // Busy past what the relay waits: refused in time for it to tell the caller.
-    ASSERT_TRUE(next.WaitFrame(Code::kRefused, 6)) << bridge->output();
-    const double waited = Seconds(next.frames[frames].at - hello);
-    EXPECT_GT(waited, 3.5);
-    EXPECT_LT(waited, 4.5);
-    EXPECT_EQ(next.Frame(Code::kRefused)->bytes.substr(1),
-              "Gorsewald is not available: node 1 is already in a visit.");
-    EXPECT_TRUE(next.WaitClosed());
-  }
+  ASSERT_TRUE(next.WaitFrames(frames + 1)) << bridge->output();
+  const double waited = Seconds(next.frames[frames].at - hello);
+  EXPECT_GT(waited, c.saveMilliseconds / 1000.0 - 0.2) << "served before the old door ended";
+  EXPECT_LT(waited, c.saveMilliseconds / 1000.0 + 1);
+  PlayToTheEnd(next, frames);
+  EXPECT_TRUE(LogHas(": quit\n")) << bridge->output();
   EXPECT_TRUE(LogHas(c.sameConnection ? ": carrier: the relay started again\n"
                                       : ": carrier: the connection went down\n"))
       << bridge->output();
   EXPECT_TRUE(PollUntil([&] { return DoorEnds("hang-up") == 1; }, 10));
-  if (inTime) {
-    EXPECT_EQ(bridge->output().find("already in a visit"), std::string::npos) << bridge->output();
-  }
+  EXPECT_EQ(bridge->output().find("already in a visit"), std::string::npos) << bridge->output();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Doors, SavingDoorTest,
     ::testing::Values(SavingDoorCase{"SameConnectionDoorSavesASecond", 1500, true},
-                      SavingDoorCase{"SameConnectionDoorTooSlow", 5000, true},
-                      SavingDoorCase{"AnotherConnectionDoorSavesASecond", 1500, false},
-                      SavingDoorCase{"AnotherConnectionDoorTooSlow", 5000, false}),
+                      SavingDoorCase{"AnotherConnectionDoorSavesASecond", 1500, false}),
     ByName());
 
 }  // namespace

@@ -4,6 +4,7 @@
 // visit it lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,10 @@ TEST_P(RestartTest, TheNewRunWaitsForTheOldDoorAtMostFourSecondsFromItsHello) {
     EXPECT_EQ(bridge.doors.size(), 1u);
     EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort}));
     EXPECT_EQ(bridge.relays[relay].closedAt, 10 + c.doorExit + 3);
+    // The relay's next run is served as ever.
+    const uint64_t again = bridge.Connect();
+    bridge.Hello(again, 1);
+    EXPECT_EQ(bridge.Codes(again), (std::vector<Code>{Code::kPort}));
   }
   EXPECT_EQ(bridge.log, (std::vector<std::string>{"carrier: the relay started again"}));
 }
@@ -219,6 +224,11 @@ TEST_P(OtherConnectionTest, AHelloForANodeLettingGoWaitsForItsDoor) {
     EXPECT_EQ(bridge.doors.size(), 1u);
     EXPECT_EQ(bridge.lines.front().substr(0, 35), "node 1, player \"Player 1\", from 127")
         << bridge.lines.front();
+    EXPECT_EQ(bridge.relays[second].closedAt, 10 + c.answerAt + 3);
+  }
+  if (c.lost) {
+    EXPECT_EQ(std::count(bridge.log.begin(), bridge.log.end(), "carrier: the connection went down"),
+              1);
   }
 }
 
