@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "bridge/relay_framing.h"
-#include "kit/session/text.h"
+#include "lord/text.h"
 #include "lordsim/sample_lord.h"
 
 namespace {

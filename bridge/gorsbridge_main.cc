@@ -11,8 +11,8 @@
 
 #include "bridge/bridge_options.h"
 #include "bridge/bridge_server.h"
-#include "platform/files.h"
 #include "bridge/setup_check.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -134,8 +134,10 @@ class GuideWalkthrough : public ::testing::Test {
   TempDir root;
   std::string board;
   SampleLord lord;
-  int callerPort = FreeLoopbackPort();
-  int bridgePort = FreeLoopbackPort();
+  ReservedPort callerPortHeld;
+  ReservedPort bridgePortHeld;
+  int callerPort = callerPortHeld.port();
+  int bridgePort = bridgePortHeld.port();
   std::unique_ptr<SpawnedProgram> bridge;
   std::unique_ptr<SpawnedProgram> dosbox;
   LineCaller caller;

@@ -224,7 +224,7 @@ TEST_F(RelayBoard, NamesTheBridgePortItTriedAndWhereItCameFrom) {
   std::vector<std::string> batch = {"SET GORSLINK=3"};
   const std::vector<std::string> visit = Batch(1);
   batch.insert(batch.end(), visit.begin(), visit.end());
-  DosBox box({drive.root(), hostPort, HostLink::kHostDials, batch});
+  DosBox box({drive.root(), hostPort.port(), HostLink::kHostDials, batch});
   EXPECT_TRUE(Back(1, 10));
   const std::string log = ReadFileBytes(drive.lord.igmDir + "/VORNIK.ERR");
   EXPECT_NE(log.find("No bridge port for the Gorsewald host on COM3 (GORSLINK)!!!, "
