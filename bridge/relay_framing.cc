@@ -74,6 +74,16 @@ size_t Decoder::BodyStillMissing() const {
   }
 }
 
+namespace {
+
+// The codes the relay never sends.
+bool HostsOwn(Code code) {
+  return code == Code::kPort || code == Code::kRefused || code == Code::kEnded ||
+         code == Code::kKeepAlive;
+}
+
+}  // namespace
+
 void Decoder::Fail(const std::string& why, std::vector<Event>* events) {
   state_ = State::kFailed;
   events->push_back({Event::Kind::kError, code_, why});
@@ -106,6 +116,11 @@ void Decoder::Feed(std::string_view bytes, std::vector<Event>* events) {
         }
         code_ = static_cast<Code>(c);
         body_.clear();
+        if (from_ == From::kRelay && HostsOwn(code_)) {
+          events->push_back({Event::Kind::kFrame, code_, ""});
+          state_ = State::kFailed;
+          return;
+        }
         state_ = State::kBody;
         break;
       case State::kBody:

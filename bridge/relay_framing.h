@@ -59,6 +59,11 @@ struct Event {
 // an unknown code or a malformed body it reports one error and takes nothing more.
 class Decoder {
  public:
+  // Which side's frames are read: the host reads the relay's (H, S, G, C), and a code only
+  // the host sends (P, R, E, K) is a complete frame at once, with no body taken after it,
+  // and the stream's end.
+  enum class From { kEither, kRelay };
+  explicit Decoder(From from = From::kEither) : from_(from) {}
   void Feed(std::string_view bytes, std::vector<Event>* events);
   bool Failed() const { return state_ == State::kFailed; }
 
@@ -68,6 +73,7 @@ class Decoder {
   size_t BodyStillMissing() const;
   void Fail(const std::string& why, std::vector<Event>* events);
 
+  From from_;
   State state_ = State::kData;
   Code code_ = Code::kHello;
   std::string body_;

@@ -251,4 +251,29 @@ TEST(BridgeStopTest, VisitsEndAsLostCarriersAndNothingNewStarts) {
   for (uint64_t relay : {waiting, playing, restarted}) EXPECT_FALSE(bridge.Open(relay));
 }
 
+// A frame only the host sends, coming from the relay, ends the visit at once as a protocol
+// error: nothing after it is read as a length or a frame, and the door saves as for a
+// hang-up.
+class StrayFrameTest : public ::testing::TestWithParam<char> {};
+
+TEST_P(StrayFrameTest, EndsTheVisitAtOnce) {
+  ClockedBridge bridge;
+  const uint64_t relay = bridge.Connect();
+  bridge.RunUntil(0.1);
+  bridge.Hello(relay, 1);
+  bridge.RunUntil(1);
+  bridge.FromRelay(relay, std::string("\x10") + GetParam() + "keys after it");
+  EXPECT_DOUBLE_EQ(bridge.doors.back().linkClosedAt, 1.0);
+  EXPECT_EQ(bridge.doors.back().input, "") << "bytes after the stray frame reached the door";
+  bridge.DoorExits(relay);
+  bridge.RunUntil(5);
+  ASSERT_FALSE(bridge.log.empty());
+  EXPECT_EQ(bridge.log.back().rfind(std::string("error: protocol error: frame ") + GetParam(), 0),
+            0u)
+      << bridge.log.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(HostsCodes, StrayFrameTest, ::testing::Values('P', 'R', 'E', 'K'),
+                         [](const auto& info) { return std::string(1, info.param); });
+
 }  // namespace
