@@ -194,6 +194,9 @@ void BridgeServer::OnReady(uint64_t key, uint32_t events, int signalFd, const No
       if (Serving(id) && (events & (EPOLLIN | EPOLLHUP | EPOLLERR))) ReadLink(id, false, now);
       if (Serving(id) && (events & EPOLLOUT)) WriteDoor(id);
       return;
+    case kErrors:
+      if (connections_.count(id) && !ReadErrors(id)) CloseErrors(id);
+      return;
   }
 }
 
@@ -276,6 +279,7 @@ void BridgeServer::AddConnection(uint64_t id, int fd, int dialer) {
 void BridgeServer::CloseConnection(uint64_t id, bool greeted, const Now& now) {
   Connection& c = connections_.at(id);
   CloseLink(id);
+  CloseErrors(id);
   Unwatch(c.fd, &c.relay);
   close(c.fd);
   timers_.Disarm(Key(kRelay, id));
@@ -326,8 +330,11 @@ std::string BridgeServer::StartDoorFor(uint64_t id, const VisitPlan& plan) {
   Connection& c = connections_.at(id);
   c.door = door.pid;
   c.link = door.link;
+  c.errors = door.errors;
+  c.doorLog = DoorLog();
   doors_[door.pid] = id;
   Watch(c.link, kLink, id, &c.linkWatch, EPOLLIN);
+  Watch(c.errors, kErrors, id, &c.errorsWatch, EPOLLIN);
   return "";
 }
 
@@ -357,6 +364,34 @@ void BridgeServer::WriteDoor(uint64_t id) {
   if (wrote < 0 && errno != EAGAIN && errno != EINTR) switchboard_.DoorRefused(id);
 }
 
+bool BridgeServer::ReadErrors(uint64_t id) {
+  Connection& c = connections_.at(id);
+  if (c.errors < 0) return false;
+  const ssize_t got = read(c.errors, buffer_, sizeof buffer_);
+  if (got < 0 && errno == EINTR) return true;
+  if (got < 0) return false;  // EAGAIN: nothing more for now
+  std::vector<std::string> lines =
+      c.doorLog.Take(std::string_view(buffer_, static_cast<size_t>(got)));
+  if (got == 0) {
+    if (std::optional<std::string> rest = c.doorLog.Rest()) lines.push_back(*rest);
+  }
+  const int node = switchboard_.has(id) ? switchboard_.visit(id).node() : 0;
+  for (const std::string& line : lines) {
+    Say("node " + std::to_string(node) + ": " + line);
+    if (std::optional<std::string> ending = DoorLog::Ending(line))
+      switchboard_.DoorTold(id, *ending);
+  }
+  return got > 0;
+}
+
+void BridgeServer::CloseErrors(uint64_t id) {
+  Connection& c = connections_.at(id);
+  if (c.errors < 0) return;
+  Unwatch(c.errors, &c.errorsWatch);
+  close(c.errors);
+  c.errors = -1;
+}
+
 void BridgeServer::CloseLink(uint64_t id) {
   Connection& c = connections_.at(id);
   if (c.link < 0) return;
@@ -374,8 +409,11 @@ void BridgeServer::Reap(const Now& now) {
     doors_.erase(found);
     if (!Serving(id)) continue;
     connections_.at(id).door = -1;
-    // Everything it wrote is in the link now; take it before the end goes out.
+    // Everything it wrote is in the link and the pipe now; take it before the end goes out.
     ReadLink(id, true, now);
+    while (Serving(id) && ReadErrors(id)) {
+    }
+    if (Serving(id)) CloseErrors(id);
     switchboard_.DoorExited(id, status, now);
   }
 }

@@ -11,6 +11,7 @@
 
 #include "bridge/bridge_options.h"
 #include "bridge/dialer.h"
+#include "bridge/door_log.h"
 #include "bridge/switchboard.h"
 #include "bridge/timer_queue.h"
 #include "platform/files.h"
@@ -47,14 +48,17 @@ class BridgeServer {
   // A relay connection as the kernel has it.
   struct Connection {
     int fd = -1;
-    int link = -1;          // the door's link
+    int link = -1;    // the door's link
+    int errors = -1;  // the door's standard error
+    DoorLog doorLog;
     pid_t door = -1;        // while it runs
     int dialer = -1;        // the emulator dialled, by its index; -1: it connected to us
     bool relayOpen = true;  // the socket is still read and written
     Watched relay;
     Watched linkWatch;
+    Watched errorsWatch;
   };
-  enum Role : uint64_t { kListener, kSignals, kDialling, kRelay, kLink };
+  enum Role : uint64_t { kListener, kSignals, kDialling, kRelay, kLink, kErrors };
 
   void Watch(int fd, Role role, uint64_t id, Watched* watched, uint32_t wanted);
   void Unwatch(int fd, Watched* watched);
@@ -65,6 +69,9 @@ class BridgeServer {
   void AddConnection(uint64_t id, int fd, int dialer);
   void OnSignals(int signalFd, const Now& now);
   void Reap(const Now& now);
+  // What the door wrote on its standard error, into the log; false once it has all come.
+  bool ReadErrors(uint64_t id);
+  void CloseErrors(uint64_t id);
   void StopServing(const Now& now);
   void DialWhenDue(size_t dialer, const Now& now);
   void OnDialDone(size_t dialer, const Now& now);

@@ -38,7 +38,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 // In the child: only async-signal-safe calls until exec.
 [[noreturn]] void RunChild(const char* program, char* const* argv, char* const* envp,
-                           const char* workDir, int link, int errorPipe) {
+                           const char* workDir, int link, int errors, int errorPipe) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -47,7 +47,9 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   setsid();
   int failure = 0;
   if (chdir(workDir) != 0) failure = errno;
-  if (!failure && (dup2(link, STDIN_FILENO) < 0 || dup2(link, STDOUT_FILENO) < 0)) failure = errno;
+  if (!failure && (dup2(link, STDIN_FILENO) < 0 || dup2(link, STDOUT_FILENO) < 0 ||
+                   dup2(errors, STDERR_FILENO) < 0))
+    failure = errno;
   if (!failure) {
     // Another visit's descriptors must not live on in this door.
     close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
@@ -75,21 +77,30 @@ DoorProcess StartDoor(const std::string& program, const std::vector<std::string>
     return door;
   }
   int errorPipe[2];
+  int errors[2];
   if (pipe2(errorPipe, O_CLOEXEC) != 0) {
     door.error = std::string("pipe: ") + std::strerror(errno);
     close(ends[0]);
     close(ends[1]);
     return door;
   }
+  if (pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) {
+    door.error = std::string("pipe: ") + std::strerror(errno);
+    for (int fd : {ends[0], ends[1], errorPipe[0], errorPipe[1]}) close(fd);
+    return door;
+  }
   pid_t child = fork();
   if (child == 0)
-    RunChild(program.c_str(), argv.data(), envp.data(), workDir.c_str(), ends[1], errorPipe[1]);
+    RunChild(program.c_str(), argv.data(), envp.data(), workDir.c_str(), ends[1], errors[1],
+             errorPipe[1]);
   close(ends[1]);
   close(errorPipe[1]);
+  close(errors[1]);
   if (child < 0) {
     door.error = std::string("fork: ") + std::strerror(errno);
     close(ends[0]);
     close(errorPipe[0]);
+    close(errors[0]);
     return door;
   }
   int childError = 0;
@@ -102,10 +113,12 @@ DoorProcess StartDoor(const std::string& program, const std::vector<std::string>
     }
     door.error = "cannot run " + program + " in " + workDir + ": " + std::strerror(childError);
     close(ends[0]);
+    close(errors[0]);
     return door;
   }
   fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
   door.pid = child;
   door.link = ends[0];
+  door.errors = errors[0];
   return door;
 }

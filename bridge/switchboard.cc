@@ -57,6 +57,10 @@ void Switchboard::DoorExited(uint64_t connection, int status, const Now& now) {
   Apply(connection, visits_.at(connection).DoorExited(status, now), now);
 }
 
+void Switchboard::DoorTold(uint64_t connection, const std::string& ending) {
+  visits_.at(connection).DoorTold(ending);
+}
+
 void Switchboard::Tick(uint64_t connection, const Now& now) {
   Apply(connection, visits_.at(connection).Tick(now), now);
 }

@@ -35,6 +35,8 @@ class Switchboard {
   void DoorRefused(uint64_t connection);
   void LinkClosed(uint64_t connection);
   void DoorExited(uint64_t connection, int status, const Now& now);
+  // The door's own word on how its visit ended (DoorLog::Ending).
+  void DoorTold(uint64_t connection, const std::string& ending);
   void Tick(uint64_t connection, const Now& now);
   void Stop(const Now& now);
 

@@ -344,7 +344,10 @@ std::string Visit::HowItEnded() const {
     return "error: " + door_.failure + " (door " + DoorEnd(door_.status) + ")";
   if (door_.killsSent > 0 || !WIFEXITED(door_.status) || WEXITSTATUS(door_.status) != 0)
     return "error: door " + DoorEnd(door_.status);
+  // A save that failed after the caller had gone is still a failure.
+  if (door_.told.rfind("error: ", 0) == 0) return door_.told;
   if (!door_.carrierLost.empty()) return "carrier: " + door_.carrierLost;
+  if (!door_.told.empty()) return door_.told;
   return "quit";
 }
 

@@ -85,6 +85,9 @@ class Visit {
   void DoorTook(size_t count);
   void DoorRefused();  // the link would not take ToDoor: it is dropped
   void LinkClosed();   // the door closed its end
+  // How the door says its visit ended ("error: ...", "timeout: ...", "sysop: ..."): the log
+  // names that, unless the bridge knows better (a protocol error, a lost carrier).
+  void DoorTold(const std::string& ending) { door_.told = ending; }
   // The door has exited, after all it wrote was given to FromDoor.
   std::vector<Order> DoorExited(int status, const Now& now);
   std::vector<Order> Tick(const Now& now);
@@ -143,6 +146,7 @@ class Visit {
     int killsSent = 0;
     std::string carrierLost;  // why the link was ended as a lost carrier
     std::string failure;      // a protocol error
+    std::string told;         // the door's own word on its end
     std::string held;         // the door's bytes, waiting for the relay to take data
     BridgeClock::time_point portAt;
     bool relaySpoke = false;      // something besides hellos came after the port frame
