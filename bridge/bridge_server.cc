@@ -17,6 +17,7 @@
 
 #include "bridge/door_process.h"
 #include "platform/door_environment.h"
+#include "platform/peer_owner.h"
 
 namespace {
 
@@ -36,14 +37,28 @@ std::string PeerName(const sockaddr_storage& address) {
 
 Now ReadClocks() { return {BridgeClock::now(), std::time(nullptr)}; }
 
+std::set<uid_t> WithOwnUser(std::set<uid_t> users) {
+  users.insert(geteuid());
+  return users;
+}
+
+// The numeric address of the other end of a connection.
+std::string OtherEnd(int fd) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return "?";
+  return PeerAddress(address);
+}
+
 }  // namespace
 
-BridgeServer::BridgeServer(const BridgeOptions& options, const std::string& door, FileSystem& files,
-                           std::ostream& log)
+BridgeServer::BridgeServer(const BridgeOptions& options, const std::set<uid_t>& users,
+                           const std::string& door, FileSystem& files, std::ostream& log)
     : options_(options),
       door_(door),
       files_(files),
       log_(log),
+      guard_(WithOwnUser(users), options.allowRemotes),
       switchboard_(
           [this](const std::string& tail) { return PlanVisit(tail, options_.drives, files_); },
           [this](uint64_t id, const VisitPlan& plan) { return StartDoorFor(id, plan); }) {}
@@ -260,12 +275,23 @@ void BridgeServer::Accept(const Now& now) {
     int fd = accept4(listener_, reinterpret_cast<sockaddr*>(&address), &size,
                      SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // EAGAIN: all taken; anything else is the caller's loss
+    // Only the board's emulators: another user's connection is not read at all, and does
+    // not count against the limit.
+    const PeerGuard::Verdict verdict =
+        guard_.Admit(LocalPeerOwner(fd), PeerAddress(address), now.at);
+    if (!verdict.admitted) {
+      if (!verdict.log.empty()) Say(verdict.log);
+      close(fd);
+      continue;
+    }
     const uint64_t id = nextId_++;
     if (!switchboard_.Open(id, PeerName(address), false, now)) {
+      guard_.Release(verdict.key);
       close(fd);
       continue;
     }
     AddConnection(id, fd, -1);
+    connections_.at(id).guardKey = verdict.key;
   }
 }
 
@@ -284,6 +310,7 @@ void BridgeServer::CloseConnection(uint64_t id, bool greeted, const Now& now) {
   close(c.fd);
   timers_.Disarm(Key(kRelay, id));
   const int dialer = c.dialer;
+  if (!c.guardKey.empty()) guard_.Release(c.guardKey);
   connections_.erase(id);
   if (dialer < 0) return;
   dialers_[static_cast<size_t>(dialer)].Closed(greeted, now.at);
@@ -295,6 +322,14 @@ void BridgeServer::ReadRelay(uint64_t id, const Now& now) {
   const ssize_t got = recv(c.fd, buffer_, sizeof buffer_, 0);
   if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (got <= 0) return RelayGone(id, now);
+  if (!c.ownerKnown) {
+    // Nothing of a listener that is not the board's emulator is taken, nothing sent to it.
+    if (std::string why = guard_.Reached(LocalPeerOwner(c.fd), OtherEnd(c.fd)); !why.empty()) {
+      DialRefused(static_cast<size_t>(c.dialer), why, now);
+      return RelayGone(id, now);
+    }
+    c.ownerKnown = true;
+  }
   switchboard_.FromRelay(id, std::string_view(buffer_, static_cast<size_t>(got)), now);
 }
 
@@ -495,9 +530,15 @@ void BridgeServer::Dialled(size_t dialer, int fd, const Now& now) {
   const uint64_t id = nextId_++;
   switchboard_.Open(id, d.name(), true, now);
   AddConnection(id, fd, static_cast<int>(dialer));
+  // Whose listener it is, the kernel tells once the other end has taken the connection
+  // for its own: by the time its first bytes come.
+  connections_.at(id).ownerKnown = false;
 }
 
 void BridgeServer::DialFailed(size_t dialer, int error, const Now& now) {
-  if (std::optional<std::string> line = dialers_[dialer].Failed(std::strerror(error), now.at))
-    Say(*line);
+  DialRefused(dialer, std::strerror(error), now);
+}
+
+void BridgeServer::DialRefused(size_t dialer, const std::string& why, const Now& now) {
+  if (std::optional<std::string> line = dialers_[dialer].Failed(why, now.at)) Say(*line);
 }

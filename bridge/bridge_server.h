@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "bridge/bridge_options.h"
 #include "bridge/dialer.h"
 #include "bridge/door_log.h"
+#include "bridge/peer_guard.h"
 #include "bridge/switchboard.h"
 #include "bridge/timer_queue.h"
 #include "platform/files.h"
@@ -24,8 +26,9 @@
 class BridgeServer {
  public:
   // files: what each hello's set-up is read through.
-  BridgeServer(const BridgeOptions& options, const std::string& door, FileSystem& files,
-               std::ostream& log);
+  // `users`: who besides the bridge's own user may connect (by number).
+  BridgeServer(const BridgeOptions& options, const std::set<uid_t>& users, const std::string& door,
+               FileSystem& files, std::ostream& log);
   ~BridgeServer();
   BridgeServer(const BridgeServer&) = delete;
   BridgeServer& operator=(const BridgeServer&) = delete;
@@ -57,6 +60,8 @@ class BridgeServer {
     Watched relay;
     Watched linkWatch;
     Watched errorsWatch;
+    std::string guardKey;    // whose share it counts against; empty for one we dialled
+    bool ownerKnown = true;  // false for one we dialled, until its first bytes
   };
   enum Role : uint64_t { kListener, kSignals, kDialling, kRelay, kLink, kErrors };
 
@@ -76,6 +81,7 @@ class BridgeServer {
   void DialWhenDue(size_t dialer, const Now& now);
   void OnDialDone(size_t dialer, const Now& now);
   void Dialled(size_t dialer, int fd, const Now& now);
+  void DialRefused(size_t dialer, const std::string& why, const Now& now);
   void DialFailed(size_t dialer, int error, const Now& now);
   std::string StartDoorFor(uint64_t id, const VisitPlan& plan);
   void ReadRelay(uint64_t id, const Now& now);
@@ -97,6 +103,7 @@ class BridgeServer {
   std::string door_;
   FileSystem& files_;
   std::ostream& log_;
+  PeerGuard guard_;
   Switchboard switchboard_;
   TimerQueue timers_;
   int epoll_ = -1;

@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "bridge/bridge_options.h"
 #include "bridge/bridge_server.h"
+#include "bridge/peer_guard.h"
 #include "bridge/setup_check.h"
 #include "platform/files.h"
 
@@ -74,8 +76,13 @@ int main(int argc, char** argv) {
   int signals = signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC);
   signal(SIGPIPE, SIG_IGN);
 
+  std::set<uid_t> users;
+  if (!PeerGuard::UsersByName(options.allowUsers, &users, &error)) {
+    std::cerr << "gorsbridge: " << error << "\n";
+    return 2;
+  }
   PosixFileSystem files;
-  BridgeServer server(options, door, files, std::cerr);
+  BridgeServer server(options, users, door, files, std::cerr);
   if (signals < 0) error = "signalfd failed";
   if (signals < 0 || (options.port >= 0 && !server.Listen(&error)) ||
       !server.PrepareDials(&error)) {

@@ -36,6 +36,13 @@ PeerGuard::Verdict PeerGuard::Admit(std::optional<uid_t> owner, const std::strin
   return {true, who, ""};
 }
 
+std::string PeerGuard::Reached(std::optional<uid_t> owner, const std::string& peer) const {
+  if (!owner) return remotes_.count(peer) ? "" : "it is on another host, not let in";
+  return users_.count(*owner)
+             ? ""
+             : "it listens for " + UserText(*owner) + ", not one of the board's users";
+}
+
 void PeerGuard::Release(const std::string& key) {
   auto held = held_.find(key);
   if (held != held_.end() && held->second > 0 && --held->second == 0) held_.erase(held);

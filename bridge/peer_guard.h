@@ -28,6 +28,9 @@ class PeerGuard {
   // A connection from `peer` (its numeric address) owned by `owner` when the kernel knows
   // the socket at its other end, that is when it is a local one.
   Verdict Admit(std::optional<uid_t> owner, const std::string& peer, Clock::time_point now);
+  // For a connection the bridge made itself: the listener it reached must be an allowed
+  // peer's; nothing is counted. Empty when it is, else why not.
+  std::string Reached(std::optional<uid_t> owner, const std::string& peer) const;
   void Release(const std::string& key);
 
   // The users named, by their numbers: false, with the name in *error, for one unknown.
