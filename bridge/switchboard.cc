@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/node_lock.h"
+
 namespace {
 
 constexpr size_t kConnectionLimit = 256;
@@ -131,11 +133,15 @@ void Switchboard::Answer(uint64_t connection, const Order& hello, const Now& now
   if (planned.refused) return Apply(connection, visit.Refuse(planned.refusal, "", 0, "", now), now);
   const VisitPlan& plan = planned.plan;
   auto holder = nodes_.find(plan.node);
-  if (holder == nodes_.end()) return Apply(connection, visit.Serve(plan), now);
+  // A door this bridge did not start (one a bridge before it left running) still holds
+  // the node: a second would undo its visit's end.
+  const bool heldElsewhere =
+      holder == nodes_.end() && !plan.nodesDir.empty() && NodeLockHeld(plan.nodesDir, plan.node);
+  if (holder == nodes_.end() && !heldElsewhere) return Apply(connection, visit.Serve(plan), now);
   // A door whose visit was lost is saving and about to exit: wait for it, while the relay
   // still says hello.
   const BridgeClock::time_point servedBy = hello.sentAt + kHelloServedWithin;
-  if (visits_.at(holder->second).lettingGo() && now.at < servedBy) {
+  if (!heldElsewhere && visits_.at(holder->second).lettingGo() && now.at < servedBy) {
     return Apply(connection,
                  visit.WaitForNode(hello.text, hello.sentAt, servedBy, plan.player, now), now);
   }

@@ -109,6 +109,7 @@ PlanResult PlanVisit(const std::string& tail, const DriveMap& drives, FileSystem
     }
   }
   plan.lordDir = onLinux(lordDir);
+  plan.nodesDir = onLinux(moduleDir) + "/NODES";
   plan.args = words;
   return result;
 }

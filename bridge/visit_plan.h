@@ -15,6 +15,7 @@ struct VisitPlan {
   uint16_t port = 0;
   uint8_t irq = 0;                // 0: the port's usual line
   std::string lordDir;            // Linux path, the door's working directory
+  std::string nodesDir;           // Linux path of the module's NODES, where doors hold nodes
   std::vector<std::string> args;  // the tail's words, the door's arguments
 };
 
