@@ -7,6 +7,7 @@
 namespace {
 
 constexpr size_t kConnectionLimit = 256;
+constexpr auto kLockLook = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -139,8 +140,15 @@ void Switchboard::Answer(uint64_t connection, const Order& hello, const Now& now
       holder == nodes_.end() && !plan.nodesDir.empty() && NodeLockHeld(plan.nodesDir, plan.node);
   if (holder == nodes_.end() && !heldElsewhere) return Apply(connection, visit.Serve(plan), now);
   // A door whose visit was lost is saving and about to exit: wait for it, while the relay
-  // still says hello.
+  // still says hello. One this bridge did not start tells nobody when it exits: its lock is
+  // looked at again every quarter second.
   const BridgeClock::time_point servedBy = hello.sentAt + kHelloServedWithin;
+  if (heldElsewhere && now.at < servedBy) {
+    return Apply(connection,
+                 visit.WaitForNode(hello.text, hello.sentAt, std::min(servedBy, now.at + kLockLook),
+                                   plan.player, now),
+                 now);
+  }
   if (!heldElsewhere && visits_.at(holder->second).lettingGo() && now.at < servedBy) {
     return Apply(connection,
                  visit.WaitForNode(hello.text, hello.sentAt, servedBy, plan.player, now), now);
