@@ -153,8 +153,7 @@ void Visit::OnVisitEvent(const relay::Event& event, Clock::time_point sentAt, co
     // door loses its caller, and of what was queued for the old visit only what finishes a
     // unit begun goes out.
     if (door_.relaySpoke || now.at - door_.portAt > kHelloWait) {
-      if (door_.carrierLost.empty()) door_.carrierLost = "the relay started again";
-      EndLink(now);
+      LoseCarrier("the relay started again", now);
       door_.relayRestarted = true;
       toRelay_.KeepUnitBegun();
       waitingHello_ = event.bytes.substr(2);
@@ -175,10 +174,10 @@ void Visit::OnVisitEvent(const relay::Event& event, Clock::time_point sentAt, co
     if (phase_ == Phase::kStopped) phase_ = Phase::kRelaying;
     return;
   }
-  if (event.kind == Kind::kFrame && event.code == Code::kCarrierLost) {
-    if (door_.carrierLost.empty()) door_.carrierLost = "the caller hung up";
-  } else if (door_.failure.empty()) {
-    // A broken stream, or one of the host's own frames, which do not come from the relay.
+  if (event.kind == Kind::kFrame && event.code == Code::kCarrierLost)
+    return LoseCarrier("the caller hung up", now);
+  // A broken stream, or one of the host's own frames, which do not come from the relay.
+  if (door_.failure.empty()) {
     door_.failure = event.kind == Kind::kError
                         ? "protocol error: " + event.bytes
                         : std::string("protocol error: frame ") + static_cast<char>(event.code);
@@ -195,8 +194,7 @@ std::vector<Order> Visit::RelayGone(const Now& now) {
     if (!dialled_) Log("refused: the connection closed before a hello", now);
     Close();
   } else if (phase_ != Phase::kEnded) {
-    if (door_.carrierLost.empty()) door_.carrierLost = "the connection went down";
-    EndLink(now);
+    LoseCarrier("the connection went down", now);
   }
   Settle(now);
   return Take();
@@ -239,6 +237,12 @@ std::vector<Order> Visit::DoorExited(int status, const Now& now) {
   return Take();
 }
 
+// The first reason the caller was lost is the one logged.
+void Visit::LoseCarrier(const std::string& why, const Now& now) {
+  if (door_.carrierLost.empty()) door_.carrierLost = why;
+  EndLink(now);
+}
+
 // The door sees its caller hang up: end of input, and its output goes nowhere.
 void Visit::EndLink(const Now& now) {
   if (door_.linkOpen) orders_.push_back(Asking(Order::Kind::kCloseLink));
@@ -263,8 +267,7 @@ std::vector<Order> Visit::Stop(const Now& now) {
   if (phase_ == Phase::kGreeting) {
     Close();
   } else if (phase_ != Phase::kEnded) {
-    if (door_.carrierLost.empty()) door_.carrierLost = "the host stopped";
-    EndLink(now);
+    LoseCarrier("the host stopped", now);
   }
   Settle(now);
   return Take();

@@ -117,6 +117,7 @@ class Visit {
   void OnVisitEvent(const relay::Event& event, BridgeClock::time_point sentAt, const Now& now);
   void AskHello(const std::string& tail, BridgeClock::time_point sentAt);
   void RefuseNow(const std::string& line, const std::string& logged, const Now& now);
+  void LoseCarrier(const std::string& why, const Now& now);
   void EndLink(const Now& now);
   void Queue(std::string_view frame, const Now& now);
   void PassHeld(const Now& now);
