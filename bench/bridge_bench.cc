@@ -187,8 +187,9 @@ int ConnectTo(int port) {
 // ---------------------------------------------------------------- the set-up
 
 // A sample LORD set-up with one player a visit, each a copy of Bob, on nodes 1 to `visits`,
-// each caller on COM1 through FOSSIL.
-SampleLord MakeBoard(const std::string& root, int visits) {
+// each caller on COM1 through FOSSIL. For the bridge, `root` is drive C: and VORNIK.DAT names
+// the directories as DOS sees them.
+SampleLord MakeBoard(const std::string& root, int visits, bool bridged) {
   fs::remove_all(root);
   SampleLord lord = MakeSampleLord(root);
   const PlayerRecord bob = lord.players.at(0);
@@ -207,6 +208,7 @@ SampleLord MakeBoard(const std::string& root, int visits) {
     WriteNodeFile(lord.lordDir, node, 4);
   }
   WritePlayers(lord.lordDir + "/PLAYER.DAT", lord.players);
+  if (bridged) WriteConfig(lord.igmDir, "C:\\LORD", "C:\\GORSWALD");
   return lord;
 }
 
@@ -491,7 +493,7 @@ size_t Count(const std::string& text, const std::string& part) {
 
 Measured RunBridged(const std::string& bridgeProgram, const std::string& door,
                     const std::string& root, int visits, int keys) {
-  SampleLord lord = MakeBoard(root, visits);
+  SampleLord lord = MakeBoard(root, visits, true);
   Bridge bridge = StartBridge(bridgeProgram, root, door);
   std::vector<Caller> callers = ConnectThroughBridge(bridge, visits);
   const std::vector<pid_t> doors = ChildrenOf(bridge.pid);
@@ -518,7 +520,7 @@ Measured RunBridged(const std::string& bridgeProgram, const std::string& door,
 }
 
 Measured RunDirect(const std::string& door, const std::string& root, int visits, int keys) {
-  SampleLord lord = MakeBoard(root, visits);
+  SampleLord lord = MakeBoard(root, visits, false);
   const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
   std::vector<Caller> callers(static_cast<size_t>(visits));
   std::vector<pid_t> doors;
@@ -554,7 +556,7 @@ struct Idle {
 
 Idle RunIdle(const std::string& bridgeProgram, const std::string& door, const std::string& root,
              int visits, double seconds) {
-  MakeBoard(root, visits);
+  MakeBoard(root, visits, true);
   Bridge bridge = StartBridge(bridgeProgram, root, door);
   std::vector<Caller> callers = ConnectThroughBridge(bridge, visits);
   usleep(500000);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -49,7 +50,7 @@ bool IsHello(const relay::Event& event) {
   return event.kind == Kind::kFrame && event.code == Code::kHello;
 }
 
-Order Asking(Order::Kind kind, int number = 0) {
+Order MakeOrder(Order::Kind kind, int number = 0) {
   Order order{kind, {}, {}, number};
   return order;
 }
@@ -245,7 +246,7 @@ void Visit::LoseCarrier(const std::string& why, const Now& now) {
 
 // The door sees its caller hang up: end of input, and its output goes nowhere.
 void Visit::EndLink(const Now& now) {
-  if (door_.linkOpen) orders_.push_back(Asking(Order::Kind::kCloseLink));
+  if (door_.linkOpen) orders_.push_back(MakeOrder(Order::Kind::kCloseLink));
   door_.linkOpen = false;
   toDoor_.clear();
   door_.held.clear();
@@ -305,11 +306,11 @@ void Visit::SettleVisit(const Now& now) {
   if (door_.linkEnded && !door_.exited) {
     // A door that does not save and exit after its hang-up is ended by force.
     if (door_.killsSent == 0 && now.at >= door_.linkEndedAt + kDoorExitWait) {
-      orders_.push_back(Asking(Order::Kind::kSignalDoor, SIGTERM));
+      orders_.push_back(MakeOrder(Order::Kind::kSignalDoor, SIGTERM));
       door_.killsSent = 1;
     } else if (door_.killsSent == 1 &&
                now.at >= door_.linkEndedAt + kDoorExitWait + kDoorKillWait) {
-      orders_.push_back(Asking(Order::Kind::kSignalDoor, SIGKILL));
+      orders_.push_back(MakeOrder(Order::Kind::kSignalDoor, SIGKILL));
       door_.killsSent = 2;
     }
   }
@@ -324,8 +325,8 @@ void Visit::SettleVisit(const Now& now) {
 // end goes out; unless a new run of the relay waits on this connection, which gets a visit
 // of its own if it still says hello.
 void Visit::Finish(const Now& now) {
-  if (door_.linkOpen) orders_.push_back(Asking(Order::Kind::kCloseLink));
-  orders_.push_back(Asking(Order::Kind::kNodeFree, door_.node));
+  if (door_.linkOpen) orders_.push_back(MakeOrder(Order::Kind::kCloseLink));
+  orders_.push_back(MakeOrder(Order::Kind::kNodeFree, door_.node));
   Log(HowItEnded(), now);
   if (!door_.relayRestarted) {
     if (!relayGone_) Queue(relay::Control(Code::kEnded), now);
@@ -360,7 +361,7 @@ void Visit::Linger(const Now& now) {
 }
 
 void Visit::Close() {
-  Order close = Asking(Order::Kind::kClose);
+  Order close = MakeOrder(Order::Kind::kClose);
   close.greeted = greeted_;
   orders_.push_back(close);
   closed_ = true;
@@ -370,7 +371,7 @@ void Visit::Close() {
 void Visit::Log(const std::string& how, const Now& now) {
   const std::string node = door_.node > 0 ? std::to_string(door_.node) : "-";
   const std::string player = door_.player.empty() ? "-" : "\"" + door_.player + "\"";
-  Order line = Asking(Order::Kind::kLog);
+  Order line = MakeOrder(Order::Kind::kLog);
   line.text = "node " + node + ", player " + player + ", from " + peer_ + ", " + WallTime(start_) +
               " to " + WallTime(now.wall) + ": " + how;
   orders_.push_back(line);
@@ -382,7 +383,7 @@ void Visit::AskHello(const std::string& tail, Clock::time_point sentAt) {
   greeted_ = true;
   waitingHello_.reset();
   answerDue_ = true;
-  Order hello = Asking(Order::Kind::kHello);
+  Order hello = MakeOrder(Order::Kind::kHello);
   hello.text = tail;
   hello.sentAt = sentAt;
   orders_.push_back(hello);
@@ -391,7 +392,7 @@ void Visit::AskHello(const std::string& tail, Clock::time_point sentAt) {
 std::vector<Order> Visit::Serve(const VisitPlan& plan) {
   door_.plan = plan;
   door_.player = plan.player;
-  orders_.push_back(Asking(Order::Kind::kStartDoor));
+  orders_.push_back(MakeOrder(Order::Kind::kStartDoor));
   return Take();
 }
 
