@@ -211,6 +211,12 @@ class Reader {
       Problem(line.number, com +
                                " lacks transparent:1: DOSBox would speak telnet to the host "
                                "and hold the relay's line in its handshake");
+    if (board_->dosboxDials)
+      Warn(line.number, com +
+                            " dials the bridge: DOSBox 0.74 dials only once a session, so "
+                            "only the first visit of each boot would reach the module; "
+                            "without server: it listens and gorsbridge dials it after every "
+                            "visit (DOSBox-staging and DOSBox-X dial again with usedtr:1)");
     if (board_->txDelayMs > 1)
       Warn(line.number, com + " gathers the relay's output for txdelay " +
                             std::to_string(board_->txDelayMs) +

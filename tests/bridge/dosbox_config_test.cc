@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Config(kCaller + "serial2=nullmodem server:127.0.0.1 port:5001 transparent:1 "
                                   "usedtr:1 txdelay:1",
                         kMounts),
-                 true, "127.0.0.1", 5001, true, 2, 0},
+                 true, "127.0.0.1", 5001, true, 2, 1},
         LineCase{"ComThreeByGorslink",
                  Config(kCaller + "serial2=dummy\nserial3=nullmodem port:6000 transparent:1 "
                                   "txdelay:1",
