@@ -1,6 +1,6 @@
-// Only the board's users reach the bridge: another user of the host (nobody, when the tests
-// run as root) is refused before its hello is read, both on the bridge's port and where the
-// bridge dials, and its connections do not keep the board's relays out.
+// Only the board's users reach the bridge: another user of the host (gorswald-test, when the tests
+// run as root, a user the test makes) is refused before its hello is read, both on the bridge's
+// port and where the bridge dials, and its connections do not keep the board's relays out.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -88,13 +88,21 @@ class SocketsOf {
   pid_t child_ = -1;
 };
 
+constexpr const char* kOther = "gorswald-test";
+
 class BridgeGuardTest : public BridgeTest {
  protected:
   void SetUp() override {
     if (getuid() != 0) GTEST_SKIP() << "needs root, to connect as another user of the host";
-    const passwd* nobody = getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "no user nobody to connect as";
-    other = nobody->pw_uid;
+    // A user of the host's own for the test, made when missing (as a system user: no home,
+    // no login).
+    if (getpwnam(kOther) == nullptr) {
+      RunProgram(
+          {"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kOther}, "");
+    }
+    const passwd* user = getpwnam(kOther);
+    if (user == nullptr) GTEST_SKIP() << "useradd could not make the user " << kOther;
+    other = user->pw_uid;
     BridgeTest::SetUp();
   }
   // gorsbridge listening, with these options besides the fixture's.
@@ -122,10 +130,11 @@ TEST_F(BridgeGuardTest, AnotherUserIsRefusedBeforeItsHelloAndServedWhenAllowed) 
   stranger->SendHello(InstalledTail(1));
   EXPECT_TRUE(stranger->WaitClosed(5));
   EXPECT_TRUE(stranger->frames.empty()) << "the stranger was answered";
-  EXPECT_TRUE(LogHas("refused a connection of user nobody: not one of the board's users"))
+  EXPECT_TRUE(LogHas(std::string("refused a connection of user ") + kOther +
+                     ": not one of the board's users"))
       << bridge->output();
 
-  StartWith({"--allow-user", "nobody"});
+  StartWith({"--allow-user", kOther});
   auto allowed = ConnectAsOther();
   ASSERT_TRUE(allowed);
   allowed->SendHello(InstalledTail(1));
@@ -142,11 +151,11 @@ TEST_F(BridgeGuardTest, ThreeHundredHeldConnectionsOfAnotherUserKeepNoRelayOut) 
   EXPECT_TRUE(relay->WaitFrame(relay::Code::kPort)) << bridge->output();
   for (int fd : held) close(fd);
   // One line for all of them, not one each.
-  ASSERT_TRUE(LogHas("refused a connection of user nobody")) << bridge->output();
+  const std::string refusal = std::string("refused a connection of user ") + kOther;
+  ASSERT_TRUE(LogHas(refusal)) << bridge->output();
   const std::string log = bridge->output();
   size_t lines = 0;
-  for (size_t at = log.find("refused a connection of user nobody"); at != std::string::npos;
-       at = log.find("refused a connection of user nobody", at + 1))
+  for (size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1))
     ++lines;
   EXPECT_EQ(lines, 1u) << log;
 }
@@ -172,7 +181,8 @@ TEST_F(BridgeGuardTest, AListenerOfAnotherUserIsNotServedWhereTheBridgeDials) {
   impostor.SendHello(InstalledTail(1));
   EXPECT_TRUE(impostor.WaitClosed(5));
   EXPECT_TRUE(impostor.frames.empty());
-  EXPECT_TRUE(LogHas("it listens for user nobody, not one of the board's users"))
+  EXPECT_TRUE(
+      LogHas(std::string("it listens for user ") + kOther + ", not one of the board's users"))
       << bridge->output();
   close(ports[0]);
   close(ports[1]);
