@@ -1,7 +1,12 @@
 #include "platform/clock.h"
 
+#include <poll.h>
+
 #include <cerrno>
+#include <chrono>
 #include <ctime>
+
+#include "platform/hang_up.h"
 
 LocalTime SystemClock::Now() {
   timespec now{};
@@ -26,6 +31,20 @@ LocalTime SystemClock::Now() {
 void SystemClock::Sleep(int milliseconds) {
   timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+void SystemClock::SleepUnlessHungUp(int milliseconds) {
+  using namespace std::chrono;
+  const auto end = steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  pollfd wake = {HangUpWaitFd(), POLLIN, 0};
+  while (!HangUpSignalled()) {
+    const auto left = duration_cast<nanoseconds>(end - steady_clock::now()).count();
+    if (left <= 0) return;
+    const timespec span{static_cast<time_t>(left / 1000000000),
+                        static_cast<long>(left % 1000000000)};
+    // The wake descriptor turns readable at a signal that came just before the wait, too.
+    ppoll(&wake, wake.fd >= 0 ? 1 : 0, &span, nullptr);
   }
 }
 

@@ -18,12 +18,16 @@ class Clock {
   virtual ~Clock() = default;
   virtual LocalTime Now() = 0;
   virtual void Sleep(int milliseconds) = 0;
+  // The same, but only until a hang-up signal (platform/hang_up.h) arrives; at once when
+  // one already has.
+  virtual void SleepUnlessHungUp(int milliseconds) = 0;
 };
 
 class SystemClock : public Clock {
  public:
   LocalTime Now() override;
   void Sleep(int milliseconds) override;
+  void SleepUnlessHungUp(int milliseconds) override;
 
  private:
   // The key wait asks several times a pass; the calendar is worked out once a second.

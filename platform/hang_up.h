@@ -10,6 +10,6 @@ bool HangUpSignalled();
 int HangUpWaitFd();
 // One more descriptor for the handler to write a byte to (a driver's own wake pipe), or -1.
 void SetHangUpAlsoWakes(int fd);
-// What the handler does; tests stand in for a signal with it. Once noted, a signal is kept
-// for the rest of the process.
+// What the handler does; so does the sysop's Ctrl-C when it comes as a key, and tests stand
+// in for a signal with it. Once noted, a signal is kept for the rest of the process.
 void NoteHangUp();

@@ -145,7 +145,9 @@ bool SysopTerminal::Attach() {
   std::setlocale(LC_CTYPE, "");  // wide characters go out in the terminal's encoding
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) return false;
-  raw();  // Ctrl-C and Ctrl-Z are keys, not a way to drop the caller unsaved
+  // Ctrl-C and Ctrl-Z are keys, never a way to drop the caller unsaved: a local session
+  // takes Ctrl-C for a hang-up, the player saved.
+  raw();
   noecho();
   nonl();
   keypad(stdscr, TRUE);

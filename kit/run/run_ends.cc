@@ -39,10 +39,12 @@ void DoorShutdown(int16_t writeBack) {
 
 void CarrierLost() { FatalExit("Carrier Lost!!, Terminating...", 1); }
 
+void HungUpDuringStartup() { FatalExit("Caller hung up during start-up!!, Terminating...", 0); }
+
 // Before the caller's record is loaded and matched there is nothing to save, and nothing of
 // the caller's is written; after, the end is the one a lost carrier makes.
 void ActOnHangUpSignal() {
   if (!HangUpSignalled() || run().trap.ending || run().trap.busy) return;
   if (run().session.playerLoaded == 1) CarrierLost();
-  FatalExit("Carrier Lost!!, Terminating...", 0);
+  HungUpDuringStartup();
 }

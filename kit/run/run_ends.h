@@ -29,6 +29,11 @@ bool ErrorTrapBusy();
 // Carrier-loss handler: FatalExit "Carrier Lost!!, Terminating..." with writeBack 1.
 [[noreturn]] void CarrierLost();
 
-// Ends the run as a lost carrier does when a hang-up signal (SIGHUP, SIGTERM, SIGINT) has
-// arrived, unless an end is already under way. Called where the door waits.
+// The end of a caller who hung up before the record was loaded: FatalExit "Caller hung up
+// during start-up!!, Terminating..." with writeBack 0, so nothing of LORD's is written.
+[[noreturn]] void HungUpDuringStartup();
+
+// Ends the run when a hang-up signal (SIGHUP, SIGTERM, SIGINT) has arrived, unless an end
+// is already under way: as a lost carrier once the record is loaded, else as
+// HungUpDuringStartup. Called where the door waits, and after each step of start-up.
 void ActOnHangUpSignal();

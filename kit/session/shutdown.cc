@@ -84,6 +84,9 @@ void TrapError(int errorCode) {
 void ExitFatally(const std::string& message, int16_t writeBack) {
   run().trap.ending = true;
   run().trap.endMessage = message;
+  // What follows is the local console's only: the caller's cursor is still where the
+  // last text left it.
+  RestoreCallerTerminal();
   NoteForSysop(message);
   LogFatalEnd(message, writeBack);
   AttachSysopTerminalUnlessFossil();

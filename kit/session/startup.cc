@@ -20,6 +20,7 @@
 #include "lord/command_tail.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/hang_up.h"
 #include "platform/node_lock.h"
 #include "platform/node_sockets.h"
 #include "platform/platform.h"
@@ -179,8 +180,15 @@ constexpr StartupStep kSteps[] = {
 
 std::span<const StartupStep> StartupSteps() { return kSteps; }
 
+// A hang-up ends start-up as soon as the step it came in returns; one that came while the
+// record was being loaded came before it, so nothing is saved.
 void DoorStartup() {
   const CommandTail tail = ParseCommandTail(run().session.commandTail);
-  for (const StartupStep& step : StartupSteps()) step.run(tail);
+  for (const StartupStep& step : StartupSteps()) {
+    const bool loadedBefore = run().session.playerLoaded == 1;
+    step.run(tail);
+    if (!loadedBefore && HangUpSignalled()) HungUpDuringStartup();
+    ActOnHangUpSignal();
+  }
   StartupFinished();
 }

@@ -1,5 +1,6 @@
 #include "kit/terminal/delay.h"
 
+#include "kit/run/door_run.h"
 #include "kit/run/run_ends.h"
 #include "kit/terminal/serial_link.h"
 #include "kit/watch/console_watch.h"
@@ -14,11 +15,17 @@ void RefreshLocalScreen() {
   PublishLocalScreen();
 }
 
+// A hang-up cuts a pause short, unless an end is already under way: its waits (for a file
+// another node holds at the save) are kept.
 void Delay(int milliseconds) {
   RefreshLocalScreen();
   FlushLink();
   ServiceWatchers();
-  platform().clock->Sleep(milliseconds);
+  if (run().trap.ending) {
+    platform().clock->Sleep(milliseconds);
+  } else {
+    platform().clock->SleepUnlessHungUp(milliseconds);
+  }
   ActOnHangUpSignal();
 }
 

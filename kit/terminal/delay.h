@@ -3,7 +3,8 @@
 // Brings the sysop's view of the local screen up to date, the watchers' too.
 void RefreshLocalScreen();
 
-// A pause of the door's: the local screen is brought up to date first.
+// A pause of the door's: the local screen is brought up to date first. A hang-up signal
+// ends it at once (and then the run) unless an end is already under way.
 void Delay(int milliseconds);
 
 // Waits at most `milliseconds` for the caller to send something; returns early when they

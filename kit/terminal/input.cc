@@ -12,6 +12,7 @@
 #include "kit/terminal/time_status.h"
 #include "kit/watch/console_watch.h"
 #include "platform/clock.h"
+#include "platform/hang_up.h"
 #include "platform/input_wait.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
@@ -37,11 +38,23 @@ void WaitForInput() {
     ServiceWatchers();
 }
 
+constexpr char kCtrlC = 3;
+
+// A local session's terminal is in raw mode, so the sysop's Ctrl-C comes as a key: it ends
+// the session as SIGINT does.
+std::string TakeKeyboardKey() {
+  std::string key = platform().keyboard->TakeKey();
+  if (key.size() == 1 && key[0] == kCtrlC && run().session.localMode == 1) {
+    NoteHangUp();
+    ActOnHangUpSignal();
+  }
+  return key;
+}
+
 // The next key from the sysop's keyboard or a watcher, else from the caller; empty when none
 // has one. A watcher's keys are the sysop's.
 std::string TakeKey() {
-  std::string key =
-      platform().keyboard->KeyWaiting() ? platform().keyboard->TakeKey() : WatcherKey();
+  std::string key = platform().keyboard->KeyWaiting() ? TakeKeyboardKey() : WatcherKey();
   if (key.empty() && CommCharsWaiting() == 1)
     key = std::string(1, static_cast<char>(CommReadChar()));
   if (!key.empty()) NoteInput();
@@ -86,7 +99,7 @@ void WaitForKey(std::string& key, bool dropTypeAhead) {
   SetColor(run().session.curFore, run().session.curBack, 0);
   PlaceLocalCursor();
   if (dropTypeAhead) {
-    if (platform().keyboard->KeyWaiting()) platform().keyboard->TakeKey();
+    if (platform().keyboard->KeyWaiting()) TakeKeyboardKey();
     DrainModem();
   }
   int16_t waitStartTimeLeft = run().session.timeLeft;
@@ -131,7 +144,7 @@ void ReadLine(const std::string& prompt, std::string& result) {
   result.clear();
   DrainModem();
   run().console.cursorShown = 1;
-  if (platform().keyboard->KeyWaiting()) platform().keyboard->TakeKey();
+  if (platform().keyboard->KeyWaiting()) TakeKeyboardKey();
   WriteColored(run().session.curFore, run().session.curBack, run().session.curBlink, prompt, 0);
   for (;;) {
     WaitForKey(run().session.lastKey, false);

@@ -52,14 +52,18 @@ void SetCallerScrollRegion() {
 }
 
 void RestoreCallerTerminal() {
-  std::string reset;
-  if (run().output.scrollRegionSet) reset += std::string(1, kEsc) + "[r" + kEsc + "[?6l";
+  if (!run().output.scrollRegionSet) return;
+  run().output.scrollRegionSet = false;
+  std::string reset = std::string(1, kEsc) + "[r" + kEsc + "[?6l";
   // In ANSI mode start-up sets the colour right after the scrolling region; a plain
   // session is never sent one.
-  if (run().output.scrollRegionSet && run().session.ansiMode == 1)
-    reset += std::string(1, kEsc) + "[0m";
-  run().output.scrollRegionSet = false;
-  if (!reset.empty()) CommSendParting(reset);
+  if (run().session.ansiMode == 1) reset += std::string(1, kEsc) + "[0m";
+  // Both resets home the cursor: it goes back to the start of the row below the last text
+  // (the local console's cursor is the caller's), where the board's next text belongs.
+  const LocalConsole& console = run().console;
+  const int row = console.cursorCol == console.winLeft ? console.cursorRow : console.cursorRow + 1;
+  reset += std::string(1, kEsc) + "[" + std::to_string(row) + ";1H";
+  CommSendParting(reset);
 }
 
 void ClearScreen() {

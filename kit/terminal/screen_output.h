@@ -16,5 +16,6 @@ void ConvertBacktickCodes(std::string& text);
 // Start-up's scrolling region (rows 1 to 24) and origin mode on the caller's terminal.
 void SetCallerScrollRegion();
 // Undoes on the caller's terminal what the door set there: the scrolling region and
-// origin mode, and the colour; each only when it was set.
+// origin mode, and the colour; each only when it was set. Then puts the cursor on the row
+// below the last text. Once only: the session's last text is then sent.
 void RestoreCallerTerminal();

@@ -16,6 +16,7 @@ class StillClock : public Clock {
  public:
   LocalTime Now() override { return {2026, 12, 22, 12, 0, 0, 0}; }
   void Sleep(int) override {}
+  void SleepUnlessHungUp(int) override {}
 };
 
 class NoWait : public InputWait {

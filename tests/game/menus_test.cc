@@ -197,7 +197,7 @@ TEST_F(QuitPromptTest, FarewellIsTheLastScreenTheCallerSees) {
   const std::string farewell =
       "\x1b[2J\x1b[H\x1b[5;1H\x1b[1;31mReturning to mundane and boring regular LORD...\r\n"
       "Have Fun!  ;)\r\n" +
-      kTerminalReset;
+      TerminalReset(7);
   ASSERT_GE(fossil.sent.size(), farewell.size());
   EXPECT_EQ(fossil.sent.substr(fossil.sent.size() - farewell.size()), farewell);
 }

@@ -103,8 +103,8 @@ struct EndCase {
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 const EndCase kEndCases[] = {
-    {"AnsiUndoesRegionOriginAndColour", 3, true, kTerminalReset},
-    {"PlainUndoesOnlyTheRegionAndOrigin", 0, true, "\x1b[r\x1b[?6l"},
+    {"AnsiUndoesRegionOriginAndColour", 3, true, TerminalReset(1)},
+    {"PlainUndoesOnlyTheRegionAndOrigin", 0, true, "\x1b[r\x1b[?6l\x1b[1;1H"},
     {"SilentTerminalWasSetNothing", 3, false, ""},
 };
 

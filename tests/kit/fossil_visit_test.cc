@@ -36,8 +36,10 @@ TEST_F(FossilVisit, DetectionMenuPurchaseAndFarewellWriteThePlayerBack) {
   ASSERT_TRUE(caller->ReadUntil(kEsc + "[21;29H"));
   Press("q", "Really quit!?");
   Press("y", "Have Fun!  ;)");
-  // The terminal is left as it was found: no scrolling region, no origin mode, no colour.
-  EXPECT_TRUE(caller->ReadUntil("Have Fun!  ;)\r\n" + kEsc + "[r" + kEsc + "[?6l" + kEsc + "[0m"))
+  // The terminal is left as it was found: no scrolling region, no origin mode, no colour,
+  // and the cursor below the farewell.
+  EXPECT_TRUE(caller->ReadUntil("Have Fun!  ;)\r\n" + kEsc + "[r" + kEsc + "[?6l" + kEsc + "[0m" +
+                                kEsc + "[7;1H"))
       << caller->received;
   EXPECT_EQ(caller->WaitExit(), 0);
 

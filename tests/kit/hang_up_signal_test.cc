@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,17 +77,18 @@ void PrintTo(const SignalCase& c, std::ostream* os) {
               "seed", c.seed);
 }
 
-class HangUpSignal : public ::testing::TestWithParam<SignalCase> {
+// The real program on a sample LORD set-up whose caller is on `kind` of session.
+class DoorProcess : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void Prepare(Kind kind) {
     lord = MakeSampleLord(dir.path());
     InfoFile info;
     info.name = TrimRight(lord.players[0].playerName);
     info.fairy = "fairy no";  // the rewrite makes it "FAIRY NO"
-    if (GetParam().kind != Kind::kLocal) {
+    if (kind != Kind::kLocal) {
       info.comPort = 1;
       info.baudRate = 38400;
-      info.driver = GetParam().kind == Kind::kFossil ? "FOSSIL" : "DIRECT";
+      info.driver = kind == Kind::kFossil ? "FOSSIL" : "DIRECT";
     }
     WriteInfoFile(lord.lordDir, lord.node, info);
     std::string players = ReadTextFile(lord.lordDir + "/PLAYER.DAT");
@@ -95,9 +98,11 @@ class HangUpSignal : public ::testing::TestWithParam<SignalCase> {
     infoBefore = ReadTextFile(lord.lordDir + "/INFO.1");
   }
 
-  // Starts the door with `in`/`out` as its standard streams; in a mount namespace of its
-  // own with `serial` bound over /dev/ttyS0 when that is given.
-  pid_t Start(int in, int out, const std::string& serial) {
+  // Starts the door with `in`/`out` as its standard streams and `environment` (NAME=value)
+  // added to its own; in a mount namespace of its own with `serial` bound over /dev/ttyS0
+  // when that is given.
+  pid_t Start(int in, int out, const std::string& serial,
+              const std::vector<std::string>& environment = {}) {
     int ready[2];
     EXPECT_EQ(pipe2(ready, O_CLOEXEC), 0);
     pid_t child = fork();
@@ -116,6 +121,7 @@ class HangUpSignal : public ::testing::TestWithParam<SignalCase> {
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
       if (chdir(lord.lordDir.c_str()) != 0) _exit(126);
+      for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
       std::string cp = "/CP" + lord.igmDir;
       execl(GORSWALD_BINARY, GORSWALD_BINARY, cp.c_str(), "/N1", static_cast<char*>(nullptr));
       _exit(127);
@@ -148,6 +154,21 @@ class HangUpSignal : public ::testing::TestWithParam<SignalCase> {
     }
   }
 
+  std::string ErrorLog() const {
+    return ReadTextFile(lord.lordDir + "/VORNIK.ERR") + ReadTextFile(lord.igmDir + "/VORNIK.ERR");
+  }
+
+  TempDir dir;
+  SampleLord lord;
+  std::string playersBefore;
+  std::string infoBefore;
+  bool started = false;
+};
+
+class HangUpSignal : public DoorProcess, public ::testing::WithParamInterface<SignalCase> {
+ protected:
+  void SetUp() override { Prepare(GetParam().kind); }
+
   void ExpectEnd(pid_t child, const std::vector<int>& lines, int moment) {
     std::vector<std::string> seen(lines.size());
     const auto end = Clock::now() + std::chrono::milliseconds(moment);
@@ -176,9 +197,12 @@ class HangUpSignal : public ::testing::TestWithParam<SignalCase> {
       ASSERT_EQ(lines14.size(), 14u);
       EXPECT_EQ(lines14[3], "FAIRY NO");
     }
-    const std::string log =
-        ReadTextFile(lord.lordDir + "/VORNIK.ERR") + ReadTextFile(lord.igmDir + "/VORNIK.ERR");
-    EXPECT_NE(log.find("Carrier Lost!!, Terminating...\r\n"), std::string::npos) << log;
+    // Saved as a lost carrier, or ended in start-up before the record was in.
+    const std::string log = ErrorLog();
+    EXPECT_NE(log.find(saved ? "Carrier Lost!!, Terminating...\r\n"
+                             : "Caller hung up during start-up!!, Terminating...\r\n"),
+              std::string::npos)
+        << log;
     EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
   }
 
@@ -189,12 +213,6 @@ class HangUpSignal : public ::testing::TestWithParam<SignalCase> {
     std::mt19937 draw(GetParam().seed);
     return std::uniform_int_distribution<int>(20, 3500)(draw);
   }
-
-  TempDir dir;
-  SampleLord lord;
-  std::string playersBefore;
-  std::string infoBefore;
-  bool started = false;
 };
 
 bool SameTerminal(const termios& a, const termios& b) {
@@ -275,6 +293,183 @@ INSTANTIATE_TEST_SUITE_P(Sessions, HangUpSignal, ::testing::ValuesIn(AllCases())
                            return KindName(info.param.kind) + "_" +
                                   sigabbrev_np(info.param.signal) + "_" +
                                   std::to_string(info.param.seed);
+                         });
+
+// Start-up held where it waits when the signal comes, each of the three signals: with a
+// slow disk at INFO.1 (its open held 1.5 s, through the signal), in the banner's second, at
+// INFO.1 refused as another node's (the trap's wait between tries), and at the ANSI
+// question the caller leaves unanswered. Before the record is in, the door ends once the
+// step returns (a wait of start-up at once) with nothing of LORD's written; at the question
+// the record is in, and it is saved. Either way within a second of FatalExit's message.
+enum class Hold { kSlowOpen, kBanner, kBusyFile, kAnsiQuestion };
+
+struct HoldCase {
+  Hold hold;
+  int signal;
+};
+
+std::string HoldName(Hold hold) {
+  switch (hold) {
+    case Hold::kSlowOpen:
+      return "SlowOpen";
+    case Hold::kBanner:
+      return "Banner";
+    case Hold::kBusyFile:
+      return "BusyFile";
+    case Hold::kAnsiQuestion:
+      return "AnsiQuestion";
+  }
+  return "";
+}
+
+void PrintTo(const HoldCase& c, std::ostream* os) {
+  PrintFields(os, "hold", HoldName(c.hold), "signal", std::string("SIG") + sigabbrev_np(c.signal));
+}
+
+constexpr int kSlowOpenMs = 1500;
+
+// Each file of LORD's directory, its bytes and when it was last written; the door's own
+// log left out.
+std::map<std::string, std::pair<std::string, int64_t>> LordFiles(const std::string& lordDir) {
+  std::map<std::string, std::pair<std::string, int64_t>> files;
+  for (const auto& entry : fs::directory_iterator(lordDir)) {
+    const std::string name = entry.path().filename();
+    if (name == "VORNIK.ERR") continue;
+    struct stat info {};
+    stat(entry.path().c_str(), &info);
+    files[name] = {ReadTextFile(entry.path()),
+                   info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+  }
+  return files;
+}
+
+class StartupHold : public DoorProcess, public ::testing::WithParamInterface<HoldCase> {
+ protected:
+  void SetUp() override { Prepare(Kind::kFossil); }
+
+  // Reads the shim's report of the door's openings until a line ends in `file`.
+  bool ReportedOpen(const std::string& file, double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+      ReadReport();
+      for (size_t at = report.find(file + "\n"); at != std::string::npos;
+           at = report.find(file + "\n", at + 1)) {
+        if (at + file.size() + 1 > reportSeen) {
+          reportSeen = at + file.size() + 1;
+          return true;
+        }
+      }
+      std::string seen;
+      Drain(caller, &seen);
+      usleep(2000);
+    }
+    return false;
+  }
+
+  void ReadReport() {
+    char buffer[4096];
+    for (ssize_t got; (got = read(reportFd, buffer, sizeof buffer)) > 0;)
+      report.append(buffer, got);
+  }
+
+  // Until the caller is asked the ANSI question; nothing is answered.
+  bool Asked(double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    std::string seen;
+    char buffer[4096];
+    while (Clock::now() < end && seen.find("\x1b[6n") == std::string::npos) {
+      pollfd ready = {caller, POLLIN, 0};
+      if (poll(&ready, 1, 10) > 0) {
+        ssize_t got = read(caller, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        seen.append(buffer, got);
+      }
+    }
+    return seen.find("\x1b[6n") != std::string::npos;
+  }
+
+  int caller = -1;
+  int reportFd = -1;
+  std::string report;
+  size_t reportSeen = 0;
+};
+
+TEST_P(StartupHold, EndsPromptlyWritingNothingBeforeTheRecordIsIn) {
+  const HoldCase& c = GetParam();
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  caller = ends[0];
+  int pipeEnds[2];
+  ASSERT_EQ(pipe2(pipeEnds, O_NONBLOCK), 0);  // the write end is the door's
+  fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
+  reportFd = pipeEnds[0];
+  std::vector<std::string> environment = {"LD_PRELOAD=" OPEN_SHIM_LIBRARY,
+                                          "GORS_SHIM_REPORT_FD=" + std::to_string(pipeEnds[1]),
+                                          "GORS_SHIM_FILE=/INFO.1"};
+  if (c.hold == Hold::kSlowOpen) {
+    environment.push_back("GORS_SHIM_HOLD_MS=" + std::to_string(kSlowOpenMs));
+  }
+  if (c.hold == Hold::kBusyFile) environment.push_back("GORS_SHIM_REFUSE=1");
+  const auto before = LordFiles(lord.lordDir);
+
+  const pid_t child = Start(ends[1], ends[1], "", environment);
+  close(ends[1]);
+  close(pipeEnds[1]);
+  // The moment: the open under way, 50 ms into the banner's second, 200 ms into the wait
+  // after the first refusal, the question asked.
+  double limit = 1.5;  // seconds from the signal to the end
+  switch (c.hold) {
+    case Hold::kSlowOpen:
+      ASSERT_TRUE(ReportedOpen("/INFO.1", 10));
+      limit += kSlowOpenMs / 1000.0;
+      break;
+    case Hold::kBanner:
+      usleep(50000);
+      break;
+    case Hold::kBusyFile:
+      ASSERT_TRUE(ReportedOpen("/INFO.1", 10));
+      usleep(200000);
+      break;
+    case Hold::kAnsiQuestion:
+      ASSERT_TRUE(Asked(10));
+      break;
+  }
+  const auto signalled = Clock::now();
+  ASSERT_EQ(kill(child, c.signal), 0);
+  EXPECT_EQ(WaitExit(child, {caller}, 10.0), 0);
+  const double took = std::chrono::duration<double>(Clock::now() - signalled).count();
+  EXPECT_LT(took, limit) << "ended " << took << " s after the signal";
+  ReadReport();
+  close(caller);
+  close(reportFd);
+
+  const std::string log = ErrorLog();
+  const auto after = LordFiles(lord.lordDir);
+  if (c.hold == Hold::kAnsiQuestion) {
+    EXPECT_NE(after.at("PLAYER.DAT"), before.at("PLAYER.DAT")) << "not saved";
+    EXPECT_EQ(ReadLines(lord.lordDir + "/INFO.1").at(3), "FAIRY NO") << "INFO.1 not rewritten";
+    EXPECT_NE(log.find("Carrier Lost!!, Terminating...\r\n"), std::string::npos) << log;
+    return;
+  }
+  EXPECT_EQ(after, before) << "something of LORD's was written";
+  EXPECT_NE(log.find("Caller hung up during start-up!!, Terminating...\r\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("File access error"), std::string::npos) << log;
+  // Nothing of the step after the held one was done.
+  EXPECT_EQ(report.find("NODE1.DAT"), std::string::npos) << report;
+}
+
+std::vector<HoldCase> HoldCases() {
+  std::vector<HoldCase> cases;
+  for (Hold hold : {Hold::kSlowOpen, Hold::kBanner, Hold::kBusyFile, Hold::kAnsiQuestion}) {
+    for (int signal : {SIGHUP, SIGTERM, SIGINT}) cases.push_back({hold, signal});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StartupHold, ::testing::ValuesIn(HoldCases()),
+                         [](const auto& info) {
+                           return HoldName(info.param.hold) + "_" + sigabbrev_np(info.param.signal);
                          });
 
 // Started with a standard stream closed, a FOSSIL session has no connection to talk to:

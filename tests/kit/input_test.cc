@@ -247,10 +247,10 @@ TEST_F(InputTest, F3ReturnsToLordAfterTwoSecondsWithThePlayerSaved) {
   }));
   EXPECT_EQ(clock.slept - sleptBefore, 2000);
   const std::string message = "The SysOp is Returning you to LORD!!\r\n";
+  const std::string ending = message + TerminalReset(2);
   const std::string sent = fossil.sent;
-  ASSERT_GE(sent.size(), message.size() + kTerminalReset.size());
-  EXPECT_EQ(sent.substr(sent.size() - message.size() - kTerminalReset.size()),
-            message + kTerminalReset);
+  ASSERT_GE(sent.size(), ending.size());
+  EXPECT_EQ(sent.substr(sent.size() - ending.size()), ending);
   EXPECT_NE(sent.find("\x1b[2J\x1b[H\x1b[1;37m" + message), std::string::npos);
   EXPECT_EQ(SavedPlayer().gold, 4321);
   EXPECT_EQ(InfoTimeLeft(), "45");

@@ -206,7 +206,7 @@ TEST_F(TimeStatusTest, TimeExpiredIsShownToTheCallerInGreen) {
     ReadKey(key);
   }));
   const std::string tail =
-      "\x1b[2J\x1b[H\x1b[0;32mTime expired! Terminating ...\r\n" + kTerminalReset;
+      "\x1b[2J\x1b[H\x1b[0;32mTime expired! Terminating ...\r\n" + TerminalReset(2);
   ASSERT_GE(fossil.sent.size(), tail.size());
   EXPECT_EQ(fossil.sent.substr(fossil.sent.size() - tail.size()), tail);
 }
@@ -260,7 +260,7 @@ TEST_P(KeyboardTimeOutTest, EndsAtTheThirdMinuteChange) {
   EXPECT_EQ(InfoTimeLeft(), c.writtenBack);
   EXPECT_EQ(SavedPlayer().gold, 8765);
   const std::string tail =
-      "\x1b[2J\x1b[H\x1b[0;32mKeyBoard TimeOut! Terminating ...\r\n" + kTerminalReset;
+      "\x1b[2J\x1b[H\x1b[0;32mKeyBoard TimeOut! Terminating ...\r\n" + TerminalReset(2);
   ASSERT_GE(fossil.sent.size(), tail.size());
   EXPECT_EQ(fossil.sent.substr(fossil.sent.size() - tail.size()), tail);
 }

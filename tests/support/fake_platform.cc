@@ -1,5 +1,7 @@
 #include "tests/support/fake_platform.h"
 
+#include "platform/hang_up.h"
+
 namespace {
 
 constexpr int64_t kDayMs = 86400000;
@@ -27,6 +29,18 @@ void CivilFromDays(int64_t z, int* y, int* m, int* d) {
 }
 
 }  // namespace
+
+void FakeClock::SleepUnlessHungUp(int milliseconds) {
+  if (HangUpSignalled()) return;
+  int64_t span = milliseconds;
+  const bool signalled = hangUpAtSlept >= 0 && slept + span >= hangUpAtSlept;
+  if (signalled) span = hangUpAtSlept - slept;
+  slept += span;
+  Advance(span);
+  if (!signalled) return;
+  hangUpAtSlept = -1;
+  NoteHangUp();
+}
 
 LocalTime FakeClock::Now() {
   LocalTime t;

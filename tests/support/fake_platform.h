@@ -12,7 +12,8 @@
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
 
-// A virtual clock: sleeping advances it.
+// A virtual clock: sleeping advances it (SleepUnlessHungUp only as far as a hang-up signal
+// lets it).
 class FakeClock : public Clock {
  public:
   LocalTime Now() override;
@@ -20,9 +21,13 @@ class FakeClock : public Clock {
     slept += milliseconds;
     Advance(milliseconds);
   }
+  void SleepUnlessHungUp(int milliseconds) override;
   void Set(int year, int month, int day, int hour, int minute, int second, int millisecond = 0);
   void Advance(int64_t milliseconds);
   int64_t slept = 0;  // milliseconds spent in Sleep
+  // When not -1: a hang-up signal arrives once `slept` reaches this, in the middle of a
+  // SleepUnlessHungUp under way then.
+  int64_t hangUpAtSlept = -1;
 
  private:
   int64_t epochMs_ = 0;  // milliseconds since 2000-01-01 00:00 local

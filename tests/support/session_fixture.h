@@ -14,8 +14,10 @@
 #include "tests/support/fake_platform.h"
 
 // What an ANSI session whose terminal answered sends last: its scrolling region, origin
-// mode and colour undone.
-inline const std::string kTerminalReset = "\x1b[r\x1b[?6l\x1b[0m";
+// mode and colour undone, and the cursor back at the start of `row`, below the last text.
+inline std::string TerminalReset(int row) {
+  return "\x1b[r\x1b[?6l\x1b[0m\x1b[" + std::to_string(row) + ";1H";
+}
 
 // A sysop's function key, F1 to F10, as the keyboard gives it: 0 and the scan code.
 std::string FKey(int number);
