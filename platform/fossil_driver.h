@@ -14,6 +14,7 @@ constexpr uint8_t kDeinitialize = 0x05;
 constexpr uint8_t kSetDtr = 0x06;
 constexpr uint8_t kFlushOutput = 0x08;
 constexpr uint8_t kFlowControl = 0x0F;
+constexpr uint8_t kWriteBlock = 0x19;
 
 constexpr uint16_t kSignature = 0x1954;      // what 04h answers when a driver is present
 constexpr uint16_t kReceiveReady = 0x0100;   // status: AH bit 0, a character is waiting
@@ -24,6 +25,10 @@ class FossilDriver {
  public:
   virtual ~FossilDriver() = default;
   virtual uint16_t Call(uint8_t function, uint8_t argument, uint16_t port) = 0;
+  // 19h, the block transmit: `count` bytes handed over in one call (ES:DI and CX under
+  // DOS). Answers how many the driver took: fewer when it has no room, or once the carrier
+  // is gone.
+  virtual uint16_t WriteBlock(const char* bytes, uint16_t count, uint16_t port) = 0;
   // A descriptor that becomes readable when the caller sends something, or -1.
   virtual int WaitFd() const = 0;
 };

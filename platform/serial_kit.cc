@@ -6,9 +6,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <utility>
 
@@ -152,7 +154,7 @@ struct SerialKit::State {
   int OpenDirect(int16_t port, int16_t dataBits, int16_t parity, int32_t speed, int16_t handshake);
   bool DirectCarrier();
   void DirectFill();
-  bool DirectWrite(const std::string& text);
+  bool DirectWrite(std::string_view text);
   void DirectClose();
 };
 
@@ -189,7 +191,7 @@ void SerialKit::State::DirectFill() {
 
 // Writes the whole text, waiting for room; false when the line went away first, or when
 // it took nothing for as long as the keyboard time-out.
-bool SerialKit::State::DirectWrite(const std::string& text) {
+bool SerialKit::State::DirectWrite(std::string_view text) {
   size_t done = 0;
   auto stalledSince = std::chrono::steady_clock::time_point::max();
   while (done < text.size()) {
@@ -298,22 +300,25 @@ int SerialKit::OpenComm(int16_t port, int16_t& portStatus, int16_t dataBits, int
 
 void SerialKit::CommCarrierWatch(int16_t mode) { state_->watch = mode; }
 
-void SerialKit::CommSendString(const std::string& text) {
+void SerialKit::CommSendString(std::string_view text) {
   State& s = *state_;
   if (s.mode == Mode::kFossil) {
-    // The carrier is asked for once; after that the status each transmit answers with
-    // tells, so a redrawn screen costs no status call per character.
+    // The carrier is asked for once, and again only when the driver takes less of a block
+    // than it was given. The driver holds what it took until the door waits (FlushOutput).
     const bool watched = s.watch == kWatchCarrier;
-    uint16_t status = watched ? s.Fossil(fossil::kStatus) : fossil::kCarrierDetect;
-    for (char c : text) {
-      if (watched && !(status & fossil::kCarrierDetect)) {
-        s.carrierLost = true;
+    if (watched && !(s.Fossil(fossil::kStatus) & fossil::kCarrierDetect)) {
+      s.carrierLost = true;
+      return;
+    }
+    for (size_t done = 0; done < text.size();) {
+      const auto count = static_cast<uint16_t>(std::min<size_t>(text.size() - done, UINT16_MAX));
+      const uint16_t taken = s.driver->WriteBlock(text.data() + done, count, s.driverPort);
+      done += taken;
+      if (taken < count && !(s.Fossil(fossil::kStatus) & fossil::kCarrierDetect)) {
+        if (watched) s.carrierLost = true;
         return;
       }
-      status = s.Fossil(fossil::kTransmit, static_cast<uint8_t>(c));
     }
-    // The driver holds what it was given until the door waits (FlushOutput).
-    if (watched && !(status & fossil::kCarrierDetect)) s.carrierLost = true;
   } else if (s.mode == Mode::kDirect) {
     if (!s.DirectWrite(text) && s.watch == kWatchCarrier) s.carrierLost = true;
   }

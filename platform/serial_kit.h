@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // The serial-port kit's seven operations, in front of a FOSSIL driver (the connection on
 // the standard streams, through Platform::fossil) or a serial device driven directly.
@@ -26,7 +27,7 @@ class SerialKit {
   int OpenComm(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity, int32_t speed,
                int16_t handshake, int16_t fossil);
   void CommCarrierWatch(int16_t mode);
-  void CommSendString(const std::string& text);
+  void CommSendString(std::string_view text);
   int16_t CommCharsWaiting();
   int16_t CommReadChar();
   void CommSetDTR(int16_t state);

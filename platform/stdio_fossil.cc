@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <string>
@@ -147,6 +148,7 @@ struct StdioFossil::State {
   uint16_t Status();
   uint16_t Receive();
   void Transmit(uint8_t character);
+  uint16_t TransmitBlock(const char* bytes, uint16_t count);
   void Flush();
   void HangUp();
   void Lose();
@@ -361,6 +363,18 @@ void StdioFossil::State::Transmit(uint8_t character) {
   if (output.size() >= kOutputLimit) Flush();
 }
 
+// The block as the bytes one by one would go: a 255 doubled, the buffer written out when full.
+uint16_t StdioFossil::State::TransmitBlock(const char* bytes, uint16_t count) {
+  if (!Carrier()) return 0;
+  if (telnet != nullptr && std::memchr(bytes, kIac, count) != nullptr) {
+    telnet_send(telnet, bytes, count);
+  } else {
+    output.append(bytes, count);
+  }
+  if (output.size() >= kOutputLimit) Flush();
+  return Carrier() ? count : 0;
+}
+
 ssize_t StdioFossil::State::WriteSome(const char* bytes, size_t size) {
   if (outSocket) return send(out, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
   return write(outNonBlocking >= 0 ? outNonBlocking : out, bytes, size);
@@ -447,6 +461,10 @@ uint16_t StdioFossil::Call(uint8_t function, uint8_t argument, uint16_t) {
     default:
       return 0;
   }
+}
+
+uint16_t StdioFossil::WriteBlock(const char* bytes, uint16_t count, uint16_t) {
+  return state_->active ? state_->TransmitBlock(bytes, count) : 0;
 }
 
 void StdioFossil::SetTransparent() { state_->transparent = true; }

@@ -24,6 +24,7 @@ class StdioFossil : public FossilDriver {
   StdioFossil& operator=(const StdioFossil&) = delete;
 
   uint16_t Call(uint8_t function, uint8_t argument, uint16_t port) override;
+  uint16_t WriteBlock(const char* bytes, uint16_t count, uint16_t port) override;
   // Readable when the caller sends something or the connection ends.
   int WaitFd() const override;
   // The streams carry the caller's bytes as they are, a socket too: no telnet (the DOS

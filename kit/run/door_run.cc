@@ -3,20 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+DoorRun* run_binding::bound = nullptr;
 
-DoorRun* current = nullptr;
-
-}  // namespace
-
-DoorRun& run() {
-  if (current == nullptr) {
-    std::fputs("gorswald: the kit was used outside a run\n", stderr);
-    std::abort();
-  }
-  return *current;
+void run_binding::NoRun() {
+  std::fputs("gorswald: the kit was used outside a run\n", stderr);
+  std::abort();
 }
 
-RunScope::RunScope(DoorRun& run) : previous_(current) { current = &run; }
+RunScope::RunScope(DoorRun& run) : previous_(run_binding::bound) { run_binding::bound = &run; }
 
-RunScope::~RunScope() { current = previous_; }
+RunScope::~RunScope() { run_binding::bound = previous_; }

@@ -66,9 +66,19 @@ struct DoorRun {
   std::unique_ptr<RunPart> above;
 };
 
+namespace run_binding {
+// The run the innermost RunScope bound; none outside every scope.
+extern DoorRun* bound;
+[[noreturn]] void NoRun();
+}  // namespace run_binding
+
 // The run under way: the one bound by the innermost RunScope. There is always one while
-// the kit runs; reaching for none is a fault of the program and ends it.
-DoorRun& run();
+// the kit runs; reaching for none is a fault of the program and ends it. Inline: the kit
+// reaches for it at every character it renders.
+inline DoorRun& run() {
+  if (run_binding::bound == nullptr) run_binding::NoRun();
+  return *run_binding::bound;
+}
 
 // Binds run() to a run for its lifetime.
 class RunScope {

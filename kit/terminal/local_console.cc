@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string_view>
 
 #include "kit/run/door_run.h"
 #include "kit/run/door_session.h"
@@ -21,9 +23,11 @@ constexpr int kDigitLimit = 199;
 
 VideoMemory& Video() { return platform().video; }
 
-int CellOffset(int row, int column) {
-  return run().console.pageOffset + (row - 1) * run().console.rowBytes + 2 * (column - 1);
+int CellOffset(const LocalConsole& console, int row, int column) {
+  return console.pageOffset + (row - 1) * console.rowBytes + 2 * (column - 1);
 }
+
+int CellOffset(int row, int column) { return CellOffset(run().console, row, column); }
 
 // Only one page of video memory exists; a cell outside it is not written.
 bool InVideo(int offset) {
@@ -42,17 +46,38 @@ void CopyCell(int from, int to) {
   Video().cells[to + 1] = Video().cells[from + 1];
 }
 
-// Every clear of the screen comes here for each row: the cells are written directly.
-void BlankRow(int row, int fromColumn) {
-  std::array<uint8_t, VideoMemory::kPageSize>& cells = Video().cells;
-  const auto attr = static_cast<uint8_t>(run().console.localAttr);
-  for (int column = fromColumn; column <= run().console.winRight; ++column) {
-    const int offset = CellOffset(row, column);
-    if (!InVideo(offset)) continue;
-    cells[offset] = kBlank;
-    cells[offset + 1] = attr;
-  }
+// The cells from `offset` on, `count` of them, when all are in video memory; else null.
+uint8_t* CellsAt(int offset, int count) {
+  if (count <= 0 || !InVideo(offset) || !InVideo(offset + 2 * (count - 1))) return nullptr;
+  return Video().cells.data() + offset;
 }
+
+// A row of blank cells in the console's colour, as wide as a row can be.
+using BlankCells = std::array<uint8_t, 2 * 256>;
+
+BlankCells MakeBlankCells() {
+  BlankCells blank;
+  const auto attr = static_cast<uint8_t>(run().console.localAttr);
+  for (size_t i = 0; i < blank.size(); i += 2) {
+    blank[i] = kBlank;
+    blank[i + 1] = attr;
+  }
+  return blank;
+}
+
+// Every clear of the screen comes here for each row: the cells are written directly.
+void BlankRow(int row, int fromColumn, const BlankCells& blank) {
+  const LocalConsole& console = run().console;
+  const int offset = CellOffset(console, row, fromColumn);
+  const int count = std::min<int>(console.winRight - fromColumn + 1, blank.size() / 2);
+  if (uint8_t* cells = CellsAt(offset, count)) {
+    std::memcpy(cells, blank.data(), 2 * static_cast<size_t>(count));
+    return;
+  }
+  for (int i = 0; i < count; ++i) PutCell(offset + 2 * i, blank[2 * i], blank[2 * i + 1]);
+}
+
+void BlankRow(int row, int fromColumn) { BlankRow(row, fromColumn, MakeBlankCells()); }
 
 // The cursor is shown or hidden, and the CRT controller's cursor follows the cell at
 // `offset`: its registers are written through the port start-up chose, which moves nothing
@@ -78,6 +103,51 @@ void NextRow() {
     run().console.cursorRow = run().console.winBottom;
     LocalScroll();
   }
+}
+
+// Characters that TextChar stores as they are, at the cursor.
+bool Visible(uint8_t c) {
+  switch (c) {
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
+    case 27:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// As many visible characters of `text` from `at` as stay left of the window's last column
+// (where the cursor would wrap), stored in one go; how many that was.
+size_t StoreVisibleRun(std::string_view text, size_t at) {
+  LocalConsole& console = run().console;
+  const size_t room =
+      console.winRight > console.cursorCol ? console.winRight - console.cursorCol : 0;
+  const size_t end = at + std::min(room, text.size() - at);
+  size_t next = at;
+  while (next < end && Visible(static_cast<uint8_t>(text[next]))) ++next;
+  if (next == at) return 0;
+  const auto attr = static_cast<uint8_t>(console.localAttr);
+  const auto count = static_cast<int>(next - at);
+  int offset = console.screenOffset;
+  if (uint8_t* cell = CellsAt(offset, count)) {
+    for (size_t i = at; i < next; ++i, cell += 2) {
+      cell[0] = static_cast<uint8_t>(text[i]);
+      cell[1] = attr;
+    }
+    offset += 2 * count;
+  } else {
+    for (size_t i = at; i < next; ++i, offset += 2)
+      PutCell(offset, static_cast<uint8_t>(text[i]), attr);
+  }
+  console.screenOffset = static_cast<int16_t>(offset);
+  console.cursorCol = static_cast<int16_t>(console.cursorCol + (next - at));
+  ShowHardwareCursor(offset);
+  return next - at;
 }
 
 void StoreVisible(uint8_t c) {
@@ -286,8 +356,16 @@ void SetLocalWindow(int16_t page, int16_t left, int16_t top, int16_t right, int1
   PlaceLocalCursor();
 }
 
-void LocalEcho(const std::string& text) {
-  for (char c : text) LocalPutChar(static_cast<uint8_t>(c));
+// Text between sequences is stored a run at a time, with what each character would do.
+void LocalEcho(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t stored = run().console.ansiState == kText ? StoreVisibleRun(text, at) : 0;
+    if (stored > 0) {
+      at += stored;
+      continue;
+    }
+    LocalPutChar(static_cast<uint8_t>(text[at++]));
+  }
 }
 
 void LocalPutChar(uint8_t c) {
@@ -314,8 +392,9 @@ void PlaceLocalCursor() {
 }
 
 void LocalClear() {
+  const BlankCells blank = MakeBlankCells();
   for (int row = run().console.winTop; row <= run().console.winBottom; ++row)
-    BlankRow(row, run().console.winLeft);
+    BlankRow(row, run().console.winLeft, blank);
   run().console.cursorRow = run().console.winTop;
   run().console.cursorCol = run().console.winLeft;
   PlaceLocalCursor();

@@ -1,5 +1,7 @@
 #include "kit/terminal/screen_output.h"
 
+#include <charconv>
+
 #include "kit/run/door_run.h"
 #include "kit/run/door_session.h"
 #include "kit/terminal/local_console.h"
@@ -12,7 +14,7 @@ constexpr char kEsc = 27;
 constexpr int kAnsiDigit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // To write a text: the local console first, then the caller.
-void Write(const std::string& text) {
+void Write(std::string_view text) {
   LocalEcho(text);
   CommSendString(text);
 }
@@ -46,8 +48,8 @@ int BacktickColor(char code) {
 }  // namespace
 
 void SetCallerScrollRegion() {
-  CommSendString(std::string(1, kEsc) + "[1;24r");
-  CommSendString(std::string(1, kEsc) + "[?6h");
+  CommSendString("\x1b[1;24r");
+  CommSendString("\x1b[?6h");
   run().output.scrollRegionSet = true;
 }
 
@@ -69,16 +71,20 @@ void RestoreCallerTerminal() {
 void ClearScreen() {
   LocalClear();
   // ANSI-BBS terminals home the cursor on ESC[2J; xterm-like ones need ESC[H as well.
-  CommSendString(run().session.ansiMode == 1 ? std::string(1, kEsc) + "[2J" + kEsc + "[H"
-                                             : std::string(1, '\f'));
+  CommSendString(run().session.ansiMode == 1 ? "\x1b[2J\x1b[H" : "\f");
 }
 
 // The local console moves its own cursor as it takes the sequence in.
 void MoveCursor(int16_t row, int16_t column) {
-  std::string move =
-      std::string(1, kEsc) + "[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-  CommSendString(move);
-  LocalEcho(move);
+  // Six characters hold any 16-bit number.
+  char move[16] = "\x1b[";
+  char* end = std::to_chars(move + 2, move + 8, row).ptr;
+  *end++ = ';';
+  end = std::to_chars(end, end + 6, column).ptr;
+  *end++ = 'H';
+  const std::string_view sequence(move, static_cast<size_t>(end - move));
+  CommSendString(sequence);
+  LocalEcho(sequence);
 }
 
 void SetColor(int16_t fore, int16_t back, int16_t blink) {
@@ -108,58 +114,59 @@ std::string AnsiColor(int16_t fore, int16_t back, int16_t blink) {
   return sequence;
 }
 
-void WriteColored(int16_t fore, int16_t back, int16_t blink, const std::string& text,
+// What a line needs after `text` to end it with CR LF.
+std::string_view LineEnd(std::string_view text) {
+  if (text.empty()) return " \r\n";
+  if (text.ends_with("\r\n")) return "";
+  if (text.back() == '\r') return "\n";
+  if (text.back() == '\n') return "\r";
+  return "\r\n";
+}
+
+void WriteColored(int16_t fore, int16_t back, int16_t blink, std::string_view text,
                   int16_t newline) {
   bool keep = fore == 0 && back == 0 && blink == 0;
   if (!keep && !SameAsCurrent(fore, back, blink)) SetColor(fore, back, blink);
-  std::string out = text;
-  if (text == "\b") {
-    out = "\b \b";
-  } else if (newline == 1) {
-    if (text.empty()) {
-      out = " \r\n";
-    } else if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) {
-    } else if (text.back() == '\r') {
-      out += '\n';
-    } else if (text.back() == '\n') {
-      out += '\r';
-    } else {
-      out += "\r\n";
-    }
-  }
-  Write(out);
+  if (text == "\b") return Write("\b \b");
+  const std::string_view end = newline == 1 ? LineEnd(text) : "";
+  if (end.empty()) return Write(text);
+  // One text to both screens, as the line is one.
+  std::string line;
+  line.reserve(text.size() + end.size());
+  line.append(text).append(end);
+  Write(line);
 }
 
 // A piece of a piped text; LORD's backtick codes in it (a coloured name) show in their own
 // colours and then return to the piece's.
-void WritePipedPiece(const std::string& piece) {
-  if (piece.find('`') == std::string::npos) return Write(piece);
-  std::string converted = piece;
+void WritePipedPiece(std::string_view piece) {
+  if (piece.find('`') == std::string_view::npos) return Write(piece);
+  std::string converted(piece);
   ConvertBacktickCodes(converted);
   Write(converted);
 }
 
-void WritePiped(const std::string& text, int16_t newline) {
+void WritePiped(std::string_view text, int16_t newline) {
   const int16_t fore = run().session.curFore, back = run().session.curBack,
                 blink = run().session.curBlink;
   const size_t firstBar = text.find('|');
-  if (firstBar == std::string::npos && text.find('`') != std::string::npos) {
+  if (firstBar == std::string_view::npos && text.find('`') != std::string_view::npos) {
     WritePipedPiece(text);
   } else {
     size_t bar = firstBar;
-    if (bar == std::string::npos) {
+    if (bar == std::string_view::npos) {
       Write(text);
     } else {
       if (bar > 0) WritePipedPiece(text.substr(0, bar));
-      while (bar != std::string::npos) {
+      while (bar != std::string_view::npos) {
         size_t close = text.find('|', bar + 1);
         // A bar without its partner within three characters ends the text.
-        if (close == std::string::npos || close - bar > 3) break;
-        int64_t code = ReadNumber(text.substr(bar + 1, close - bar - 1));
+        if (close == std::string_view::npos || close - bar > 3) break;
+        int64_t code = ReadNumber(std::string(text.substr(bar + 1, close - bar - 1)));
         if (code >= 0 && code <= 15) SetColor(static_cast<int16_t>(code), 0, 0);
         size_t next = text.find('|', close + 1);
-        std::string piece = text.substr(
-            close + 1, next == std::string::npos ? std::string::npos : next - close - 1);
+        std::string_view piece = text.substr(
+            close + 1, next == std::string_view::npos ? std::string_view::npos : next - close - 1);
         if (!piece.empty()) WritePipedPiece(piece);
         bar = next;
       }

@@ -63,7 +63,7 @@ void CommCarrierWatch(int16_t mode) {
   if (Serial() != nullptr) Serial()->CommCarrierWatch(mode);
 }
 
-void CommSendString(const std::string& text) {
+void CommSendString(std::string_view text) {
   if (Serial() == nullptr) return;
   Serial()->CommSendString(text);
   AfterOperation();
@@ -82,7 +82,7 @@ void CommSetDTR(int16_t state) {
   if (Serial() != nullptr) Serial()->CommSetDTR(state);
 }
 
-void CommSendParting(const std::string& text) {
+void CommSendParting(std::string_view text) {
   run().carrierHandlerArmed = false;
   if (Serial() != nullptr) Serial()->CommSendString(text);
 }

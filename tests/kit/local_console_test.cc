@@ -55,6 +55,19 @@ class LocalConsoleTest : public ::testing::Test {
           << "row " << row << " column " << column + i;
   }
 
+  // The video memory, its cursor and the console's state are as `video` and `console`.
+  static void ExpectSameConsole(const VideoMemory& video, const LocalConsole& console) {
+    EXPECT_EQ(Video().cells, video.cells);
+    EXPECT_EQ(Video().cursorCell, video.cursorCell);
+    EXPECT_EQ(Video().cursorShown, video.cursorShown);
+    const LocalConsole& now = run().console;
+    EXPECT_EQ(now.cursorRow, console.cursorRow);
+    EXPECT_EQ(now.cursorCol, console.cursorCol);
+    EXPECT_EQ(now.screenOffset, console.screenOffset);
+    EXPECT_EQ(now.localAttr, console.localAttr);
+    EXPECT_EQ(now.ansiState, console.ansiState);
+  }
+
   RecordingSpeaker speaker_;
 
  private:
@@ -169,7 +182,46 @@ TEST_P(EchoTableTest, SplitInputRendersTheSame) {
   }
 }
 
+// A text echoed whole, its plain runs stored at once, leaves what its bytes one by one leave.
+TEST_P(EchoTableTest, WholeRendersAsByteByByte) {
+  const EchoCase& c = GetParam();
+  for (uint8_t byte : c.input) LocalPutChar(byte);
+  const VideoMemory single = Video();
+  const LocalConsole singleConsole = run().console;
+  Reset();
+  LocalEcho(c.input);
+  ExpectSameConsole(single, singleConsole);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sequences, EchoTableTest, ::testing::ValuesIn(kEchoCases), ByName());
+
+TEST_F(LocalConsoleTest, RandomTextsRenderAsByteByByte) {
+  const std::string interesting = "\x1b[;0123456789HJKmsu\a\b\t\n\r\f";
+  std::mt19937 random(2026);
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    const size_t length = random() % 400;
+    for (size_t i = 0; i < length; ++i) {
+      text += random() % 4 == 0 ? interesting[random() % interesting.size()]
+                                : static_cast<char>(random() % 2 ? 'a' + random() % 26 : random());
+    }
+    const auto left = static_cast<int16_t>(1 + random() % 40);
+    const auto top = static_cast<int16_t>(1 + random() % 12);
+    Reset();
+    SetLocalWindow(-1, left, top, static_cast<int16_t>(left + random() % (81 - left)),
+                   static_cast<int16_t>(top + random() % (25 - top)));
+    run().console.cursorShown = static_cast<int16_t>(random() % 2);
+    const LocalConsole start = run().console;
+    for (uint8_t byte : text) LocalPutChar(byte);
+    const VideoMemory single = Video();
+    const LocalConsole singleConsole = run().console;
+    Reset();
+    run().console = start;
+    LocalEcho(text);
+    ExpectSameConsole(single, singleConsole);
+    if (HasFailure()) FAIL() << "round " << round << ": " << ::testing::PrintToString(text);
+  }
+}
 
 TEST_F(LocalConsoleTest, StartsWithWindowAboveStatusRow) {
   EXPECT_EQ(run().console.localAttr, 7);

@@ -357,17 +357,17 @@ TEST_F(ScreenOutputTest, PlainModeSendsNoColourButStillMovesTheCursor) {
 
 // --- The order of the two screens --------------------------------------------------------
 
-// Notes what the local screen showed when the first character reached the caller.
+// Notes what the local screen showed when the first text reached the caller.
 class WatchingFossil : public FakeFossilDriver {
  public:
-  uint16_t Call(uint8_t function, uint8_t argument, uint16_t port) override {
-    if (function == fossil::kTransmit && !watched) {
+  uint16_t WriteBlock(const char* bytes, uint16_t count, uint16_t port) override {
+    if (!watched) {
       watched = true;
       rowOne = platform().video.RowText(1);
       attr = run().console.localAttr;
       cursorOffset = run().console.screenOffset;
     }
-    return FakeFossilDriver::Call(function, argument, port);
+    return FakeFossilDriver::WriteBlock(bytes, count, port);
   }
   bool watched = false;
   std::string rowOne;

@@ -3,7 +3,7 @@
 # Constants are read-only data (constexpr), whatever their name. Allowed besides: the run's
 # own pointer, the hang-up signal's flag and wake pipe, and the installed platform.
 set(allowed
-    "^\\(anonymous namespace\\)::current$"
+    "^run_binding::bound$"
     "^\\(anonymous namespace\\)::(noted|wakeRead|wakeWrite|alsoWakes)$"
     "^platform\\(\\)::instance$")
 set(found "")

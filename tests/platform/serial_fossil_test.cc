@@ -131,30 +131,38 @@ TEST_F(SerialFossilTest, NoDriverAnswerStoresTheAnswerAndGoesNoFurther) {
   EXPECT_EQ(kit.WaitFd(), -1);
 }
 
-TEST_F(SerialFossilTest, SendsEachCharacterAndFlushesOnlyWhenTheDoorWaits) {
+TEST_F(SerialFossilTest, SendsEachTextAsOneBlockAndFlushesOnlyWhenTheDoorWaits) {
   Open(0);
   driver.calls.clear();
   kit.CommSendString(std::string("a\xff", 2));
   kit.CommSendString("b");
+  kit.CommSendString("");
   EXPECT_EQ(driver.sent, std::string("a\xff"
                                      "b",
                                      3));
   EXPECT_EQ(driver.CountCalls(fossil::kFlushOutput), 0u);
   kit.FlushOutput();
-  std::vector<Call> expected = {{fossil::kTransmit, 'a', 1},
-                                {fossil::kTransmit, 0xFF, 1},
-                                {fossil::kTransmit, 'b', 1},
-                                {fossil::kFlushOutput, 0, 1}};
+  std::vector<Call> expected = {
+      {fossil::kWriteBlock, 0, 1}, {fossil::kWriteBlock, 0, 1}, {fossil::kFlushOutput, 0, 1}};
   EXPECT_EQ(driver.calls, expected);
   EXPECT_FALSE(kit.TakeCarrierLost());
 }
 
-TEST_F(SerialFossilTest, WatchedSendAsksForTheCarrierOnceThenTrustsEachTransmit) {
+TEST_F(SerialFossilTest, WatchedSendAsksForTheCarrierOnceThenTrustsTheBlock) {
   OpenWatched();
   driver.calls.clear();
   kit.CommSendString("ab");
+  EXPECT_EQ(driver.Functions(), (std::vector<uint8_t>{fossil::kStatus, fossil::kWriteBlock}));
+}
+
+// A text longer than one block can hold goes in as many as it needs, all of it.
+TEST_F(SerialFossilTest, ALongTextGoesInBlocksOfAtMost65535) {
+  OpenWatched();
+  const std::string text(65535 + 10, 'x');
+  kit.CommSendString(text);
+  EXPECT_EQ(driver.sent, text);
   EXPECT_EQ(driver.Functions(),
-            (std::vector<uint8_t>{fossil::kStatus, fossil::kTransmit, fossil::kTransmit}));
+            (std::vector<uint8_t>{fossil::kStatus, fossil::kWriteBlock, fossil::kWriteBlock}));
 }
 
 TEST_F(SerialFossilTest, NothingOpenFlushesNothing) {

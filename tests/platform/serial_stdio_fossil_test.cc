@@ -96,6 +96,9 @@ class Driver {
     for (char c : text) Call(fossil::kTransmit, static_cast<uint8_t>(c));
     Call(fossil::kFlushOutput);
   }
+  uint16_t Block(const std::string& text) {
+    return fossil_.WriteBlock(text.data(), static_cast<uint16_t>(text.size()), 0);
+  }
   // Every character waiting now, through 03h and 02h as the serial kit reads them.
   std::string Drain() {
     std::string text;
@@ -200,29 +203,65 @@ TEST_F(StdioFossilSocketTest, ALineEndSplitAcrossReadsIsStillOneCr) {
   EXPECT_EQ(driver->Drain(), "z");
 }
 
-TEST_F(StdioFossilSocketTest, A255SentIsDoubled) {
-  driver->Send(
+// A text handed over one byte at a time (01h) or as one block (19h) goes out the same.
+struct SendWay {
+  const char* name;
+  bool block;
+};
+
+void PrintTo(const SendWay& way, std::ostream* os) { *os << way.name; }
+
+class StdioFossilSendTest : public StdioFossilSocketTest,
+                            public ::testing::WithParamInterface<SendWay> {
+ protected:
+  void Hand(const std::string& text) {
+    if (GetParam().block) {
+      EXPECT_EQ(driver->Block(text), text.size());
+      return;
+    }
+    for (char c : text) driver->Call(fossil::kTransmit, static_cast<uint8_t>(c));
+  }
+};
+
+TEST_P(StdioFossilSendTest, A255SentIsDoubled) {
+  Hand(
       "A\xff"
-      "B");
-  EXPECT_EQ(ReadExactly(caller, 4),
+      "B\xff");
+  driver->Call(fossil::kFlushOutput);
+  EXPECT_EQ(ReadExactly(caller, 6),
             "A\xff\xff"
-            "B");
+            "B\xff\xff");
 }
 
-TEST_F(StdioFossilSocketTest, OutputWaitsInTheBufferUntilFlushed) {
-  driver->Call(fossil::kTransmit, 'h');
-  driver->Call(fossil::kTransmit, 'i');
+TEST_P(StdioFossilSendTest, OutputWaitsInTheBufferUntilFlushed) {
+  Hand("hi");
   EXPECT_EQ(ReadAvailable(caller), "");
   driver->Call(fossil::kFlushOutput);
   EXPECT_EQ(ReadExactly(caller, 2), "hi");
 }
 
-TEST_F(StdioFossilSocketTest, AFullBufferGoesOutWithoutAFlush) {
-  std::string big(10000, 'z');
-  for (char c : big) driver->Call(fossil::kTransmit, static_cast<uint8_t>(c));
-  size_t arrived = ReadAvailable(caller).size();
+TEST_P(StdioFossilSendTest, AFullBufferGoesOutWithoutAFlush) {
+  Hand(std::string(3000, 'y'));
+  EXPECT_EQ(ReadAvailable(caller), "");
+  Hand(std::string(3000, 'z'));
+  const size_t arrived = ReadAvailable(caller).size();
   EXPECT_GE(arrived, 4096u);
-  EXPECT_LT(arrived, big.size());
+  // One by one, the buffer goes out each time it is full, and the rest waits.
+  if (!GetParam().block) {
+    EXPECT_LT(arrived, 6000u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StdioFossilSendTest,
+                         ::testing::Values(SendWay{"OneByOne", false}, SendWay{"AsABlock", true}),
+                         ByName());
+
+TEST_F(StdioFossilSocketTest, ABlockForACallerWhoHasGoneIsNotTaken) {
+  EXPECT_EQ(driver->Block("here"), 4);
+  close(caller);
+  caller = -1;
+  EXPECT_FALSE(driver->Carrier());
+  EXPECT_EQ(driver->Block("late"), 0);
 }
 
 bool ReceiveReady(uint16_t status) { return (status & fossil::kReceiveReady) != 0; }

@@ -60,6 +60,17 @@ uint16_t FakeFossilDriver::Call(uint8_t function, uint8_t argument, uint16_t por
   }
 }
 
+uint16_t FakeFossilDriver::WriteBlock(const char* bytes, uint16_t count, uint16_t port) {
+  calls.push_back({fossil::kWriteBlock, 0, port});
+  uint16_t taken = 0;
+  while (taken < count) {
+    const bool dropping = carrierAfterSends == 1;
+    Transmit(static_cast<uint8_t>(bytes[taken++]));
+    if (dropping) break;
+  }
+  return taken;
+}
+
 void PrintTo(const FakeFossilDriver::CallRecord& call, std::ostream* os) {
   char text[48];
   std::snprintf(text, sizeof text, "{function %02Xh, argument %02Xh, port %u}", call.function,

@@ -24,10 +24,11 @@ class FakeFossilDriver : public FossilDriver {
   bool carrier = true;       // the DCD bit of the status
   bool dtr = true;           // last state set with 06h
   int16_t flowControl = -1;  // last argument of 0Fh, -1 before
-  // When above 0: the carrier drops right after this many more characters are transmitted.
+  // When above 0: the carrier drops right after this many more characters are transmitted;
+  // a block (19h) takes no more of its bytes then.
   int carrierAfterSends = 0;
 
-  std::string sent;               // every character handed over with 01h
+  std::string sent;               // every character handed over with 01h or 19h
   std::vector<CallRecord> calls;  // every call, in order
 
   // Queues bytes from the caller for 02h.
@@ -38,6 +39,8 @@ class FakeFossilDriver : public FossilDriver {
   size_t CountCalls(uint8_t function) const;
 
   uint16_t Call(uint8_t function, uint8_t argument, uint16_t port) override;
+  // Logged as a call of 19h with argument 0.
+  uint16_t WriteBlock(const char* bytes, uint16_t count, uint16_t port) override;
   int WaitFd() const override { return -1; }
 
  private:
