@@ -4,17 +4,20 @@ side with the floor: a minimal program (DIR/door_floor) that blocks in read() an
 the whole menu in one write().
 
   1. CPU time used over an idle wait (target below 0.05 s for 30 s),
-  2. the time from a caller's key to the last byte of the redrawn menu (target: median
-     below 1 ms), Enter being the key that makes the main menu draw itself again, over a
-     socketpair and over a TCP loopback connection (target: within 3 times the floor's
-     median over TCP),
-  3. the CPU time per key (target: within 4 times the floor's),
-  4. the system calls per redraw, counted by strace attached for a number of redraws
+  2. the time from a caller's key to the last byte of the redrawn menu, Enter being the key
+     that makes the main menu draw itself again, over a socketpair (target: median below
+     1 ms) and over a TCP loopback connection (target: within 1.5 times the floor's), the
+     door and the floor taking keys in turn, in rounds, the median of the rounds' ratios,
+  3. the CPU time per key, measured the same way (target: within 4 times the floor's),
+  4. that every redraw is the same bytes, the door's first one, or with --reference DIR the
+     redraw (and the start-up screen) of the door built in DIR, an earlier build,
+  5. the system calls per redraw, counted by strace attached for a number of redraws
      (target: at most 3),
-  5. the resident memory of the session (VmRSS and its peak VmHWM, target below 8 MiB),
-  6. the time from starting the door to its main menu complete.
+  6. the resident memory of the session (VmRSS and its peak VmHWM, target below 8 MiB),
+  7. the time from starting the door to its main menu complete.
 
-Run by hand, after a build:  bench/door_bench.py [--build DIR] [--keys N] [--idle SECONDS]
+Run by hand, after a build:
+  bench/door_bench.py [--build DIR] [--keys N] [--rounds R] [--idle SECONDS] [--reference DIR]
 It makes a sample LORD set-up with lordsim in a temporary directory, writes a FOSSIL drop
 file, and starts DIR/gorswald with one end of a socketpair (then of a TCP connection) as
 its standard streams, the way a Linux BBS hands a caller down. The exit status is 0 when
@@ -43,7 +46,7 @@ TARGET_IDLE_CPU = 0.05  # seconds, for a 30-second wait
 TARGET_MEDIAN_MS = 1.0
 TARGET_MEMORY_KIB = 8 * 1024
 TARGET_SYSCALLS = 3  # per redraw
-TARGET_TCP_RATIO = 3.0  # key to screen over TCP, against the floor's median
+TARGET_TCP_RATIO = 1.5  # key to screen over TCP, against the floor's median
 TARGET_CPU_RATIO = 4.0  # CPU per key, against the floor's
 STRACE_KEYS = 50
 
@@ -206,11 +209,81 @@ def cpu_ns(pid):
         return int(f.read().split()[0])
 
 
-def timed_redraws(program, caller, keys):
-    """The key-to-screen samples, the keys dropped and the median CPU nanoseconds a key
-    cost (the median: other work on the machine makes single keys dearer)."""
-    samples, dropped, cpu = measure_redraws(caller, keys, program.pid)
-    return samples, dropped, statistics.median(cpu)
+def one_redraw(caller, pid=None):
+    """Enter, then its redraw: the milliseconds to its last byte, the CPU nanoseconds the
+    program spent on it (given its pid) and its bytes; None when it did not come."""
+    # The door drops keys typed before its key wait: let it get there first.
+    time.sleep(0.005)
+    start = len(caller.text)
+    used = cpu_ns(pid) if pid is not None else 0
+    sent = time.perf_counter_ns()
+    caller.send(b"\r")
+    arrived = caller.read_until(MENU_END, start, seconds=2.0)
+    if arrived is None:
+        return None
+    cpu = 0
+    if pid is not None:
+        # The program is back in its wait once the redraw is in; give it the moment it
+        # takes to get there.
+        time.sleep(0.001)
+        cpu = cpu_ns(pid) - used
+    end = caller.text.find(MENU_END, start) + len(MENU_END)
+    return (arrived - sent) / 1e6, cpu, bytes(caller.text[start:end])
+
+
+class Turns:
+    """What one program's redraws of a round gave: times, CPU, redraws not as expected."""
+
+    def __init__(self):
+        self.ms, self.cpu, self.wrong, self.dropped = [], [], 0, 0
+
+
+def side_by_side(programs, expected, rounds, keys):
+    """The door and the floor (program, caller) pairs, one key each in turn, `keys` keys
+    a round: for each round one Turns per program."""
+    results = []
+    for _ in range(rounds):
+        turns = [Turns() for _ in programs]
+        while min(len(t.ms) for t in turns) < keys:
+            for (program, caller), turn in zip(programs, turns):
+                got = one_redraw(caller, program.pid)
+                if got is None:
+                    turn.dropped += 1
+                    if turn.dropped > keys:
+                        sys.exit("a program stopped redrawing its menu")
+                    continue
+                ms, cpu, shown = got
+                turn.ms.append(ms)
+                turn.cpu.append(cpu)
+                turn.wrong += shown != expected
+        results.append(turns)
+    return results
+
+
+def round_table(title, results):
+    """Prints the rounds; the median over the rounds of the door's median, the ratio of
+    the medians, the ratio of the CPU medians, and the redraws not as expected."""
+    print(title)
+    print("  round  door median  floor median  ratio   door CPU/key  floor CPU/key  ratio")
+    ratios, cpu_ratios, medians, wrong = [], [], [], 0
+    for number, (door, floor) in enumerate(results, 1):
+        door_ms, floor_ms = statistics.median(door.ms), statistics.median(floor.ms)
+        door_cpu, floor_cpu = statistics.median(door.cpu), statistics.median(floor.cpu)
+        ratios.append(door_ms / floor_ms)
+        cpu_ratios.append(door_cpu / floor_cpu)
+        medians.append(door_ms)
+        wrong += door.wrong + floor.wrong
+        print(f"  {number:5}  {door_ms:8.3f} ms  {floor_ms:9.3f} ms  {ratios[-1]:5.2f}"
+              f"  {door_cpu / 1e3:9.1f} us  {floor_cpu / 1e3:10.1f} us  {cpu_ratios[-1]:5.2f}")
+    return (statistics.median(medians), statistics.median(ratios), statistics.median(cpu_ratios),
+            wrong)
+
+
+def measure_redraws(caller, keys):
+    """Redraws under strace: nothing measured, the keys only."""
+    for _ in range(keys):
+        if one_redraw(caller) is None:
+            sys.exit("the door stopped redrawing its menu")
 
 
 def syscalls_per_redraw(program, caller, keys):
@@ -243,36 +316,6 @@ def traced_by(pid):
     return 0
 
 
-def median_of(samples):
-    return statistics.median(sorted(samples))
-
-
-def measure_redraws(caller, keys, pid=None):
-    """Milliseconds from Enter to the end of each redraw, the keys the program dropped
-    and, given its pid, the CPU nanoseconds each redraw took."""
-    samples, dropped, cpu = [], 0, []
-    while len(samples) < keys:
-        # The door drops keys typed before its key wait: let it get there first.
-        time.sleep(0.005)
-        start = len(caller.text)
-        used = cpu_ns(pid) if pid is not None else 0
-        sent = time.perf_counter_ns()
-        caller.send(b"\r")
-        arrived = caller.read_until(MENU_END, start, seconds=2.0)
-        if arrived is None:
-            dropped += 1
-            if dropped > keys:
-                sys.exit("the door stopped redrawing its menu")
-            continue
-        samples.append((arrived - sent) / 1e6)
-        if pid is not None:
-            # The program is back in its wait once the redraw is in; give it the moment
-            # it takes to get there.
-            time.sleep(0.001)
-            cpu.append(cpu_ns(pid) - used)
-    return samples, dropped, cpu
-
-
 def quit_door(door, caller):
     time.sleep(0.005)
     start = len(caller.text)
@@ -287,29 +330,55 @@ def quit_door(door, caller):
         return door.wait()
 
 
+def close_floor(floor, caller):
+    caller.sock.close()
+    floor.wait(timeout=5)
+
+
 def main():
     top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(top, "build"),
                         help="directory holding gorswald, door_floor and lordsim (default: build/)")
-    parser.add_argument("--keys", type=int, default=200, help="redraws to time (200)")
+    parser.add_argument("--keys", type=int, default=200,
+                        help="redraws each program times in a round (200)")
+    parser.add_argument("--rounds", type=int, default=5, help="rounds on each connection (5)")
     parser.add_argument("--idle", type=float, default=30.0, help="idle seconds (30)")
+    parser.add_argument("--reference", help="a build directory of an earlier door whose "
+                        "start-up screen and redraw every screen must equal")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
 
     root = tempfile.mkdtemp(prefix="gb", dir="/tmp")  # short: the door keeps 31 characters
     try:
         lord_dir, igm_dir = make_sample(args.build, root)
+        expected_start = expected_redraw = None
+        if args.reference:
+            reference, reference_caller = start_door(os.path.abspath(args.reference), lord_dir,
+                                                     igm_dir)
+            reach_main_menu(reference_caller)
+            expected_start = bytes(reference_caller.text)
+            expected_redraw = redraw_bytes(reference_caller)
+            quit_door(reference, reference_caller)
+
         started = time.perf_counter_ns()
         door, caller = start_door(args.build, lord_dir, igm_dir)
         at_menu_ns = reach_main_menu(caller) - started
+        start_screen = bytes(caller.text)
         at_menu = proc_values(door.pid)
+        redraw = redraw_bytes(caller)
+        if expected_redraw is None:
+            expected_redraw = redraw
         menu_file = os.path.join(root, "menu")
         with open(menu_file, "wb") as f:
-            f.write(redraw_bytes(caller))
+            f.write(expected_redraw)
 
-        samples, dropped, door_cpu = timed_redraws(door, caller, args.keys)
         door_calls = syscalls_per_redraw(door, caller, STRACE_KEYS)
+        floor, floor_caller = start_floor(args.build, menu_file)
+        floor_calls = syscalls_per_redraw(floor, floor_caller, STRACE_KEYS)
+        pair = side_by_side([(door, caller), (floor, floor_caller)], expected_redraw, args.rounds,
+                            args.keys)
+        close_floor(floor, floor_caller)
 
         time.sleep(0.5)
         before = proc_values(door.pid)
@@ -321,17 +390,11 @@ def main():
 
         door, caller = start_door(args.build, lord_dir, igm_dir, tcp=True)
         reach_main_menu(caller)
-        tcp_samples, tcp_dropped, tcp_cpu = timed_redraws(door, caller, args.keys)
+        floor, floor_caller = start_floor(args.build, menu_file, tcp=True)
+        tcp = side_by_side([(door, caller), (floor, floor_caller)], expected_redraw, args.rounds,
+                           args.keys)
+        close_floor(floor, floor_caller)
         tcp_code = quit_door(door, caller)
-
-        floor_results = {}
-        for tcp in (False, True):
-            floor, floor_caller = start_floor(args.build, menu_file, tcp)
-            floor_samples, _, floor_cpu = timed_redraws(floor, floor_caller, args.keys)
-            floor_calls = syscalls_per_redraw(floor, floor_caller, STRACE_KEYS) if not tcp else None
-            floor_caller.sock.close()
-            floor.wait(timeout=5)
-            floor_results[tcp] = (floor_samples, floor_cpu, floor_calls)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
@@ -339,16 +402,9 @@ def main():
     idle_ns = None
     if after["cpu_ns"] is not None and before["cpu_ns"] is not None:
         idle_ns = after["cpu_ns"] - before["cpu_ns"]
-    samples.sort()
-    median = statistics.median(samples)
-    p90 = samples[int(len(samples) * 0.9) - 1]
-    p99 = samples[max(int(len(samples) * 0.99) - 1, 0)]
     target_idle = TARGET_IDLE_CPU * args.idle / 30.0
-    floor_pair, floor_pair_cpu, floor_calls = floor_results[False]
-    floor_tcp, floor_tcp_cpu, _ = floor_results[True]
-    tcp_median = median_of(tcp_samples)
-    floor_tcp_median = median_of(floor_tcp)
-    cpu_ratio = max(door_cpu / floor_pair_cpu, tcp_cpu / floor_tcp_cpu)
+    samples = sorted(ms for door_turns, _ in pair for ms in door_turns.ms)
+    dropped = sum(t.dropped for turns in pair + tcp for t in turns)
 
     print(f"binary: {os.path.join(args.build, 'gorswald')}")
     print(f"start to the main menu complete: {at_menu_ns / 1e9:.3f} s")
@@ -356,16 +412,26 @@ def main():
           + (f", {idle_ns / 1e6:.3f} ms (scheduler)" if idle_ns is not None else "")
           + f", {after['wakeups'] - before['wakeups']} wake-ups, {idle_bytes} bytes sent"
           + f"  [target < {target_idle:.3f} s]")
-    print(f"Enter to redrawn menu, socketpair, {len(samples)} keys: median {median:.3f} ms, "
-          f"90% {p90:.3f} ms, 99% {p99:.3f} ms, min {samples[0]:.3f} ms, "
-          f"max {samples[-1]:.3f} ms, {dropped} keys dropped  [target median < 1 ms]")
-    print(f"  the floor, socketpair: median {median_of(floor_pair):.3f} ms")
-    print(f"Enter to redrawn menu, TCP loopback: median {tcp_median:.3f} ms, "
-          f"{tcp_dropped} keys dropped; the floor {floor_tcp_median:.3f} ms, "
-          f"{tcp_median / floor_tcp_median:.1f} times  [target <= {TARGET_TCP_RATIO:.0f} times]")
-    print(f"CPU per key: socketpair {door_cpu / 1e3:.1f} us (the floor {floor_pair_cpu / 1e3:.1f} us),"
-          f" TCP {tcp_cpu / 1e3:.1f} us (the floor {floor_tcp_cpu / 1e3:.1f} us),"
-          f" {cpu_ratio:.1f} times at most  [target <= {TARGET_CPU_RATIO:.0f} times]")
+    median, _, pair_cpu_ratio, pair_wrong = round_table(
+        f"Enter to the redrawn menu, socketpair, {args.rounds} rounds of {args.keys} keys each, "
+        "the door and the floor in turn:", pair)
+    p90 = samples[int(len(samples) * 0.9) - 1]
+    p99 = samples[max(int(len(samples) * 0.99) - 1, 0)]
+    print(f"  door: median {median:.3f} ms, 90% {p90:.3f} ms, 99% {p99:.3f} ms"
+          f"  [target median < {TARGET_MEDIAN_MS:.0f} ms]")
+    tcp_median, tcp_ratio, tcp_cpu_ratio, tcp_wrong = round_table(
+        "The same over TCP loopback:", tcp)
+    cpu_ratio = max(pair_cpu_ratio, tcp_cpu_ratio)
+    print(f"  median of the rounds: door {tcp_median:.3f} ms, {tcp_ratio:.2f} times the floor"
+          f"  [target <= {TARGET_TCP_RATIO} times]; CPU per key {cpu_ratio:.2f} times the"
+          f" floor's at most  [target <= {TARGET_CPU_RATIO:.0f} times]; {dropped} keys dropped")
+    wrong = pair_wrong + tcp_wrong + (redraw != expected_redraw)
+    same_start = expected_start is None or start_screen == expected_start
+    print("redraws not byte for byte the "
+          + ("reference's" if args.reference else "first one's") + f": {wrong}"
+          + ("" if expected_start is None else
+             f"; start-up screen {'the same as' if same_start else 'NOT the same as'} the"
+             " reference's") + "  [target 0]")
     if door_calls is None:
         print("system calls per redraw: not counted (no strace)")
     else:
@@ -379,8 +445,8 @@ def main():
     cpu_used = idle_ns / 1e9 if idle_ns is not None else idle_cpu
     met = (cpu_used < target_idle and median < TARGET_MEDIAN_MS
            and after["hwm"] < TARGET_MEMORY_KIB and code == 0 and tcp_code == 0
-           and tcp_median <= TARGET_TCP_RATIO * floor_tcp_median
-           and cpu_ratio <= TARGET_CPU_RATIO
+           and tcp_ratio <= TARGET_TCP_RATIO and cpu_ratio <= TARGET_CPU_RATIO
+           and wrong == 0 and same_start
            and (door_calls is None or door_calls <= TARGET_SYSCALLS))
     print("all targets met" if met else "TARGET MISSED")
     return 0 if met else 1
