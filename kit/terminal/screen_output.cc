@@ -128,13 +128,9 @@ void WriteColored(int16_t fore, int16_t back, int16_t blink, std::string_view te
   bool keep = fore == 0 && back == 0 && blink == 0;
   if (!keep && !SameAsCurrent(fore, back, blink)) SetColor(fore, back, blink);
   if (text == "\b") return Write("\b \b");
+  Write(text);
   const std::string_view end = newline == 1 ? LineEnd(text) : "";
-  if (end.empty()) return Write(text);
-  // One text to both screens, as the line is one.
-  std::string line;
-  line.reserve(text.size() + end.size());
-  line.append(text).append(end);
-  Write(line);
+  if (!end.empty()) Write(end);
 }
 
 // A piece of a piped text; LORD's backtick codes in it (a coloured name) show in their own

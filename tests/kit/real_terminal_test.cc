@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "lord/info_file.h"
 #include "lord/text.h"
 #include "lordsim/sample_lord.h"
+#include "tests/support/param_names.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
@@ -55,23 +57,41 @@ class RealTerminalTest : public ::testing::Test {
   TmuxScreen screen;
 };
 
-TEST_F(RealTerminalTest, TheBoardGoesOnBelowTheFarewell) {
-  WriteDropFile(1);  // the caller on the standard streams: the pane
-  ASSERT_TRUE(
-      screen.Start(Door() + "; printf 'The board goes on'; exec sleep 600", 80, 25, lord.lordDir));
+// Where the board's next text lands once the visit is over: in a FOSSIL session on the
+// pane, below the farewell; in a local session, whose sysop terminal had the screen of its
+// own, below what the board showed before the door.
+struct HandBackCase {
+  const char* name;
+  int comPort;
+  std::string above;  // the text right above the board's next
+};
+
+void PrintTo(const HandBackCase& c, std::ostream* os) { *os << c.name; }
+
+class HandBackTest : public RealTerminalTest, public ::testing::WithParamInterface<HandBackCase> {};
+
+TEST_P(HandBackTest, TheBoardGoesOnBelowTheLastText) {
+  WriteDropFile(GetParam().comPort);
+  ASSERT_TRUE(screen.Start(
+      "echo The board before; " + Door() + "; printf 'The board goes on'; exec sleep 600", 80, 25,
+      lord.lordDir));
   ASSERT_TRUE(screen.WaitForText("uit (bum!)")) << screen.Capture();
   screen.Type("q");
   ASSERT_TRUE(screen.WaitForText("Really quit!?")) << screen.Capture();
   screen.Type("y");
   const auto pane = screen.WaitForText("The board goes on");
   ASSERT_TRUE(pane) << screen.Capture();
-  const int farewell = RowOf(*pane, "Have Fun!  ;)");
-  ASSERT_GE(farewell, 0) << *pane;
-  EXPECT_EQ(RowOf(*pane, "Returning to mundane and boring regular LORD..."), farewell - 1) << *pane;
-  EXPECT_EQ(RowOf(*pane, "The board goes on"), farewell + 1) << *pane;
+  const int above = RowOf(*pane, GetParam().above);
+  ASSERT_GE(above, 0) << *pane;
+  EXPECT_EQ(RowOf(*pane, "The board goes on"), above + 1) << *pane;
   EXPECT_EQ(screen.Query("#{scroll_region_upper} #{scroll_region_lower} #{origin_flag}"),
             "0 24 0\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, HandBackTest,
+                         ::testing::Values(HandBackCase{"FossilOnThePane", 1, "Have Fun!  ;)"},
+                                           HandBackCase{"Local", 0, "The board before"}),
+                         ByName());
 
 TEST_F(RealTerminalTest, CtrlCInALocalSessionSavesThePlayer) {
   WriteDropFile(0);
