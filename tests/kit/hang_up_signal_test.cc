@@ -2,7 +2,8 @@
 // in each kind of session: it ends within five seconds with exit code 0, as a lost carrier
 // ends it (the player saved, the drop file rewritten, the loss logged) once the caller's
 // record is loaded, writing nothing of the caller's before; the sysop's terminal and the
-// serial device are given back as they were. And closed standard streams at the start.
+// serial device are given back as they were. The same signals while start-up is held in
+// each of the steps that wait. And closed standard streams at the start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
