@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -411,6 +412,10 @@ TEST_P(StartupHold, EndsPromptlyWritingNothingBeforeTheRecordIsIn) {
     environment.push_back("GORS_SHIM_HOLD_MS=" + std::to_string(kSlowOpenMs));
   }
   if (c.hold == Hold::kBusyFile) environment.push_back("GORS_SHIM_REFUSE=1");
+  // A sanitized build's door wants its runtime loaded first; the shim comes before it.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") +
+                        ":verify_asan_link_order=0");
   const auto before = LordFiles(lord.lordDir);
 
   const pid_t child = Start(ends[1], ends[1], "", environment);
