@@ -57,6 +57,7 @@ class Caller:
     def __init__(self, sock):
         self.sock = sock
         self.text = bytearray()  # what the door sent, telnet commands removed
+        self.arrivals = []  # (perf_counter_ns, len(text)) after each chunk received
         self._pending = bytearray()
 
     def send(self, data):
@@ -75,6 +76,7 @@ class Caller:
             if not chunk:
                 return None
             self._absorb(chunk)
+            self.arrivals.append((now, len(self.text)))
         return now
 
     def _absorb(self, chunk):

@@ -1,17 +1,23 @@
 #!/usr/bin/env python3
-"""Measures the board chain: DOSBox running GORSWALD.EXE, gorsbridge running the module.
+"""Measures the board chain in DOSBox against its floor, side by side in one DOSBox boot.
 
-  1. DOSBox's host CPU over an idle wait (30 s): the relay waiting in a visit at the
-     module's main menu, against DOSBox idle at a DOS prompt;
-  2. the time from a caller's key to the last byte of the redrawn menu through DOSBox's
-     COM1, the relay and COM2 (compare door_bench.py's figure on a direct socket).
+The door's path: a caller's Enter at the module's main menu through DOSBox's COM1, the
+relay GORSWALD.EXE, COM2 and gorsbridge to the module, and its redrawn menu all the way
+back. The floor: FLOOR.COM in the same DOSBox, answering each Enter on COM1 with the same
+bytes in one go. For both: the time from Enter to the last byte of the menu (median and
+90%), how DOSBox hands the menu over (chunks, the gaps between them), DOSBox's host CPU
+while keys come and while idle (the relay waiting at the main menu, FLOOR.COM waiting in
+HLT, then DOSBox at its DOS prompt). Then, at the prompt, how long each serial port holds
+bytes that nobody reads before DOSBox throws them away (its rxdelay).
 
-Run by hand, after a build:  bench/dosbox_bench.py [--build DIR] [--keys N] [--idle SECONDS]
-                                                    [--divisor D]
-It makes a sample LORD set-up as drive C: in a temporary directory (lordsim, gorsinst),
-boots DOSBox headless with COM1 a nullmodem server (the benchmark connects to it as the
-caller) and COM2 a nullmodem client of gorsbridge (usedtr:1), and runs LORD's part in a
-batch: COM1 set to 115200/D bit/s (D 1 by default), then the 3RDPARTY.DAT line.
+Run by hand, after a build:
+  bench/dosbox_bench.py [--build DIR] [--keys N] [--idle SECONDS] [--divisor D]
+                        [--serial1 OPTIONS] [--serial2 OPTIONS]
+The serial lines are those ./play dosbox writes (COM1 a nullmodem server the benchmark
+calls, COM2 listening and gorsbridge --connect dialling it); --serial1 and --serial2
+replace the options after the port, e.g. --serial2 "transparent:1 txdelay:1". The
+batch sets COM1 to 115200/D bit/s (D 1 by default), runs the 3RDPARTY.DAT line and then
+FLOOR.COM, and leaves DOSBox at its prompt.
 """
 
 import argparse
@@ -26,7 +32,22 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from door_bench import Caller, proc_values, reach_main_menu, measure_redraws  # noqa: E402
+from door_bench import (MENU_END, Caller, cpu_ns, measure_redraws,  # noqa: E402
+                        reach_main_menu, redraw_bytes)
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+MENU_FILE = "MENU.BIN"  # upper case: DOSBox finds a file made after the mount by its name
+
+
+def play_serial_options():
+    """The options after the port of serial1 and serial2 in the configuration ./play
+    dosbox writes."""
+    with open(os.path.join(TOP, "play")) as f:
+        text = f.read()
+    found = dict(re.findall(r"^(serial[12])=nullmodem port:\$\w+ (.*)$", text, re.M))
+    if set(found) != {"serial1", "serial2"}:
+        sys.exit("./play's dosbox.conf has no serial1 and serial2 line of the form expected")
+    return found["serial1"], found["serial2"]
 
 
 def free_port():
@@ -58,7 +79,8 @@ def make_drive(build, root, divisor):
     with open(os.path.join(lord, "INFO.1"), "wb") as f:
         f.write("".join(line + "\r\n" for line in lines).encode())
     shutil.copy(os.path.join(build, "dos", "GORSWALD.EXE"), igm)
-    shutil.copy(os.path.join(build, "dos", "SETCOM.COM"), root)
+    for program in ("SETCOM.COM", "FLOOR.COM"):
+        shutil.copy(os.path.join(build, "dos", program), root)
     with open(os.path.join(lord, "3RDPARTY.DAT"), "rb") as f:
         lines = f.read().decode("latin-1").split("\r\n")
     command = next(lines[i] for i in range(len(lines) - 1)
@@ -66,22 +88,32 @@ def make_drive(build, root, divisor):
     return command.replace("*", "1")
 
 
-def boot_dosbox(work, drive, batch, caller_port, bridge_port):
+def boot_dosbox(work, drive, batch, serial):
+    """DOSBox on the drive, running the batch and then staying at its prompt."""
     with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
         f.write("".join(line + "\r\n" for line in batch).encode())
-    serial = f"serial1=nullmodem port:{caller_port} transparent:1\n"
-    if bridge_port:
-        serial += (f"serial2=nullmodem server:127.0.0.1 port:{bridge_port} transparent:1 "
-                   "usedtr:1\n")
-    autoexec = f'mount c "{drive}"\nc:\n' + ("call RUN.BAT\nexit\n" if batch else "")
     conf = os.path.join(work, "dosbox.conf")
     with open(conf, "w") as f:
         f.write("[sdl]\nfullscreen=false\n[dosbox]\nmemsize=4\n[cpu]\ncore=normal\n"
                 "cycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
-                f"[serial]\n{serial}[autoexec]\n{autoexec}")
+                "[serial]\n" + "".join(line + "\n" for line in serial) +
+                f'[autoexec]\nmount c "{drive}"\nc:\ncall RUN.BAT\n')
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=work)
     return subprocess.Popen(["dosbox", "-conf", conf, "-noconsole"], env=env, cwd=work,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def start_bridge(build, drive, port, log):
+    """gorsbridge dialling DOSBox's COM2, once it says so in its log."""
+    bridge = subprocess.Popen([os.path.join(build, "gorsbridge"), "--connect",
+                               f"127.0.0.1:{port}", "--drive", "C=" + drive],
+                              stderr=open(log, "w"))
+    deadline = time.monotonic() + 5
+    while "dialling" not in open(log).read():
+        if time.monotonic() > deadline or bridge.poll() is not None:
+            sys.exit("gorsbridge did not start: " + open(log).read())
+        time.sleep(0.05)
+    return bridge
 
 
 def connect(port, seconds=10):
@@ -98,63 +130,208 @@ def connect(port, seconds=10):
 
 
 def idle_cpu(pid, seconds):
-    before = proc_values(pid)
+    """CPU seconds the process used over `seconds` of waiting."""
+    before = cpu_ns(pid)
     time.sleep(seconds)
-    after = proc_values(pid)
-    return after["cpu"] - before["cpu"]
+    return (cpu_ns(pid) - before) / 1e9
+
+
+def children_cpu(pid):
+    """CPU nanoseconds of the process and its running children (the bridge's doors)."""
+    total = cpu_ns(pid)
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            kids = [int(k) for k in f.read().split()]
+    except OSError:
+        kids = []
+    for kid in kids:
+        try:
+            total += cpu_ns(kid)
+        except OSError:
+            pass
+    return total
+
+
+def timed_keys(caller, keys, box_pid, bridge_pid=None):
+    """Enter at the menu `keys` times: the samples, how the menus were handed over, and
+    the CPU milliseconds a key cost DOSBox (and the bridge with its door)."""
+    start = len(caller.text)
+    box_before = cpu_ns(box_pid)
+    bridge_before = children_cpu(bridge_pid) if bridge_pid else 0
+    samples, dropped, _ = measure_redraws(caller, keys)
+    box_ms = (cpu_ns(box_pid) - box_before) / 1e6 / keys
+    bridge_ms = (children_cpu(bridge_pid) - bridge_before) / 1e6 / keys if bridge_pid else None
+    return {"samples": sorted(samples), "dropped": dropped, "box_ms": box_ms,
+            "bridge_ms": bridge_ms, "handover": handover(caller, start)}
+
+
+def handover(caller, start):
+    """The chunks each redraw after text position `start` arrived in, and the
+    milliseconds between a redraw's chunks."""
+    ends, at = [], start
+    while (found := caller.text.find(MENU_END, at)) >= 0:
+        at = found + len(MENU_END)
+        ends.append(at)
+    chunks, gaps, redraw, last = [], [], 0, None
+    for when, length in caller.arrivals:
+        if length <= start or redraw >= len(ends):
+            continue
+        if last is not None:
+            gaps.append((when - last) / 1e6)
+        if len(chunks) == redraw:
+            chunks.append(0)
+        chunks[redraw] += 1
+        last = when
+        if length >= ends[redraw]:
+            redraw, last = redraw + 1, None
+    return chunks, gaps
+
+
+def tcp_queue(local_port, remote_port):
+    """The receive queue and inode of the TCP socket from local_port to remote_port."""
+    with open("/proc/net/tcp") as f:
+        for line in f.readlines()[1:]:
+            fields = line.split()
+            local, remote = fields[1].split(":"), fields[2].split(":")
+            if int(local[1], 16) == local_port and int(remote[1], 16) == remote_port:
+                return int(fields[4].split(":")[1], 16), fields[9]
+    return None, None
+
+
+def owns(pid, inode):
+    fd_dir = f"/proc/{pid}/fd"
+    for fd in os.listdir(fd_dir):
+        try:
+            if os.readlink(os.path.join(fd_dir, fd)) == f"socket:[{inode}]":
+                return True
+        except OSError:
+            pass
+    return False
+
+
+def held_ms(box_pid, port, sock, count=256, seconds=5.0):
+    """Milliseconds DOSBox holds bytes sent to serial port `port` that no DOS program
+    reads, before it reads them all away; None when it still held them after `seconds`."""
+    ours = sock.getsockname()[1]
+    deadline = time.monotonic() + 5
+    while True:
+        queued, inode = tcp_queue(port, ours)
+        if inode is not None and owns(box_pid, inode) and queued == 0:
+            break
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(0.05)
+    time.sleep(0.2)
+    sent = time.perf_counter_ns()
+    sock.sendall(b"x" * count)
+    while time.perf_counter_ns() - sent < seconds * 1e9:
+        if tcp_queue(port, ours)[0] == 0:
+            return (time.perf_counter_ns() - sent) / 1e6
+        time.sleep(0.0002)
+    return None
+
+
+def quit_visit(caller):
+    time.sleep(0.005)
+    start = len(caller.text)
+    caller.send(b"q")
+    if caller.read_until(b"Really quit!?", start) is None:
+        sys.exit("the module did not ask whether to quit")
+    time.sleep(0.005)
+    caller.send(b"y")
+
+
+def percentile(samples, share):
+    return samples[max(int(len(samples) * share) - 1, 0)]
+
+
+def report(args, serial, menu, door, floor, idle, held):
+    def row(label, door_text, floor_text, extra=""):
+        print(f"  {label:<38} {door_text:>16} {floor_text:>16}  {extra}")
+
+    print(f"COM1 at {115200 // args.divisor} bit/s, {args.keys} keys, {args.idle:.0f} s idle")
+    for line in serial:
+        print("  " + re.sub(r"port:\d+", "port:N", line))
+    print(f"menu redraw: {len(menu)} bytes")
+    row("", "door (relay)", "floor (FLOOR)")
+    d, f = door["samples"], floor["samples"]
+    dm, fm = statistics.median(d), statistics.median(f)
+    row("Enter to last byte, median", f"{dm:.1f} ms", f"{fm:.1f} ms", f"{dm / fm:.2f}x")
+    d9, f9 = percentile(d, 0.9), percentile(f, 0.9)
+    row("Enter to last byte, 90%", f"{d9:.1f} ms", f"{f9:.1f} ms", f"{d9 / f9:.2f}x")
+    row("Enter to last byte, min / max", f"{d[0]:.1f} / {d[-1]:.1f}", f"{f[0]:.1f} / {f[-1]:.1f}")
+    for side in (door, floor):
+        chunks, gaps = side["handover"]
+        side["chunks"] = f"{statistics.median(chunks):.0f}" if chunks else "-"
+        side["gap"] = f"{statistics.median(gaps):.1f} ms" if gaps else "-"
+    row("chunks per menu on COM1 (median)", door["chunks"], floor["chunks"])
+    row("gap between chunks (median)", door["gap"], floor["gap"])
+    row("keys dropped", str(door["dropped"]), str(floor["dropped"]))
+    row("DOSBox CPU per key", f"{door['box_ms']:.2f} ms", f"{floor['box_ms']:.2f} ms")
+    row("gorsbridge and module CPU per key", f"{door['bridge_ms']:.3f} ms", "-")
+    per_minute = 60.0 / args.idle
+    row("DOSBox CPU idle, a minute", f"{idle['door'] * per_minute:.2f} s",
+        f"{idle['floor'] * per_minute:.2f} s", f"{idle['door'] / idle['floor']:.2f}x")
+    print(f"  DOSBox CPU idle at its DOS prompt, a minute: {idle['prompt'] * per_minute:.2f} s")
+    for com, ms in held.items():
+        print(f"  {com} holds bytes nobody reads for: "
+              + (f"{ms:.0f} ms" if ms is not None else "more than 5 s"))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..",
-                                                        "build"))
-    parser.add_argument("--keys", type=int, default=50)
-    parser.add_argument("--idle", type=float, default=30.0)
+    parser.add_argument("--build", default=os.path.join(TOP, "build"))
+    parser.add_argument("--keys", type=int, default=100)
+    parser.add_argument("--idle", type=float, default=60.0)
     parser.add_argument("--divisor", type=int, default=1)
+    play1, play2 = play_serial_options()
+    parser.add_argument("--serial1", default=play1, help=f"COM1's options ({play1})")
+    parser.add_argument("--serial2", default=play2, help=f"COM2's options ({play2})")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     work = tempfile.mkdtemp(prefix="gwdb")
+    box = bridge = None
     try:
         drive = os.path.join(work, "c")
         command = make_drive(build, drive, args.divisor)
-        bridge = subprocess.Popen([os.path.join(build, "gorsbridge"), "--port", "0",
-                                   "--drive", "C=" + drive], stderr=subprocess.PIPE)
-        said = bridge.stderr.readline().decode()
-        bridge_port = int(re.search(r" port (\d+)", said).group(1))
-        caller_port = free_port()
-        box = boot_dosbox(work, drive, [f"SETCOM {args.divisor}", command], caller_port,
-                          bridge_port)
+        caller_port, bridge_port = free_port(), free_port()
+        serial = [f"serial1=nullmodem port:{caller_port} {args.serial1}",
+                  f"serial2=nullmodem port:{bridge_port} {args.serial2}"]
+        bridge = start_bridge(build, drive, bridge_port, os.path.join(work, "bridge.log"))
+        box = boot_dosbox(work, drive, [f"SETCOM {args.divisor}", command,
+                                        f"FLOOR {MENU_FILE}"], serial)
         caller = Caller(connect(caller_port))
         reach_main_menu(caller)
         time.sleep(1)
-        relay_cpu = idle_cpu(box.pid, args.idle)
-        bridge_cpu = proc_values(bridge.pid)["cpu"]
-        samples, dropped = measure_redraws(caller, args.keys)
-        menu_bytes = len(caller.text) // max(1, len(samples))
+        idle = {"door": idle_cpu(box.pid, args.idle)}
+        menu = redraw_bytes(caller)
+        with open(os.path.join(drive, MENU_FILE), "wb") as f:
+            f.write(menu)
+        door = timed_keys(caller, args.keys, box.pid, bridge.pid)
+        quit_visit(caller)
+
+        if caller.read_until(MENU_END, len(caller.text), seconds=30) is None:
+            sys.exit("FLOOR.COM sent no menu")
+        time.sleep(1)
+        idle["floor"] = idle_cpu(box.pid, args.idle)
+        floor = timed_keys(caller, args.keys, box.pid)
         caller.send(b"q")
-        time.sleep(0.5)
-        caller.send(b"y")
-        box.wait(timeout=30)
+        time.sleep(3)
+        idle["prompt"] = idle_cpu(box.pid, args.idle)
+
+        held = {"COM1": held_ms(box.pid, caller_port, caller.sock)}
         bridge.terminate()
         bridge.wait()
-
-        prompt = boot_dosbox(work, drive, [], free_port(), 0)
-        time.sleep(3)
-        prompt_cpu = idle_cpu(prompt.pid, args.idle)
-        prompt.kill()
-        prompt.wait()
+        with connect(bridge_port) as host:
+            held["COM2"] = held_ms(box.pid, bridge_port, host)
     finally:
+        for program in (box, bridge):
+            if program is not None and program.poll() is None:
+                program.kill()
+                program.wait()
         shutil.rmtree(work, ignore_errors=True)
 
-    samples.sort()
-    print(f"COM1 at {115200 // args.divisor} bit/s")
-    print(f"DOSBox CPU over {args.idle:.0f} s, relay idle in a visit: {relay_cpu:.2f} s")
-    print(f"DOSBox CPU over {args.idle:.0f} s, idle at a DOS prompt: {prompt_cpu:.2f} s")
-    print(f"gorsbridge CPU for the whole visit: {bridge_cpu:.3f} s")
-    print(f"Enter to the last byte of the redrawn menu ({len(samples)} keys, {dropped} "
-          f"dropped, about {menu_bytes} bytes each): median "
-          f"{statistics.median(samples):.1f} ms, 90% "
-          f"{samples[int(len(samples) * 0.9) - 1]:.1f} ms, max {samples[-1]:.1f} ms")
+    report(args, serial, menu, door, floor, idle, held)
     return 0
 
 
