@@ -159,32 +159,39 @@ def timed_keys(caller, keys, box_pid, bridge_pid=None):
     box_before = cpu_ns(box_pid)
     bridge_before = children_cpu(bridge_pid) if bridge_pid else 0
     samples, dropped, _ = measure_redraws(caller, keys)
+    menus = settle(caller) - caller.text.count(MENU_END, 0, start)
+    if menus != keys + dropped:
+        sys.exit(f"{menus} menus came for {keys + dropped} keys: the timings are not one "
+                 "menu each")
+    menu_bytes = (len(caller.text) - start) / menus
     box_ms = (cpu_ns(box_pid) - box_before) / 1e6 / keys
     bridge_ms = (children_cpu(bridge_pid) - bridge_before) / 1e6 / keys if bridge_pid else None
-    return {"samples": sorted(samples), "dropped": dropped, "box_ms": box_ms,
+    return {"samples": sorted(samples), "dropped": dropped, "bytes": menu_bytes, "box_ms": box_ms,
             "bridge_ms": bridge_ms, "handover": handover(caller, start)}
 
 
 def handover(caller, start):
-    """The chunks each redraw after text position `start` arrived in, and the
-    milliseconds between a redraw's chunks."""
+    """For the redraws after text position `start`: the chunks each arrived in, the
+    milliseconds between a redraw's chunks, and from its first chunk to its last."""
     ends, at = [], start
     while (found := caller.text.find(MENU_END, at)) >= 0:
         at = found + len(MENU_END)
         ends.append(at)
-    chunks, gaps, redraw, last = [], [], 0, None
+    chunks, gaps, spans, redraw, first, last = [], [], [], 0, None, None
     for when, length in caller.arrivals:
         if length <= start or redraw >= len(ends):
             continue
-        if last is not None:
-            gaps.append((when - last) / 1e6)
-        if len(chunks) == redraw:
+        if last is None:
             chunks.append(0)
+            first = when
+        else:
+            gaps.append((when - last) / 1e6)
         chunks[redraw] += 1
         last = when
         if length >= ends[redraw]:
+            spans.append((last - first) / 1e6)
             redraw, last = redraw + 1, None
-    return chunks, gaps
+    return chunks, gaps, spans
 
 
 def tcp_queue(local_port, remote_port):
@@ -210,8 +217,9 @@ def owns(pid, inode):
 
 
 def held_ms(box_pid, port, sock, count=256, seconds=5.0):
-    """Milliseconds DOSBox holds bytes sent to serial port `port` that no DOS program
-    reads, before it reads them all away; None when it still held them after `seconds`."""
+    """Milliseconds DOSBox holds bytes sent to its serial port's TCP port `port` that no
+    DOS program reads, before it reads them all away; None when it still held them after
+    `seconds`."""
     ours = sock.getsockname()[1]
     deadline = time.monotonic() + 5
     while True:
@@ -219,7 +227,7 @@ def held_ms(box_pid, port, sock, count=256, seconds=5.0):
         if inode is not None and owns(box_pid, inode) and queued == 0:
             break
         if time.monotonic() > deadline:
-            return None
+            sys.exit(f"DOSBox did not take the connection to its port {port}")
         time.sleep(0.05)
     time.sleep(0.2)
     sent = time.perf_counter_ns()
@@ -229,6 +237,15 @@ def held_ms(box_pid, port, sock, count=256, seconds=5.0):
             return (time.perf_counter_ns() - sent) / 1e6
         time.sleep(0.0002)
     return None
+
+
+def settle(caller, quiet=0.5):
+    """Reads until the line has been quiet for `quiet` seconds; the menus drawn so far."""
+    while True:
+        before = len(caller.text)
+        caller.read_until(b"\0never sent", before, seconds=quiet)
+        if len(caller.text) == before:
+            return caller.text.count(MENU_END)
 
 
 def quit_visit(caller):
@@ -245,15 +262,18 @@ def percentile(samples, share):
     return samples[max(int(len(samples) * share) - 1, 0)]
 
 
-def report(args, serial, menu, door, floor, idle, held):
+def report(args, serial, menu, first_menus, door, floor, idle, held):
     def row(label, door_text, floor_text, extra=""):
         print(f"  {label:<38} {door_text:>16} {floor_text:>16}  {extra}")
 
     print(f"COM1 at {115200 // args.divisor} bit/s, {args.keys} keys, {args.idle:.0f} s idle")
     for line in serial:
         print("  " + re.sub(r"port:\d+", "port:N", line))
-    print(f"menu redraw: {len(menu)} bytes")
+    print(f"menu redraw: {len(menu)} bytes; main menus drawn before the first key: "
+          f"{first_menus}" + (" (the rest of the caller's ANSI answer reached the module "
+                              "as keys)" if first_menus > 1 else ""))
     row("", "door (relay)", "floor (FLOOR)")
+    row("bytes per redraw", f"{door['bytes']:.0f}", f"{floor['bytes']:.0f}")
     d, f = door["samples"], floor["samples"]
     dm, fm = statistics.median(d), statistics.median(f)
     row("Enter to last byte, median", f"{dm:.1f} ms", f"{fm:.1f} ms", f"{dm / fm:.2f}x")
@@ -261,9 +281,11 @@ def report(args, serial, menu, door, floor, idle, held):
     row("Enter to last byte, 90%", f"{d9:.1f} ms", f"{f9:.1f} ms", f"{d9 / f9:.2f}x")
     row("Enter to last byte, min / max", f"{d[0]:.1f} / {d[-1]:.1f}", f"{f[0]:.1f} / {f[-1]:.1f}")
     for side in (door, floor):
-        chunks, gaps = side["handover"]
-        side["chunks"] = f"{statistics.median(chunks):.0f}" if chunks else "-"
+        chunks, gaps, spans = side["handover"]
+        side["chunks"] = f"{statistics.median(chunks):.0f}"
         side["gap"] = f"{statistics.median(gaps):.1f} ms" if gaps else "-"
+        side["span"] = f"{statistics.median(spans):.1f} ms"
+    row("first to last chunk (median)", door["span"], floor["span"])
     row("chunks per menu on COM1 (median)", door["chunks"], floor["chunks"])
     row("gap between chunks (median)", door["gap"], floor["gap"])
     row("keys dropped", str(door["dropped"]), str(floor["dropped"]))
@@ -302,7 +324,7 @@ def main():
                                         f"FLOOR {MENU_FILE}"], serial)
         caller = Caller(connect(caller_port))
         reach_main_menu(caller)
-        time.sleep(1)
+        first_menus = settle(caller)
         idle = {"door": idle_cpu(box.pid, args.idle)}
         menu = redraw_bytes(caller)
         with open(os.path.join(drive, MENU_FILE), "wb") as f:
@@ -312,7 +334,7 @@ def main():
 
         if caller.read_until(MENU_END, len(caller.text), seconds=30) is None:
             sys.exit("FLOOR.COM sent no menu")
-        time.sleep(1)
+        settle(caller)
         idle["floor"] = idle_cpu(box.pid, args.idle)
         floor = timed_keys(caller, args.keys, box.pid)
         caller.send(b"q")
@@ -331,7 +353,7 @@ def main():
                 program.wait()
         shutil.rmtree(work, ignore_errors=True)
 
-    report(args, serial, menu, door, floor, idle, held)
+    report(args, serial, menu, first_menus, door, floor, idle, held)
     return 0
 
 

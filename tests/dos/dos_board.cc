@@ -102,12 +102,12 @@ DosBox::DosBox(const DosBoxSetup& setup) {
                 "[serial]\n"
                 "serial1=nullmodem port:" +
                     std::to_string(callerPort_.port()) +
-                    " transparent:1\n"
+                    " transparent:1 txdelay:1\n"
                     "serial2=nullmodem " +
                     (setup.link == HostLink::kHostDials ? "" : "server:127.0.0.1 ") +
                     "port:" + std::to_string(setup.hostPort) + " transparent:1" +
                     (setup.link == HostLink::kDialsHost ? " usedtr:1" : "") +
-                    "\n"
+                    " txdelay:1 rxdelay:1000\n"
                     "[autoexec]\nmount c \"" +
                     setup.drive + "\"\nc:\ncall C:\\RUN.BAT\nexit\n");
   const std::string log = confDir_.path() + "/dosbox.log";
