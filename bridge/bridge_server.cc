@@ -236,6 +236,9 @@ void BridgeServer::Carry(const Order& order, const Now& now) {
       return;
     case Order::Kind::kCloseLink:
       return CloseLink(order.connection);
+    case Order::Kind::kShutDown:
+      if (c.relayOpen) shutdown(c.fd, SHUT_WR);
+      return;
     case Order::Kind::kClose:
       return CloseConnection(order.connection, order.greeted, now);
     default:

@@ -40,8 +40,8 @@ class Switchboard {
   void Tick(uint64_t connection, const Now& now);
   void Stop(const Now& now);
 
-  // What the visits ask of the loop, in order: kSignalDoor, kCloseLink, kClose (after which
-  // the connection is gone from here) and kLog.
+  // What the visits ask of the loop, in order: kSignalDoor, kCloseLink, kShutDown, kClose
+  // (after which the connection is gone from here) and kLog.
   std::vector<Order> TakeOrders();
   // The connections whose bytes, wants or deadline may have changed.
   std::vector<uint64_t> TakeChanged();

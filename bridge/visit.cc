@@ -106,7 +106,14 @@ std::vector<Order> Visit::Take() {
 // ---------------------------------------------------------------- from the relay
 
 std::vector<Order> Visit::FromRelay(std::string_view bytes, const Now& now) {
-  if (closed_ || phase_ == Phase::kEnded) return {};
+  if (closed_) return {};
+  if (phase_ == Phase::kEnded) {
+    // Read and dropped; a relay that says more after the end (a new run's hello) is shown
+    // the end of the stream, and the emulator lets the connection go.
+    shutDue_ = true;
+    Settle(now);
+    return Take();
+  }
   events_.clear();
   nextEvent_ = 0;
   decoder_.Feed(bytes, &events_);
@@ -297,7 +304,12 @@ void Visit::Settle(const Now& now) {
     return Close();
   }
   if (phase_ != Phase::kEnded) SettleVisit(now);
-  if (phase_ == Phase::kEnded && !answerDue_ && (relayGone_ || now.at >= deadline_)) Close();
+  if (phase_ != Phase::kEnded || answerDue_) return;
+  if (shutDue_ && !shutDown_ && toRelay_.empty() && !relayGone_) {
+    orders_.push_back(MakeOrder(Order::Kind::kShutDown));
+    shutDown_ = true;
+  }
+  if (relayGone_ || now.at >= deadline_) Close();
 }
 
 void Visit::SettleVisit(const Now& now) {
@@ -330,7 +342,8 @@ void Visit::Finish(const Now& now) {
   Log(HowItEnded(), now);
   if (!door_.relayRestarted) {
     if (!relayGone_) Queue(relay::Control(Code::kEnded), now);
-    return Linger(now);
+    // Whole until the relay says more or the linger ends, as the relay expects nothing more.
+    return Linger(now, false);
   }
   std::optional<std::string> tail = std::move(waitingHello_);
   waitingHello_.reset();
@@ -340,7 +353,7 @@ void Visit::Finish(const Now& now) {
     return AskHello(*tail, helloSentAt_);
   // Too late for that run: the connection ends as after any visit, and the relay's next
   // hellos come on the next one.
-  Linger(now);
+  Linger(now, true);
 }
 
 std::string Visit::HowItEnded() const {
@@ -355,9 +368,10 @@ std::string Visit::HowItEnded() const {
   return "quit";
 }
 
-void Visit::Linger(const Now& now) {
+void Visit::Linger(const Now& now, bool shutWhenSent) {
   phase_ = Phase::kEnded;
   deadline_ = now.at + kLinger;
+  shutDue_ = shutWhenSent;
 }
 
 void Visit::Close() {
@@ -447,7 +461,7 @@ void Visit::RefuseNow(const std::string& line, const std::string& logged, const 
   Queue(relay::Refusal(line), now);
   Log(logged.empty() ? "refused: " + line : logged, now);
   door_.node = 0;
-  Linger(now);
+  Linger(now, true);
 }
 
 std::vector<Order> Visit::TurnAway(const std::string& how, const Now& now) {

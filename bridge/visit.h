@@ -33,6 +33,7 @@ struct Order {
     kNodeFree,    // the door of `number` has exited
     kSignalDoor,  // send signal `number` to the door's process group
     kCloseLink,   // close the door's link: the door sees its caller hang up
+    kShutDown,    // shut the relay's connection for writing: the relay sees the end
     kClose,       // close the relay's connection (and the link)
     kLog,         // one line of the log
   };
@@ -126,7 +127,9 @@ class Visit {
   void Settle(const Now& now);
   void SettleVisit(const Now& now);
   void Finish(const Now& now);
-  void Linger(const Now& now);
+  // shutWhenSent: the relay sees the end of the stream once what is queued has gone out,
+  // else when it next sends something or the connection closes.
+  void Linger(const Now& now, bool shutWhenSent);
   void Close();
   void Log(const std::string& how, const Now& now);
   std::string HowItEnded() const;
@@ -160,6 +163,8 @@ class Visit {
   bool closed_ = false;
   bool stopping_ = false;
   bool relayGone_ = false;
+  bool shutDue_ = false;  // the relay is to see the end once what is queued is out
+  bool shutDown_ = false;
   bool answerDue_ = false;  // a hello went to the switchboard: its answer comes next
   Phase phase_ = Phase::kGreeting;
   std::time_t start_;

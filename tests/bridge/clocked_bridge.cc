@@ -165,6 +165,9 @@ void ClockedBridge::Settle() {
         case Order::Kind::kCloseLink:
           LastDoor(order.connection).linkClosedAt = now();
           break;
+        case Order::Kind::kShutDown:
+          relays[order.connection].shutDownAt = now();
+          break;
         case Order::Kind::kClose:
           relays[order.connection].closedAt = now();
           break;

@@ -28,7 +28,8 @@ class ClockedBridge {
     std::string data;
     std::vector<Frame> frames;  // keep-alives apart
     std::vector<double> keepAlives;
-    bool held = false;  // takes nothing until let go
+    bool held = false;       // takes nothing until let go
+    double shutDownAt = -1;  // when the relay saw the end of the stream before the close
     double closedAt = -1;
     relay::Decoder decoder;
   };

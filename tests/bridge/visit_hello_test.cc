@@ -66,6 +66,11 @@ TEST(HelloGarbageTest, DataBeforeTheHelloIsDroppedOnlyWhenTheHostDialled) {
   ASSERT_EQ(bridge.Codes(accepted), (std::vector<Code>{Code::kRefused}));
   EXPECT_EQ(bridge.relays[accepted].frames[0].body.substr(1),
             "Gorsewald is not available: the host did not understand the relay.");
+  // The relay sees the end of the stream behind the refusal at once; the host still reads
+  // what it sends, until it closes or 3 s pass.
+  EXPECT_EQ(bridge.relays[accepted].shutDownAt, 0);
+  bridge.RunUntil(10);
+  EXPECT_EQ(bridge.relays[accepted].closedAt, 3);
   EXPECT_EQ(bridge.doors.size(), 1u);
 }
 
@@ -149,6 +154,7 @@ TEST_P(RestartTest, TheNewRunWaitsForTheOldDoorAtMostFourSecondsFromItsHello) {
   } else {
     EXPECT_EQ(bridge.doors.size(), 1u);
     EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort}));
+    EXPECT_EQ(bridge.relays[relay].shutDownAt, 10 + c.doorExit);
     EXPECT_EQ(bridge.relays[relay].closedAt, 10 + c.doorExit + 3);
     // The relay's next run is served as ever.
     const uint64_t again = bridge.Connect();

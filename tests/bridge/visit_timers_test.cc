@@ -191,11 +191,17 @@ INSTANTIATE_TEST_SUITE_P(Relays, HeldEndTest,
                                            HeldEndCase{"NoGo", -1, "", 30}),
                          ByName());
 
-// After the last frame the host reads and drops what the relay still sends, so that closing
-// does not reset the connection under the frame: until the relay closes, at most 3 s.
+// After the end frame the host reads and drops what the relay still sends, so that closing
+// does not reset the connection under the frame: until the relay closes, at most 3 s. The
+// relay sees the end of the stream when it says more (a new run's hello on a dialled
+// emulator's connection: the emulator then lets it go and is dialled again), else with the
+// close.
 struct LingerCase {
   const char* name;
+  bool dialled;
+  double relaySaysAfter;    // -1: nothing
   double relayClosesAfter;  // -1: never
+  double shutDownAfter;     // -1: only by the close
   double closedAfter;
 };
 
@@ -204,25 +210,34 @@ class LingerTest : public ::testing::TestWithParam<LingerCase> {};
 TEST_P(LingerTest, TheConnectionClosesWhenTheRelayDoesOrThreeSecondsAfterTheEnd) {
   const LingerCase& c = GetParam();
   ClockedBridge bridge;
-  const uint64_t relay = bridge.Connect();
+  const uint64_t relay = bridge.Connect(c.dialled);
   bridge.Hello(relay, 1);
   bridge.RunUntil(1);
   bridge.DoorExits(relay);
-  bridge.Data(relay, "dropped");
+  if (c.relaySaysAfter >= 0) {
+    bridge.RunUntil(1 + c.relaySaysAfter);
+    bridge.Hello(relay, 1);
+  }
   if (c.relayClosesAfter >= 0) {
     bridge.RunUntil(1 + c.relayClosesAfter);
     bridge.RelayGone(relay);
   }
   bridge.RunUntil(100);
+  EXPECT_EQ(bridge.relays[relay].shutDownAt, c.shutDownAfter < 0 ? -1 : 1 + c.shutDownAfter);
   EXPECT_EQ(bridge.relays[relay].closedAt, 1 + c.closedAfter);
-  EXPECT_EQ(bridge.doors[0].input, "");
+  EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort, Code::kEnded}));
+  EXPECT_EQ(bridge.doors.size(), 1u);
   EXPECT_FALSE(bridge.Open(relay));
 }
 
-INSTANTIATE_TEST_SUITE_P(Relays, LingerTest,
-                         ::testing::Values(LingerCase{"RelayCloses", 0.5, 0.5},
-                                           LingerCase{"RelayStaysUp", -1, 3}),
-                         ByName());
+INSTANTIATE_TEST_SUITE_P(
+    Relays, LingerTest,
+    ::testing::Values(LingerCase{"QuietRelayStaysUp", false, -1, -1, -1, 3},
+                      LingerCase{"QuietRelayCloses", false, -1, 0.5, -1, 0.5},
+                      LingerCase{"RelaySaysMore", false, 1, -1, 1, 3},
+                      LingerCase{"DialledRelaySaysHelloThenCloses", true, 0.5, 0.6, 0.5, 0.6},
+                      LingerCase{"DialledQuietRelayStaysUp", true, -1, -1, -1, 3}),
+    ByName());
 
 // The host stops: a connection waiting for its hello closes at once, a visit ends as a
 // lost carrier once its door has saved, and a new run of the relay is not served after.
