@@ -32,7 +32,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from door_bench import (MENU_END, Caller, cpu_ns, measure_redraws,  # noqa: E402
+from door_bench import (MENU_END, Caller, cpu_ns, one_redraw,  # noqa: E402
                         reach_main_menu, redraw_bytes)
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -152,21 +152,32 @@ def children_cpu(pid):
     return total
 
 
-def timed_keys(caller, keys, box_pid, bridge_pid=None):
-    """Enter at the menu `keys` times: the samples, how the menus were handed over, and
-    the CPU milliseconds a key cost DOSBox (and the bridge with its door)."""
+def timed_keys(caller, keys, expected, box_pid, bridge_pid=None):
+    """Enter at the menu `keys` times: the samples, the redraws that were not `expected`,
+    how the menus were handed over, and the CPU milliseconds a key cost DOSBox (and the
+    bridge with its door)."""
     start = len(caller.text)
     box_before = cpu_ns(box_pid)
     bridge_before = children_cpu(bridge_pid) if bridge_pid else 0
-    samples, dropped, _ = measure_redraws(caller, keys)
+    samples, dropped, wrong = [], 0, 0
+    while len(samples) < keys:
+        got = one_redraw(caller)
+        if got is None:
+            dropped += 1
+            if dropped > keys:
+                sys.exit("the menu stopped coming")
+            continue
+        ms, _, shown = got
+        samples.append(ms)
+        wrong += shown != expected
+    box_ms = (cpu_ns(box_pid) - box_before) / 1e6 / keys
+    bridge_ms = (children_cpu(bridge_pid) - bridge_before) / 1e6 / keys if bridge_pid else None
     menus = settle(caller) - caller.text.count(MENU_END, 0, start)
     if menus != keys + dropped:
         sys.exit(f"{menus} menus came for {keys + dropped} keys: the timings are not one "
                  "menu each")
-    menu_bytes = (len(caller.text) - start) / menus
-    box_ms = (cpu_ns(box_pid) - box_before) / 1e6 / keys
-    bridge_ms = (children_cpu(bridge_pid) - bridge_before) / 1e6 / keys if bridge_pid else None
-    return {"samples": sorted(samples), "dropped": dropped, "bytes": menu_bytes, "box_ms": box_ms,
+    return {"samples": sorted(samples), "dropped": dropped, "wrong": wrong,
+            "bytes": (len(caller.text) - start) / menus, "box_ms": box_ms,
             "bridge_ms": bridge_ms, "handover": handover(caller, start)}
 
 
@@ -289,6 +300,7 @@ def report(args, serial, menu, first_menus, door, floor, idle, held):
     row("chunks per menu on COM1 (median)", door["chunks"], floor["chunks"])
     row("gap between chunks (median)", door["gap"], floor["gap"])
     row("keys dropped", str(door["dropped"]), str(floor["dropped"]))
+    row("redraws not byte for byte the first", str(door["wrong"]), str(floor["wrong"]))
     row("DOSBox CPU per key", f"{door['box_ms']:.2f} ms", f"{floor['box_ms']:.2f} ms")
     row("gorsbridge and module CPU per key", f"{door['bridge_ms']:.3f} ms", "-")
     per_minute = 60.0 / args.idle
@@ -329,14 +341,14 @@ def main():
         menu = redraw_bytes(caller)
         with open(os.path.join(drive, MENU_FILE), "wb") as f:
             f.write(menu)
-        door = timed_keys(caller, args.keys, box.pid, bridge.pid)
+        door = timed_keys(caller, args.keys, menu, box.pid, bridge.pid)
         quit_visit(caller)
 
         if caller.read_until(MENU_END, len(caller.text), seconds=30) is None:
             sys.exit("FLOOR.COM sent no menu")
         settle(caller)
         idle["floor"] = idle_cpu(box.pid, args.idle)
-        floor = timed_keys(caller, args.keys, box.pid)
+        floor = timed_keys(caller, args.keys, menu, box.pid)
         caller.send(b"q")
         time.sleep(3)
         idle["prompt"] = idle_cpu(box.pid, args.idle)
