@@ -279,7 +279,7 @@ void BridgeServer::Accept(const Now& now) {
                      SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // EAGAIN: all taken; anything else is the caller's loss
     // Only the board's emulators: another user's connection is not read at all, and does
-    // not count against the limit.
+    // not count against any share.
     const PeerGuard::Verdict verdict =
         guard_.Admit(LocalPeerOwner(fd), PeerAddress(address), now.at);
     if (!verdict.admitted) {
@@ -288,11 +288,7 @@ void BridgeServer::Accept(const Now& now) {
       continue;
     }
     const uint64_t id = nextId_++;
-    if (!switchboard_.Open(id, PeerName(address), false, now)) {
-      guard_.Release(verdict.key);
-      close(fd);
-      continue;
-    }
+    switchboard_.Open(id, PeerName(address), false, now);
     AddConnection(id, fd, -1);
     connections_.at(id).guardKey = verdict.key;
   }

@@ -16,7 +16,9 @@
 class PeerGuard {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr size_t kShare = 128;  // half of the connections one bridge takes
+  // The most one user or address holds at once: above the 99 nodes a board can have, each
+  // of whose emulators keeps a connection while it runs. One user's count is no other's.
+  static constexpr size_t kShare = 128;
 
   PeerGuard(std::set<uid_t> users, std::set<std::string> remotes);
 

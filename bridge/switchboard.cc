@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr size_t kConnectionLimit = 256;
 constexpr auto kLockLook = std::chrono::milliseconds(250);
 
 }  // namespace
@@ -14,15 +13,9 @@ constexpr auto kLockLook = std::chrono::milliseconds(250);
 Switchboard::Switchboard(Planner plan, DoorStarter start)
     : plan_(std::move(plan)), start_(std::move(start)) {}
 
-bool Switchboard::Open(uint64_t connection, const std::string& peer, bool dialled, const Now& now) {
-  if (!dialled && visits_.size() >= kConnectionLimit) {
-    for (Order& order : Visit(peer, dialled, now).TurnAway("refused: too many connections", now))
-      orders_.push_back(std::move(order));
-    return false;
-  }
+void Switchboard::Open(uint64_t connection, const std::string& peer, bool dialled, const Now& now) {
   visits_.emplace(connection, Visit(peer, dialled, now));
   changed_.push_back(connection);
-  return true;
 }
 
 void Switchboard::FromRelay(uint64_t connection, std::string_view bytes, const Now& now) {

@@ -21,8 +21,9 @@ class Switchboard {
   using DoorStarter = std::function<std::string(uint64_t connection, const VisitPlan& plan)>;
   Switchboard(Planner plan, DoorStarter start);
 
-  // A connection came up; false (and a log line) when there are too many to take it.
-  bool Open(uint64_t connection, const std::string& peer, bool dialled, const Now& now);
+  // A connection came up. Those the emulators made are bounded by each user's share
+  // (PeerGuard), not here: each waits for its relay's hellos as long as it stays up.
+  void Open(uint64_t connection, const std::string& peer, bool dialled, const Now& now);
   bool has(uint64_t connection) const { return visits_.count(connection) > 0; }
   const Visit& visit(uint64_t connection) const { return visits_.at(connection); }
   bool empty() const { return visits_.empty(); }

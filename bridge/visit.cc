@@ -13,7 +13,7 @@ using Clock = BridgeClock;
 using relay::Code;
 using Kind = relay::Event::Kind;
 
-// The relay sends its hello every 500 ms for 5 s.
+// The relay sends its hello every 500 ms for 5 s, until it has the answer.
 constexpr auto kHelloWait = 5s;
 constexpr auto kHelloRepeat = 500ms;
 // After the last frame, what the relay still sends is read and dropped this long, so that
@@ -61,8 +61,9 @@ Visit::Visit(std::string peer, bool dialled, const Now& now)
     : peer_(std::move(peer)),
       dialled_(dialled),
       start_(now.wall),
-      // The relay says hello when LORD next starts it, which may be hours away.
-      deadline_(dialled ? Clock::time_point::max() : now.at + kHelloWait),
+      // The relay says hello when LORD next starts it, which may be hours away: an emulator
+      // that dials the host may have done so at boot.
+      deadline_(Clock::time_point::max()),
       lastQueued_(now.at) {}
 
 bool Visit::WantsRelayBytes() const {
@@ -137,10 +138,16 @@ void Visit::TakeEvents(const Now& now) {
 void Visit::OnEvent(const relay::Event& event, Clock::time_point sentAt, const Now& now) {
   switch (phase_) {
     case Phase::kGreeting:
+      if (IsHello(event) && waitingHello_) return;  // a repeat, while the node's last door exits
+      // On a connection kept for the next run, what the last run left and the repeats it
+      // sent before its refusal reached it are let be.
+      if (kept_ && (!IsHello(event) || sentAt < repeatsUntil_)) return;
       // A connection we made may have come up in the middle of a hello: the next is whole.
       if (dialled_ && event.kind == Kind::kData) return;
-      if (IsHello(event) && waitingHello_) return;  // a repeat, while the node's last door exits
-      if (IsHello(event)) return AskHello(event.bytes.substr(2), sentAt);
+      if (IsHello(event)) {
+        if (kept_) start_ = now.wall;
+        return AskHello(event.bytes.substr(2), sentAt);
+      }
       return RefuseNow("Gorsewald is not available: the host did not understand the relay.", "",
                        now);
     case Phase::kRelaying:
@@ -198,8 +205,9 @@ std::vector<Order> Visit::RelayGone(const Now& now) {
   relayGone_ = true;
   toRelay_.Clear();
   if (phase_ == Phase::kGreeting) {
-    // An emulator we dialled that goes away is dialled again, and logged if it stays away.
-    if (!dialled_) Log("refused: the connection closed before a hello", now);
+    // An emulator we dialled that goes away is dialled again, and logged if it stays away;
+    // one that dialled us may go when it ends, after its visits.
+    if (!dialled_ && !greeted_) Log("refused: the connection closed before a hello", now);
     Close();
   } else if (phase_ != Phase::kEnded) {
     LoseCarrier("the connection went down", now);
@@ -297,11 +305,9 @@ void Visit::PassHeld(const Now& now) {
 void Visit::Settle(const Now& now) {
   if (closed_ || answerDue_) return;
   if (phase_ == Phase::kGreeting) {
-    if (now.at < deadline_) return;
     // The node's last door did not let go in time: asked again, the hello is refused as busy.
-    if (waitingHello_) return AskHello(std::string(*waitingHello_), helloSentAt_);
-    Log("refused: no hello within 5 s", now);
-    return Close();
+    if (waitingHello_ && now.at >= deadline_) AskHello(std::string(*waitingHello_), helloSentAt_);
+    return;
   }
   if (phase_ != Phase::kEnded) SettleVisit(now);
   if (phase_ != Phase::kEnded || answerDue_) return;
@@ -342,6 +348,7 @@ void Visit::Finish(const Now& now) {
   Log(HowItEnded(), now);
   if (!door_.relayRestarted) {
     if (!relayGone_) Queue(relay::Control(Code::kEnded), now);
+    if (Keeps()) return Rest();
     // Whole until the relay says more or the linger ends, as the relay expects nothing more.
     return Linger(now, false);
   }
@@ -352,8 +359,20 @@ void Visit::Finish(const Now& now) {
   if (tail && !stopping_ && !relayGone_ && now.at < helloSentAt_ + kHelloServedWithin)
     return AskHello(*tail, helloSentAt_);
   // Too late for that run: the connection ends as after any visit, and the relay's next
-  // hellos come on the next one.
+  // hellos come on the next one, or on this one when it is kept.
+  if (Keeps()) return Rest();
   Linger(now, true);
+}
+
+// An emulator that dialled us does not dial again when we close (DOSBox 0.74 dials once a
+// session), so its connection is kept for every run of the relay while it is up.
+bool Visit::Keeps() const { return !dialled_ && !stopping_ && !relayGone_; }
+
+void Visit::Rest() {
+  door_ = DoorVisit{};
+  phase_ = Phase::kGreeting;
+  deadline_ = Clock::time_point::max();
+  kept_ = true;
 }
 
 std::string Visit::HowItEnded() const {
@@ -461,12 +480,10 @@ void Visit::RefuseNow(const std::string& line, const std::string& logged, const 
   Queue(relay::Refusal(line), now);
   Log(logged.empty() ? "refused: " + line : logged, now);
   door_.node = 0;
-  Linger(now, true);
-}
-
-std::vector<Order> Visit::TurnAway(const std::string& how, const Now& now) {
-  Log(how, now);
-  return Take();
+  if (!Keeps()) return Linger(now, true);
+  Rest();
+  // The relay goes on repeating its hello until the refusal reaches it.
+  repeatsUntil_ = now.at + kHelloRepeat;
 }
 
 std::vector<Order> Visit::RetryHello(const Now& now) {

@@ -56,10 +56,13 @@ class Visit {
     kRelaying,  // the door runs; bytes go both ways
     kStopped,   // the same, the relay having said S: no data toward it until G
     kSaving,    // the door's link has ended (a lost carrier): the door saves and exits
-    kEnded,     // the last frame is queued: what the relay still sends is read and dropped
+    kEnded,     // the last frame is queued on a connection that closes: what the relay still
+                // sends is read and dropped
   };
 
-  // dialled: the host made the connection, and the relay may say hello hours later.
+  // dialled: the host made the connection, and closes it after each visit to dial again;
+  // else the emulator made it, and it is kept for the relay's next run. Either way the relay
+  // may say hello hours later.
   Visit(std::string peer, bool dialled, const Now& now);
 
   Phase phase() const { return phase_; }
@@ -107,8 +110,6 @@ class Visit {
   // this node and player.
   std::vector<Order> Refuse(const std::string& line, const std::string& logged, int node,
                             const std::string& player, const Now& now);
-  // The log line for a connection not taken, saying `how`.
-  std::vector<Order> TurnAway(const std::string& how, const Now& now);
   // Asks again for the hello that waits, its node's last door having exited.
   std::vector<Order> RetryHello(const Now& now);
 
@@ -130,6 +131,10 @@ class Visit {
   // shutWhenSent: the relay sees the end of the stream once what is queued has gone out,
   // else when it next sends something or the connection closes.
   void Linger(const Now& now, bool shutWhenSent);
+  // Whether the connection stays for the relay's next run after this one, and going back
+  // to wait for its hello.
+  bool Keeps() const;
+  void Rest();
   void Close();
   void Log(const std::string& how, const Now& now);
   std::string HowItEnded() const;
@@ -166,6 +171,8 @@ class Visit {
   bool shutDue_ = false;  // the relay is to see the end once what is queued is out
   bool shutDown_ = false;
   bool answerDue_ = false;  // a hello went to the switchboard: its answer comes next
+  bool kept_ = false;       // an earlier run of the relay was answered on this connection
+  BridgeClock::time_point repeatsUntil_;  // hellos sent before this repeat the one answered
   Phase phase_ = Phase::kGreeting;
   std::time_t start_;
   BridgeClock::time_point deadline_;  // greeting: the hello's limit; ended: the close

@@ -35,14 +35,14 @@ class EchoDoorDialTest : public BridgeTest {
     setenv("ECHO_DOOR_REPORT", (dir.path() + "/door-report").c_str(), 1);
   }
   // A whole visit of the echoing door on this connection: the port frame, the echo, the
-  // end, and the host closing.
-  void Visit(FakeRelay& relay, int node) {
+  // end, and the host closing a connection it dialled, or keeping one it accepted.
+  void Visit(FakeRelay& relay, int node, bool accepted = false) {
     relay.SendHello(InstalledTail(node));
     ASSERT_TRUE(relay.WaitFrame(Code::kPort)) << bridge->output();
     relay.SendData("QUIT!");
     ASSERT_TRUE(relay.WaitFrame(Code::kEnded)) << bridge->output();
     EXPECT_NE(relay.DataBefore(Code::kEnded).find("QUIT!"), std::string::npos);
-    EXPECT_TRUE(relay.WaitClosed());
+    EXPECT_TRUE(accepted ? relay.StaysQuiet() : relay.WaitClosed());
     EXPECT_FALSE(relay.errors);
   }
 };
@@ -122,7 +122,7 @@ TEST_F(EchoDoorDialTest, EachDialledEmulatorIsANodeOfItsOwnAndListeningGoesOnBes
   // A third node through the listening port, all three at once.
   WriteCallerInfo(3, 2);
   auto third = Connect();
-  Visit(*third, 3);
+  Visit(*third, 3, true);
   for (FakeRelay* relay : {first.get(), second.get()}) {
     relay->SendData("QUIT!");
     ASSERT_TRUE(relay->WaitFrame(Code::kEnded)) << bridge->output();
@@ -149,7 +149,7 @@ TEST_F(EchoDoorDialTest, KeepAlivesComeFromThePortFrameToTheEndAlsoWhileStopped)
   relay->SendFrame(Code::kGo);
   relay->SendData("QUIT!");
   ASSERT_TRUE(relay->WaitFrame(Code::kEnded));
-  relay->WaitClosed();
+  EXPECT_TRUE(relay->StaysQuiet(2));
   EXPECT_NE(relay->DataBefore(Code::kEnded).find("heldQUIT!"), std::string::npos);
 
   // From P to E the host is never silent for 2 s: K comes with P, then fills every quiet

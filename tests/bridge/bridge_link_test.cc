@@ -54,7 +54,7 @@ TEST_F(EchoDoorTest, EveryByteValuePassesBothWaysAndTheEndFollowsTheDoorsExit) {
   // The door noted its quit just before it exited, after echoing everything.
   EXPECT_TRUE(Reported("ended=quit"));
   EXPECT_EQ(relay->DataBefore(Code::kEnded), EveryByteValue() + sent);
-  EXPECT_TRUE(relay->WaitClosed());
+  EXPECT_TRUE(relay->StaysQuiet());
   EXPECT_FALSE(relay->errors);
   EXPECT_EQ(relay->frames.size(), 2u);
   std::vector<std::string> lines = Report();
@@ -121,7 +121,7 @@ TEST_F(EchoDoorTest, ASecondVisitOnABusyNodeIsRefusedAndTheFirstPlaysOn) {
   ASSERT_TRUE(second->WaitFrame(Code::kRefused)) << bridge->output();
   EXPECT_EQ(second->Frame(Code::kRefused)->bytes.substr(1),
             "Gorsewald is not available: node 1 is already in a visit.");
-  EXPECT_TRUE(second->WaitClosed());
+  EXPECT_TRUE(second->StaysQuiet());
   EXPECT_TRUE(LogHas("gorsbridge: node 1, player \"Bob\", from 127.0.0.1:"));
   EXPECT_TRUE(LogHas("refused: Gorsewald is not available: node 1 is already in a visit.\n"));
 
@@ -196,7 +196,7 @@ TEST_P(RefusalTest, SaysWhyLogsItAndWritesNothing) {
   // VORNIK.DAT holds LORD's directory as GORSINST keeps it: upper-cased, a final backslash.
   if (size_t at = line.find("{lord}"); at != std::string::npos) line.replace(at, 6, "C:\\LORD\\");
   EXPECT_EQ(relay->Frame(Code::kRefused)->bytes.substr(1), line);
-  EXPECT_TRUE(relay->WaitClosed());
+  EXPECT_TRUE(relay->StaysQuiet());
   EXPECT_TRUE(LogHas(", from 127.0.0.1:")) << bridge->output();
   EXPECT_TRUE(LogHas(": refused: " + line + "\n")) << bridge->output();
   EXPECT_EQ(relay->frames.size(), 1u);

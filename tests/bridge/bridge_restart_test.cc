@@ -73,7 +73,7 @@ TEST_F(BridgeTest, ANewRunOfTheRelayOnTheLostVisitsConnectionSavesThatVisitAndPl
   Press(*relay, "q", "Really quit!?");
   Press(*relay, "y", "Have Fun!  ;)");
   ASSERT_TRUE(relay->WaitFrame(Code::kEnded, 15)) << bridge->output();
-  EXPECT_TRUE(relay->WaitClosed());
+  EXPECT_TRUE(relay->StaysQuiet());
   EXPECT_EQ(Codes(*relay), (std::vector<Code>{Code::kPort, Code::kPort, Code::kEnded}));
   EXPECT_FALSE(relay->errors);
   EXPECT_TRUE(LogHas("gorsbridge: node 1, player \"" + TrimRight(before[1].playerName) +
@@ -99,7 +99,7 @@ class EchoDoorRestartTest : public BridgeTest {
     return Count(ReadTextFile(report), "ended=" + how + "\n");
   }
   // The echoing door's visit from its port frame (frame number `frame`) on: its greeting,
-  // then a quit, the end and the host closing.
+  // then a quit, the end, and the connection kept for the relay's next run.
   void PlayToTheEnd(FakeRelay& relay, size_t frame) {
     ASSERT_GT(relay.frames.size(), frame);
     ASSERT_EQ(relay.frames[frame].frame.code, Code::kPort);
@@ -108,7 +108,7 @@ class EchoDoorRestartTest : public BridgeTest {
     EXPECT_EQ(relay.data.substr(from, 256), EveryByteValue());
     relay.SendData("QUIT!");
     ASSERT_TRUE(relay.WaitFrame(Code::kEnded)) << bridge->output();
-    EXPECT_TRUE(relay.WaitClosed());
+    EXPECT_TRUE(relay.StaysQuiet());
     EXPECT_FALSE(relay.errors);
   }
 

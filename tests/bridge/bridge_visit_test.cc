@@ -46,7 +46,7 @@ TEST_F(BridgeTest, AWholeVisitEndsAfterTheDoorHasWrittenThePlayerBack) {
   EXPECT_EQ(after.gold, before.gold - 25);
   EXPECT_EQ(after.experience, before.experience + 250);
   EXPECT_EQ(ReadLines(lord.lordDir + "/INFO.1").size(), 14u);
-  EXPECT_TRUE(relay->WaitClosed());
+  EXPECT_TRUE(relay->StaysQuiet());
   EXPECT_FALSE(relay->errors);
   EXPECT_TRUE(LogHas(": quit\n")) << bridge->output();
   EXPECT_NE(bridge->output().find("gorsbridge: node 1, player \"" + TrimRight(before.playerName) +
@@ -68,7 +68,7 @@ TEST_F(BridgeTest, CarrierLostFromTheRelayHasTheDoorSaveThenEnds) {
   ASSERT_TRUE(relay->WaitFrame(Code::kEnded, 10)) << bridge->output();
   EXPECT_EQ(Saved(0).gold, before.gold - 25);
   EXPECT_NE(ErrorLog(lord).find("Carrier Lost!!, Terminating..."), std::string::npos);
-  EXPECT_TRUE(relay->WaitClosed());
+  EXPECT_TRUE(relay->StaysQuiet());
   EXPECT_TRUE(LogHas(": carrier: the caller hung up\n")) << bridge->output();
 }
 

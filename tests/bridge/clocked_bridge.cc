@@ -43,8 +43,7 @@ uint64_t ClockedBridge::Connect(bool dialled) {
   const uint64_t connection = next_++;
   relays[connection];
   connections_.push_back(connection);
-  EXPECT_TRUE(
-      board_.Open(connection, "127.0.0.1:" + std::to_string(40000 + connection), dialled, now_));
+  board_.Open(connection, "127.0.0.1:" + std::to_string(40000 + connection), dialled, now_);
   Settle();
   return connection;
 }

@@ -99,6 +99,13 @@ void FakeRelay::ReadFor(double seconds) {
   Until([] { return false; }, [&](double left) { return ReadSome(left); }, seconds);
 }
 
+bool FakeRelay::StaysQuiet(double seconds) {
+  const size_t dataBefore = data.size();
+  const size_t framesBefore = frames.size() + keepAlives.size();
+  ReadFor(seconds);
+  return !closed && data.size() == dataBefore && frames.size() + keepAlives.size() == framesBefore;
+}
+
 const relay::Event* FakeRelay::Frame(relay::Code code) const {
   for (const Received& r : frames) {
     if (r.frame.code == code) return &r.frame;

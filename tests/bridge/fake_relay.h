@@ -39,6 +39,9 @@ class FakeRelay {
   bool WaitClosed(double seconds = 10);
   // Reads what comes for `seconds`, or until the host closes.
   void ReadFor(double seconds);
+  // Reads for `seconds`: true when the host sent nothing more and kept the connection open,
+  // as it keeps one the emulator made for the relay's next run.
+  bool StaysQuiet(double seconds = 0.5);
 
   const relay::Event* Frame(relay::Code code) const;
   // The data received before the first frame of that code; all of it when none came.

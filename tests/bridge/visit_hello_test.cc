@@ -1,7 +1,7 @@
-// When a hello is served, waits or is refused, on a clock of the test's own: the 5-s window
-// of a connection the relay made, none for one the host dialled, the relay's repeats against
-// a new run of it, and a new run that waits (at most 4 s from its hello) for the door of the
-// visit it lost.
+// When a hello is served, waits or is refused, on a clock of the test's own: no time limit
+// on any connection, a connection the emulator made kept for the relay's next run, the
+// relay's repeats against a new run of it, and a new run that waits (at most 4 s from its
+// hello) for the door of the visit it lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,16 +15,17 @@ namespace {
 
 using relay::Code;
 
+// An emulator that dials the host may do so at boot (DOSBox without usedtr:1), long before
+// LORD first starts the relay; DOSBox 0.74 never dials again if that connection is closed.
 struct WindowCase {
   const char* name;
   bool dialled;
-  double helloAt;   // -1: none
-  double closedAt;  // -1: still open at the end
+  double helloAt;  // -1: none
 };
 
 class HelloWindowTest : public ::testing::TestWithParam<WindowCase> {};
 
-TEST_P(HelloWindowTest, ServesAHelloInItsWindowAndClosesWhenNoneCame) {
+TEST_P(HelloWindowTest, ServesAHelloWheneverItComesAndKeepsWaitingWithoutOne) {
   const WindowCase& c = GetParam();
   ClockedBridge bridge;
   const uint64_t relay = bridge.Connect(c.dialled);
@@ -33,28 +34,43 @@ TEST_P(HelloWindowTest, ServesAHelloInItsWindowAndClosesWhenNoneCame) {
     bridge.Hello(relay, 1);
   }
   bridge.RunUntil(9000);
-  EXPECT_EQ(bridge.relays[relay].closedAt, c.closedAt);
+  EXPECT_EQ(bridge.relays[relay].closedAt, -1);
+  EXPECT_TRUE(bridge.log.empty());
   if (c.helloAt >= 0) {
     ASSERT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort}));
     EXPECT_EQ(bridge.relays[relay].frames[0].at, c.helloAt);
-    EXPECT_TRUE(bridge.log.empty());
     return;
   }
   EXPECT_TRUE(bridge.relays[relay].frames.empty());
   EXPECT_TRUE(bridge.doors.empty());
-  EXPECT_EQ(bridge.log, c.closedAt >= 0 ? std::vector<std::string>{"refused: no hello within 5 s"}
-                                        : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, HelloWindowTest,
-                         ::testing::Values(WindowCase{"AcceptedHelloJustInTime", false, 4.99, -1},
-                                           WindowCase{"AcceptedNoHello", false, -1, 5},
-                                           WindowCase{"DialledHelloHoursLater", true, 7200, -1},
-                                           WindowCase{"DialledNoHello", true, -1, -1}),
+                         ::testing::Values(WindowCase{"AcceptedHelloAtOnce", false, 0},
+                                           WindowCase{"AcceptedHelloPastFiveSeconds", false, 5.5},
+                                           WindowCase{"AcceptedHelloAMinuteAfterBoot", false, 60},
+                                           WindowCase{"AcceptedNoHello", false, -1},
+                                           WindowCase{"DialledHelloHoursLater", true, 7200},
+                                           WindowCase{"DialledNoHello", true, -1}),
                          ByName());
 
+// Connections that wait for a hello are bounded by each user's share (PeerGuard), not by a
+// count of their own: however many an emulator's user keeps, the next one is served.
+TEST(HelloWindowTest, WaitingConnectionsCrowdOutNoOther) {
+  ClockedBridge bridge;
+  std::vector<uint64_t> waiting;
+  for (int i = 0; i < 300; ++i) waiting.push_back(bridge.Connect());
+  bridge.RunUntil(60);
+  const uint64_t relay = bridge.Connect();
+  bridge.Hello(relay, 1);
+  EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort}));
+  for (uint64_t each : waiting) EXPECT_TRUE(bridge.Open(each));
+  EXPECT_TRUE(bridge.log.empty());
+}
+
 // A dialled emulator's port may come up in the middle of a hello: what comes before the next
-// whole one is let be. On a connection the relay made, it is garbage.
+// whole one is let be. On a connection the relay made, it is garbage; the connection is
+// kept for the relay's next run all the same.
 TEST(HelloGarbageTest, DataBeforeTheHelloIsDroppedOnlyWhenTheHostDialled) {
   ClockedBridge bridge;
   const uint64_t dialled = bridge.Connect(true);
@@ -66,12 +82,13 @@ TEST(HelloGarbageTest, DataBeforeTheHelloIsDroppedOnlyWhenTheHostDialled) {
   ASSERT_EQ(bridge.Codes(accepted), (std::vector<Code>{Code::kRefused}));
   EXPECT_EQ(bridge.relays[accepted].frames[0].body.substr(1),
             "Gorsewald is not available: the host did not understand the relay.");
-  // The relay sees the end of the stream behind the refusal at once; the host still reads
-  // what it sends, until it closes or 3 s pass.
-  EXPECT_EQ(bridge.relays[accepted].shutDownAt, 0);
   bridge.RunUntil(10);
-  EXPECT_EQ(bridge.relays[accepted].closedAt, 3);
+  EXPECT_EQ(bridge.relays[accepted].shutDownAt, -1);
+  EXPECT_EQ(bridge.relays[accepted].closedAt, -1);
   EXPECT_EQ(bridge.doors.size(), 1u);
+  bridge.Hello(accepted, 2);
+  EXPECT_EQ(bridge.Codes(accepted), (std::vector<Code>{Code::kRefused, Code::kPort}));
+  EXPECT_EQ(bridge.doors.size(), 2u);
 }
 
 // Whether a hello during a visit is the relay's repeat or a new run: the relay repeats it
@@ -122,13 +139,15 @@ INSTANTIATE_TEST_SUITE_P(
     ByName());
 
 // A new run of the relay on the lost visit's connection gets its visit once the old door
-// has exited, if that is within 4 s of its hello; later, the connection ends as after any
-// visit, without an end frame for the relay that says hello.
+// has exited, if that is within 4 s of its hello; later, there is no end frame for the relay
+// that says hello, and a dialled connection ends as after any visit while one the emulator
+// made is kept for the next run.
 struct RestartCase {
   const char* name;
   int hellos;       // read together, the last just now: the first was sent that much earlier
   double doorExit;  // seconds after the hellos were read
   bool served;
+  bool dialled = false;
 };
 
 class RestartTest : public ::testing::TestWithParam<RestartCase> {};
@@ -136,7 +155,7 @@ class RestartTest : public ::testing::TestWithParam<RestartCase> {};
 TEST_P(RestartTest, TheNewRunWaitsForTheOldDoorAtMostFourSecondsFromItsHello) {
   const RestartCase& c = GetParam();
   ClockedBridge bridge;
-  const uint64_t relay = bridge.Connect();
+  const uint64_t relay = bridge.Connect(c.dialled);
   bridge.Hello(relay, 1);
   bridge.Data(relay, "typed");
   bridge.RunUntil(10);
@@ -151,15 +170,23 @@ TEST_P(RestartTest, TheNewRunWaitsForTheOldDoorAtMostFourSecondsFromItsHello) {
     EXPECT_EQ(bridge.doors[1].startedAt, 10 + c.doorExit);
     EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort, Code::kPort}));
     EXPECT_EQ(bridge.relays[relay].closedAt, -1);
-  } else {
+  } else if (c.dialled) {
     EXPECT_EQ(bridge.doors.size(), 1u);
     EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort}));
     EXPECT_EQ(bridge.relays[relay].shutDownAt, 10 + c.doorExit);
     EXPECT_EQ(bridge.relays[relay].closedAt, 10 + c.doorExit + 3);
-    // The relay's next run is served as ever.
-    const uint64_t again = bridge.Connect();
+    // The relay's next run is served as ever, on the next connection.
+    const uint64_t again = bridge.Connect(true);
     bridge.Hello(again, 1);
     EXPECT_EQ(bridge.Codes(again), (std::vector<Code>{Code::kPort}));
+  } else {
+    EXPECT_EQ(bridge.doors.size(), 1u);
+    EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort}));
+    EXPECT_EQ(bridge.relays[relay].shutDownAt, -1);
+    EXPECT_EQ(bridge.relays[relay].closedAt, -1);
+    // The relay's next run is served on the same connection.
+    bridge.Hello(relay, 1);
+    EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort, Code::kPort}));
   }
   EXPECT_EQ(bridge.log, (std::vector<std::string>{"carrier: the relay started again"}));
 }
@@ -172,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Doors, RestartTest,
                                            // Three hellos waited in a frozen bridge: the
                                            // first went out a second before the last.
                                            RestartCase{"HellosReadTogetherInTime", 3, 2.9, true},
-                                           RestartCase{"HellosReadTogetherTooLate", 3, 3.5, false}),
+                                           RestartCase{"HellosReadTogetherTooLate", 3, 3.5, false},
+                                           RestartCase{"DialledDoorTooSlow", 1, 5, false, true}),
                          ByName());
 
 // What was queued for the lost visit and not yet taken by the connection never reaches the
@@ -230,7 +258,8 @@ TEST_P(OtherConnectionTest, AHelloForANodeLettingGoWaitsForItsDoor) {
     EXPECT_EQ(bridge.doors.size(), 1u);
     EXPECT_EQ(bridge.lines.front().substr(0, 35), "node 1, player \"Player 1\", from 127")
         << bridge.lines.front();
-    EXPECT_EQ(bridge.relays[second].closedAt, 10 + c.answerAt + 3);
+    // Kept for the relay's next run.
+    EXPECT_EQ(bridge.relays[second].closedAt, -1);
   }
   if (c.lost) {
     EXPECT_EQ(std::count(bridge.log.begin(), bridge.log.end(), "carrier: the connection went down"),
@@ -245,6 +274,85 @@ INSTANTIATE_TEST_SUITE_P(
                       OtherConnectionCase{"DoorExitsAtFourSeconds", true, 4, 4, false},
                       OtherConnectionCase{"DoorTooSlow", true, 5, 4, false},
                       OtherConnectionCase{"VisitStillHasItsCaller", false, 5, 0, false}),
+    ByName());
+
+// After a run of the relay ends, a connection the emulator made stays for the next run's
+// hello, whenever it comes: DOSBox 0.74 does not dial again once it is closed. What the last
+// run left on it is let be, and so are the hellos that run sent before its refusal reached it.
+struct NextRunCase {
+  const char* name;
+  std::string firstTail;  // without /N: refused
+  bool callerDrops;       // the first visit ends with the caller's hang-up, not a quit
+  std::string leftOver;   // from the relay after the end, before the next run
+  double nextAt;          // the next hello, seconds after the first run's end
+  std::vector<Code> codes;
+};
+
+void PrintTo(const NextRunCase& c, std::ostream* os) { *os << c.name; }
+
+class NextRunTest : public ::testing::TestWithParam<NextRunCase> {};
+
+TEST_P(NextRunTest, TheKeptConnectionTakesTheNextRunsHello) {
+  const NextRunCase& c = GetParam();
+  ClockedBridge bridge;
+  const uint64_t relay = bridge.Connect();
+  bridge.RunUntil(10);
+  bridge.FromRelay(relay, relay::Hello(c.firstTail));
+  if (!bridge.doors.empty()) {
+    if (c.callerDrops) bridge.SendFrame(relay, Code::kCarrierLost);
+    bridge.RunUntil(11);
+    bridge.DoorExits(relay);
+  }
+  const double end = bridge.now();
+  if (!c.leftOver.empty()) bridge.FromRelay(relay, c.leftOver);
+  bridge.RunUntil(end + c.nextAt);
+  bridge.Hello(relay, 2);
+  bridge.RunUntil(end + c.nextAt + 1);
+  bridge.DoorExits(relay);
+  bridge.RunUntil(end + c.nextAt + 100);
+  EXPECT_EQ(bridge.Codes(relay), c.codes);
+  EXPECT_EQ(bridge.relays[relay].shutDownAt, -1);
+  EXPECT_EQ(bridge.relays[relay].closedAt, -1);
+  ASSERT_FALSE(bridge.doors.empty());
+  EXPECT_EQ(bridge.doors.back().node, 2);
+  EXPECT_EQ(bridge.doors.back().startedAt, end + c.nextAt);
+  EXPECT_EQ(bridge.log.back(), "quit");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NextRunTest,
+    ::testing::Values(NextRunCase{"AtOnceAfterAQuit",
+                                  " /N1",
+                                  false,
+                                  "",
+                                  0.3,
+                                  {Code::kPort, Code::kEnded, Code::kPort, Code::kEnded}},
+                      NextRunCase{"HoursAfterAQuit",
+                                  " /N1",
+                                  false,
+                                  "",
+                                  7200,
+                                  {Code::kPort, Code::kEnded, Code::kPort, Code::kEnded}},
+                      NextRunCase{"AfterAHangUpAndWhatTheRelayStillSent",
+                                  " /N1",
+                                  true,
+                                  relay::EncodeData("typed late") + relay::Control(Code::kGo) +
+                                      relay::Control(Code::kCarrierLost),
+                                  2,
+                                  {Code::kPort, Code::kEnded, Code::kPort, Code::kEnded}},
+                      NextRunCase{"AfterARefusal",
+                                  " /CPC:\\GORSWALD",
+                                  false,
+                                  "",
+                                  1,
+                                  {Code::kRefused, Code::kPort, Code::kEnded}},
+                      // Hellos sent before the refusal reached the relay come just after it.
+                      NextRunCase{"AfterARefusalAndItsRepeats",
+                                  " /CPC:\\GORSWALD",
+                                  false,
+                                  relay::Hello(" /CPC:\\GORSWALD"),
+                                  0.6,
+                                  {Code::kRefused, Code::kPort, Code::kEnded}}),
     ByName());
 
 }  // namespace

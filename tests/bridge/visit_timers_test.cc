@@ -195,10 +195,9 @@ INSTANTIATE_TEST_SUITE_P(Relays, HeldEndTest,
 // does not reset the connection under the frame: until the relay closes, at most 3 s. The
 // relay sees the end of the stream when it says more (a new run's hello on a dialled
 // emulator's connection: the emulator then lets it go and is dialled again), else with the
-// close.
+// close. (A connection the emulator made is kept instead: NextRunTest.)
 struct LingerCase {
   const char* name;
-  bool dialled;
   double relaySaysAfter;    // -1: nothing
   double relayClosesAfter;  // -1: never
   double shutDownAfter;     // -1: only by the close
@@ -210,7 +209,7 @@ class LingerTest : public ::testing::TestWithParam<LingerCase> {};
 TEST_P(LingerTest, TheConnectionClosesWhenTheRelayDoesOrThreeSecondsAfterTheEnd) {
   const LingerCase& c = GetParam();
   ClockedBridge bridge;
-  const uint64_t relay = bridge.Connect(c.dialled);
+  const uint64_t relay = bridge.Connect(true);
   bridge.Hello(relay, 1);
   bridge.RunUntil(1);
   bridge.DoorExits(relay);
@@ -230,14 +229,13 @@ TEST_P(LingerTest, TheConnectionClosesWhenTheRelayDoesOrThreeSecondsAfterTheEnd)
   EXPECT_FALSE(bridge.Open(relay));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Relays, LingerTest,
-    ::testing::Values(LingerCase{"QuietRelayStaysUp", false, -1, -1, -1, 3},
-                      LingerCase{"QuietRelayCloses", false, -1, 0.5, -1, 0.5},
-                      LingerCase{"RelaySaysMore", false, 1, -1, 1, 3},
-                      LingerCase{"DialledRelaySaysHelloThenCloses", true, 0.5, 0.6, 0.5, 0.6},
-                      LingerCase{"DialledQuietRelayStaysUp", true, -1, -1, -1, 3}),
-    ByName());
+INSTANTIATE_TEST_SUITE_P(Relays, LingerTest,
+                         ::testing::Values(LingerCase{"QuietRelayStaysUp", -1, -1, -1, 3},
+                                           LingerCase{"QuietRelayCloses", -1, 0.5, -1, 0.5},
+                                           LingerCase{"RelaySaysMore", 1, -1, 1, 3},
+                                           LingerCase{"RelaySaysHelloThenCloses", 0.5, 0.6, 0.5,
+                                                      0.6}),
+                         ByName());
 
 // The host stops: a connection waiting for its hello closes at once, a visit ends as a
 // lost carrier once its door has saved, and a new run of the relay is not served after.
