@@ -211,16 +211,22 @@ class Reader {
       Problem(line.number, com +
                                " lacks transparent:1: DOSBox would speak telnet to the host "
                                "and hold the relay's line in its handshake");
-    if (board_->dosboxDials)
-      Warn(line.number, com +
-                            " dials the bridge: DOSBox 0.74 dials only once a session, so "
-                            "only the first visit of each boot would reach the module; "
-                            "without server: it listens and gorsbridge dials it after every "
-                            "visit (DOSBox-staging and DOSBox-X dial again with usedtr:1)");
+    if (board_->dosboxDials) DialsOnce(line.number, com);
     if (board_->txDelayMs > 1)
       Warn(line.number, com + " gathers the relay's output for txdelay " +
                             std::to_string(board_->txDelayMs) +
                             " ms before sending it: txdelay:1 brings each screen sooner");
+  }
+
+  // DOSBox 0.74 dials once a session and never again after a refused attempt or a closed
+  // connection: gorsbridge keeps the one it gets for every visit, but cannot get it back.
+  void DialsOnce(int line, const std::string& com) {
+    Warn(line, com + " dials the bridge once a session, at " +
+                   (board_->usesDtr ? "the first visit (usedtr:1)"
+                                    : "boot (with usedtr:1, at the first visit)") +
+                   ": gorsbridge must be running by then, and after a restart of gorsbridge "
+                   "DOSBox 0.74 reaches it only once DOSBox restarts; without server: "
+                   "gorsbridge dials DOSBox, again whenever it must");
   }
 
   void CallerLine() {

@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   "usedtr:1 txdelay:1",
                         kMounts),
                  true, "127.0.0.1", 5001, true, 2, 1},
+        LineCase{"DosBoxDialsAtBoot",
+                 Config(kCaller + "serial2=nullmodem server:127.0.0.1 port:5001 transparent:1 "
+                                  "txdelay:1",
+                        kMounts),
+                 true, "127.0.0.1", 5001, false, 2, 1},
         LineCase{"ComThreeByGorslink",
                  Config(kCaller + "serial2=dummy\nserial3=nullmodem port:6000 transparent:1 "
                                   "txdelay:1",
@@ -118,6 +123,40 @@ INSTANTIATE_TEST_SUITE_P(
                    "node1.conf:6: COM2's port:x is not a port number\n"
                    "node1.conf: no [autoexec] line mounts a directory as a drive"}),
     ByName());
+
+// Every visit of a boot is served either way, but a DOSBox that dials the bridge does so
+// once a session: the sysop is told when, and what a restart of the bridge costs.
+TEST(DosBoxConfigTest, ADosBoxThatDialsIsToldWhenAndWhatARestartCosts) {
+  std::string error;
+  for (const auto& [options, when] :
+       {std::pair{" usedtr:1", "at the first visit (usedtr:1)"},
+        std::pair{"", "at boot (with usedtr:1, at the first visit)"}}) {
+    auto board = ReadDosBoxConfig(
+        "n.conf",
+        Config(kCaller + "serial2=nullmodem server:127.0.0.1 port:5001 transparent:1 txdelay:1" +
+                   options,
+               kMounts),
+        &error);
+    ASSERT_TRUE(board) << error;
+    ASSERT_EQ(board->warnings.size(), 1u);
+    EXPECT_EQ(board->warnings[0],
+              std::string("n.conf:7: COM2 dials the bridge once a session, ") + when +
+                  ": gorsbridge must be running by then, and after a restart of gorsbridge "
+                  "DOSBox 0.74 reaches it only once DOSBox restarts; without server: "
+                  "gorsbridge dials DOSBox, again whenever it must");
+  }
+}
+
+TEST(DosBoxConfigTest, ACallersLineWithoutTelnetOrTransparentIsWarned) {
+  std::string error;
+  auto board = ReadDosBoxConfig(
+      "n.conf", Config("serial1=nullmodem port:2323 txdelay:1\n" + kBridge, kMounts), &error);
+  ASSERT_TRUE(board) << error;
+  ASSERT_EQ(board->warnings.size(), 1u);
+  EXPECT_EQ(board->warnings[0],
+            "n.conf:6: COM1, the caller's line, has neither transparent:1 nor telnet:1: a "
+            "telnet caller stays in line mode with local echo and a hang-up goes unseen");
+}
 
 TEST(DosBoxConfigTest, CdRomsAndImagesAreNotTheBoardsDrives) {
   std::string error;
