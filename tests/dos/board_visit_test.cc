@@ -1,7 +1,8 @@
 // The whole chain on one machine: a caller on DOSBox's COM1, LORD's part played by a
-// batch file, GORSWALD.EXE relaying to COM2, gorsbridge running the real module. DOSBox
-// 0.74 dials the host once a session: with gorsbridge listening each visit is a boot of its
-// own; with COM2 listening and gorsbridge --connect dialling it, one boot plays on.
+// batch file, GORSWALD.EXE relaying to COM2, gorsbridge running the real module. Every
+// visit of a boot reaches the module whichever way COM2 is set: listening for gorsbridge
+// --connect, or dialling a listening gorsbridge (DOSBox 0.74 dials once a session, and the
+// bridge keeps that connection).
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <thread>
 
 #include "kit/files/player_record.h"
 #include "kit/run/door_session.h"
@@ -117,7 +119,7 @@ class BoardChain : public ::testing::Test {
   LineCaller caller;
 };
 
-// gorsbridge listens; DOSBox's COM2 dials it when the relay raises DTR: one visit a boot.
+// gorsbridge listens; DOSBox's COM2 dials it when the relay first raises DTR.
 class BoardVisit : public BoardChain {
  protected:
   void SetUp() override {
@@ -226,6 +228,106 @@ TEST_F(DialOutBoard, TwoVisitsInOneBootEachSavedAndTheBatchCarriesOnAfterEach) {
                                                TrimRight(drive.lord.players[1].playerName)}))
       << run.output;
 }
+
+// Three visits in one boot, players 1, 2 and 3, whichever way COM2 is set. LORD's part waits
+// for each caller (WAITCALL /TELNET: any answer to its telnet offer) and puts the next
+// player's INFO.1 in place after each visit.
+struct BootCase {
+  const char* name;
+  HostLink link;
+  double firstCallerAfter;  // seconds after DOSBox started
+};
+
+void PrintTo(const BootCase& c, std::ostream* os) { *os << c.name; }
+
+class OneBootBoard : public BoardChain, public ::testing::WithParamInterface<BootCase> {
+ protected:
+  static constexpr int kVisits = 3;
+
+  void SetUp() override {
+    BoardChain::SetUp();
+    if (IsSkipped()) return;
+    std::vector<std::string> batch = {"SETCOM 3"};
+    for (int visit = 1; visit <= kVisits; ++visit) {
+      batch.insert(batch.end(), {"WAITCALL /TELNET", drive.moduleCommand,
+                                 "ECHO back > C:\\BACK" + std::to_string(visit) + ".TXT"});
+      if (visit == kVisits) break;
+      const std::string next = "NEXT" + std::to_string(visit + 1);
+      InfoFile info;
+      info.recordIndex = visit;
+      info.name = TrimRight(drive.lord.players[static_cast<size_t>(visit)].playerName);
+      info.comPort = 1;
+      info.baudRate = 38400;
+      info.driver = "DIRECT";
+      std::filesystem::create_directories(drive.root() + "/" + next);
+      WriteInfoFile(drive.root() + "/" + next, 1, info);
+      batch.push_back("COPY C:\\" + next + "\\INFO.1 C:\\LORD\\INFO.1");
+    }
+    int port = hostPort.port();
+    if (GetParam().link != HostLink::kHostDials) {
+      StartBridge({"--port", "0"});
+      std::smatch found;
+      const std::string said = bridge->output();
+      ASSERT_TRUE(std::regex_search(said, found, std::regex(" port (\\d+)"))) << said;
+      port = std::stoi(found[1]);
+    }
+    box = std::make_unique<DosBox>(DosBoxSetup{drive.root(), port, GetParam().link, batch});
+    booted = Clock::now();
+    if (GetParam().link == HostLink::kHostDials)
+      StartBridge({"--connect", "127.0.0.1:" + std::to_string(port)});
+  }
+
+  // The caller answers LORD's telnet offer, as a telnet client does, and is let in.
+  void Answer() {
+    ASSERT_TRUE(caller.ReadUntil("\xff\xfb\x01", 15)) << caller.received;
+    caller.received.clear();
+    caller.Send("\xff\xfd\x01");
+  }
+
+  ReservedPort hostPort;
+  Clock::time_point booted;
+};
+
+TEST_P(OneBootBoard, ThreeVisitsInARowEachReachTheModuleAndAreSaved) {
+  std::this_thread::sleep_until(booted +
+                                std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(GetParam().firstCallerAfter)));
+  ASSERT_TRUE(caller.Connect(box->callerPort(), 10));
+  for (int visit = 1; visit <= kVisits; ++visit) {
+    SCOPED_TRACE("visit " + std::to_string(visit));
+    Answer();
+    ReachMainMenu();
+    BuyLicenceAndQuit();
+    ASSERT_TRUE(BackInBatch(15, "BACK" + std::to_string(visit)))
+        << "control did not come back to the batch";
+  }
+  EXPECT_EQ(box->WaitExit(10), 0);
+
+  ExpectOnlyThoseChanged({{0, LicenceBought(0)}, {1, LicenceBought(1)}, {2, LicenceBought(2)}});
+  EXPECT_FALSE(PathExists(drive.lord.igmDir + "/VORNIK.ERR"))
+      << ReadFileBytes(drive.lord.igmDir + "/VORNIK.ERR");
+  ProgramRun run = bridge->Finish(0);
+  const std::regex visit(
+      "gorsbridge: node 1, player \"([^\"]+)\", from 127\\.0\\.0\\.1:\\d+, [^\\n]*: quit\\n");
+  std::vector<std::string> players;
+  for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), visit);
+       it != std::sregex_iterator(); ++it)
+    players.push_back((*it)[1]);
+  std::vector<std::string> expected;
+  for (size_t index = 0; index < kVisits; ++index)
+    expected.push_back(TrimRight(drive.lord.players[index].playerName));
+  EXPECT_EQ(players, expected) << run.output;
+  EXPECT_EQ(run.output.find(": refused: "), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Com2, OneBootBoard,
+    ::testing::Values(BootCase{"ListensForTheBridge", HostLink::kHostDials, 0},
+                      BootCase{"DialsTheBridgeWithDtr", HostLink::kDialsHost, 0},
+                      // DOSBox dialled at boot; the first caller comes a minute later.
+                      BootCase{"DialsTheBridgeAtBootCallerAMinuteLater", HostLink::kDialsHostOnce,
+                               60}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A host that stops answering while its connection stays up (the machine hangs, the
 // bridge is stopped): the keep-alives stop, the relay gives LORD its caller back within

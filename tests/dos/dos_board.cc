@@ -80,6 +80,7 @@ BoardDrive::BoardDrive() {
   }
   std::filesystem::copy_file(GORSWALD_EXE, lord.igmDir + "/GORSWALD.EXE");
   std::filesystem::copy_file(SETCOM_COM, root() + "/SETCOM.COM");
+  std::filesystem::copy_file(WAITCALL_COM, root() + "/WAITCALL.COM");
   std::optional<std::string> command =
       FindModuleCommand(ReadLines(lord.lordDir + "/3RDPARTY.DAT"), "Gorsewald");
   if (!command) throw std::runtime_error("no Gorsewald entry in 3RDPARTY.DAT");

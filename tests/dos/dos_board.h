@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "lordsim/sample_lord.h"
 #include "tests/support/loopback.h"
 #include "tests/support/temp_dir.h"
-#include "lordsim/sample_lord.h"
 
 // A board's C: drive: a sample LORD set-up in C:\LORD\ and C:\GORSWALD\, installed by the
 // real GORSINST and then given the DOS paths the emulator shows, with GORSWALD.EXE in the
 // module's directory. The caller, player 1, is on COM1 driven directly at 38400 bit/s.
+// SETCOM.COM and WAITCALL.COM (LORD's part in the batches) are in the root.
 class BoardDrive {
  public:
   BoardDrive();
