@@ -112,6 +112,35 @@ class BoardChain : public ::testing::Test {
         {"experience", std::to_string(before.experience), std::to_string(before.experience + 250)}};
   }
 
+  // Node 1's INFO.1 for player `index` on COM1, in the drive's directory `dir`, for the
+  // batch to copy into LORD's before that player's visit.
+  void WriteNextInfo(const std::string& dir, int index) {
+    InfoFile info;
+    info.recordIndex = index;
+    info.name = TrimRight(drive.lord.players.at(static_cast<size_t>(index)).playerName);
+    info.comPort = 1;
+    info.baudRate = 38400;
+    info.driver = "DIRECT";
+    std::filesystem::create_directories(drive.root() + "/" + dir);
+    WriteInfoFile(drive.root() + "/" + dir, 1, info);
+  }
+  // The players of the visits the bridge logged as quit on node 1, in order.
+  static std::vector<std::string> QuitPlayers(const std::string& log) {
+    const std::regex visit(
+        "gorsbridge: node 1, player \"([^\"]+)\", from 127\\.0\\.0\\.1:\\d+, [^\\n]*: quit\\n");
+    std::vector<std::string> players;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), visit);
+         it != std::sregex_iterator(); ++it)
+      players.push_back((*it)[1]);
+    return players;
+  }
+  std::vector<std::string> PlayerNames(size_t count) const {
+    std::vector<std::string> names;
+    for (size_t index = 0; index < count; ++index)
+      names.push_back(TrimRight(drive.lord.players[index].playerName));
+    return names;
+  }
+
   BoardDrive drive;
   std::string playersBefore;
   std::unique_ptr<SpawnedProgram> bridge;
@@ -182,14 +211,7 @@ class DialOutBoard : public BoardChain {
     BoardChain::SetUp();
     if (IsSkipped()) return;
     // The second visit is player 2's: LORD writes INFO.1 anew before it.
-    InfoFile second;
-    second.recordIndex = 1;
-    second.name = TrimRight(drive.lord.players[1].playerName);
-    second.comPort = 1;
-    second.baudRate = 38400;
-    second.driver = "DIRECT";
-    std::filesystem::create_directories(drive.root() + "/NEXT");
-    WriteInfoFile(drive.root() + "/NEXT", 1, second);
+    WriteNextInfo("NEXT", 1);
     box = std::make_unique<DosBox>(
         DosBoxSetup{drive.root(),
                     hostPort.port(),
@@ -218,15 +240,7 @@ TEST_F(DialOutBoard, TwoVisitsInOneBootEachSavedAndTheBatchCarriesOnAfterEach) {
   EXPECT_FALSE(PathExists(drive.lord.igmDir + "/VORNIK.ERR"))
       << ReadFileBytes(drive.lord.igmDir + "/VORNIK.ERR");
   ProgramRun run = bridge->Finish(0);
-  const std::regex visit(
-      "gorsbridge: node 1, player \"([^\"]+)\", from 127\\.0\\.0\\.1:\\d+, [^\\n]*: quit\\n");
-  std::vector<std::string> players;
-  for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), visit);
-       it != std::sregex_iterator(); ++it)
-    players.push_back((*it)[1]);
-  EXPECT_EQ(players, (std::vector<std::string>{TrimRight(drive.lord.players[0].playerName),
-                                               TrimRight(drive.lord.players[1].playerName)}))
-      << run.output;
+  EXPECT_EQ(QuitPlayers(run.output), PlayerNames(2)) << run.output;
 }
 
 // Three visits in one boot, players 1, 2 and 3, whichever way COM2 is set. LORD's part waits
@@ -253,14 +267,7 @@ class OneBootBoard : public BoardChain, public ::testing::WithParamInterface<Boo
                                  "ECHO back > C:\\BACK" + std::to_string(visit) + ".TXT"});
       if (visit == kVisits) break;
       const std::string next = "NEXT" + std::to_string(visit + 1);
-      InfoFile info;
-      info.recordIndex = visit;
-      info.name = TrimRight(drive.lord.players[static_cast<size_t>(visit)].playerName);
-      info.comPort = 1;
-      info.baudRate = 38400;
-      info.driver = "DIRECT";
-      std::filesystem::create_directories(drive.root() + "/" + next);
-      WriteInfoFile(drive.root() + "/" + next, 1, info);
+      WriteNextInfo(next, visit);
       batch.push_back("COPY C:\\" + next + "\\INFO.1 C:\\LORD\\INFO.1");
     }
     int port = hostPort.port();
@@ -307,16 +314,7 @@ TEST_P(OneBootBoard, ThreeVisitsInARowEachReachTheModuleAndAreSaved) {
   EXPECT_FALSE(PathExists(drive.lord.igmDir + "/VORNIK.ERR"))
       << ReadFileBytes(drive.lord.igmDir + "/VORNIK.ERR");
   ProgramRun run = bridge->Finish(0);
-  const std::regex visit(
-      "gorsbridge: node 1, player \"([^\"]+)\", from 127\\.0\\.0\\.1:\\d+, [^\\n]*: quit\\n");
-  std::vector<std::string> players;
-  for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), visit);
-       it != std::sregex_iterator(); ++it)
-    players.push_back((*it)[1]);
-  std::vector<std::string> expected;
-  for (size_t index = 0; index < kVisits; ++index)
-    expected.push_back(TrimRight(drive.lord.players[index].playerName));
-  EXPECT_EQ(players, expected) << run.output;
+  EXPECT_EQ(QuitPlayers(run.output), PlayerNames(kVisits)) << run.output;
   EXPECT_EQ(run.output.find(": refused: "), std::string::npos) << run.output;
 }
 
