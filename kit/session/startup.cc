@@ -64,13 +64,20 @@ void DetectAnsi() {
   constexpr int kTryMs = 1000;
   CommSendString(std::string(1, kEsc) + "[6n");
   // Only whether the reply holds an ESC matters; keeping no more bounds a flooding caller.
+  // Once the ESC is in, the rest of the report is read up to its final R (within the try),
+  // so a reply split on the line leaves nothing behind to be taken for keys.
   bool answered = false;
+  bool reportEnded = false;
   for (int tries = 1;; ++tries) {
     const int64_t start = MillisecondOfDayNow();
     for (;;) {
-      while (CommCharsWaiting() == 1) answered = CommReadChar() == kEsc || answered;
+      while (CommCharsWaiting() == 1) {
+        const int16_t c = CommReadChar();
+        reportEnded = (answered && c == 'R') || reportEnded;
+        answered = c == kEsc || answered;
+      }
       const int64_t left = kTryMs - MillisecondsSince(start);
-      if (answered || left <= 0) break;
+      if (reportEnded || left <= 0) break;
       WaitForCaller(static_cast<int>(left));
     }
     if (answered) {

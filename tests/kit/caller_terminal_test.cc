@@ -1,5 +1,5 @@
 // The caller's terminal at start-up and at the end: ANSI detection, where each of three
-// tries waits up to a second and the one that sees an ESC ends it at once, and what the end
+// tries waits up to a second and the one that sees a whole reply ends it at once, and what the end
 // undoes of what start-up set.
 #include <gtest/gtest.h>
 
@@ -48,6 +48,8 @@ const DetectionCase kCases[] = {
     {"ReplyAlreadyIn", kReply, {}, true, 0},
     {"ReplyAfter50Ms", "", {After(50), Send(kReply)}, true, 50},
     {"EscInALaterPiece", "", {After(20), Send("24;1R"), After(10), Send(kReply)}, true, 30},
+    {"ReplySplitAfterItsEsc", "", {After(20), Send("\x1b"), After(15), Send("[24;1R")}, true, 35},
+    {"EscWithoutAReportEndsWithTheTry", "", {After(20), Send("\x1b[2")}, true, 1000},
     {"ReplyInTheSecondTry", "", {After(1000), After(300), Send(kReply)}, true, 1300},
     {"ReplyInTheLastTry", "", {After(1000), After(1000), After(999), Send(kReply)}, true, 2999},
     {"NoReplyCostsThreeSeconds", "", {}, false, 3000},
@@ -83,6 +85,7 @@ TEST_P(AnsiDetectionTest, EndsOnTheAnswerOrAfterThreeTries) {
   EXPECT_EQ(clock.slept, sleptBefore) << "detection waits for the caller, it does not sleep";
   EXPECT_EQ(MillisecondOfDay() - start, c.waitedMs);
   EXPECT_TRUE(wait.steps.empty());
+  EXPECT_EQ(fossil.Waiting(), 0u) << "the whole reply is read, none of it left for keys";
   EXPECT_EQ(fossil.sent.rfind(kQuestion, 0), 0u);
   EXPECT_EQ(fossil.sent.find(kScrollRegion) != std::string::npos, c.answered);
   EXPECT_EQ(run().session.ansiMode, c.answered ? 1 : 0);
