@@ -364,7 +364,10 @@ void Play(std::span<Caller> callers, const std::vector<Step>& steps, bool timed)
     epoll_ctl(poller, EPOLL_CTL_ADD, callers[i].line->fd(), &event);
     callers[i].step = 0;
     callers[i].waiting = false;
-    callers[i].due = start + steps.front().before;
+    // Callers keep their own time: their first keys spread over one think time.
+    callers[i].due =
+        start + steps.front().before +
+        steps.front().before * static_cast<int64_t>(i) / static_cast<int64_t>(callers.size());
   }
   size_t done = 0;
   while (done < callers.size()) {
@@ -472,16 +475,15 @@ int StopBridge(Bridge& bridge, std::string* log) {
   return WaitExit(bridge.pid, 60);
 }
 
-// Each caller arrives in turn and is at the main menu before the next comes: a door takes
-// a cursor report that comes late for keys typed ahead.
+// The callers all arrive at once; each answers its door's cursor question when it comes.
 std::vector<Caller> ConnectThroughBridge(const Bridge& bridge, int visits) {
   std::vector<Caller> callers(static_cast<size_t>(visits));
   for (int node = 1; node <= visits; ++node) {
     Caller& c = callers[static_cast<size_t>(node - 1)];
     c.line = std::make_unique<Line>(ConnectTo(bridge.port), true);
     c.line->SendRaw(relay::Hello(" /CPC:\\GORSWALD /N" + std::to_string(node)));
-    Play(std::span(&c, 1), ReachMenu(), false);
   }
+  Play(callers, ReachMenu(), false);
   return callers;
 }
 
@@ -532,9 +534,9 @@ Measured RunDirect(const std::string& door, const std::string& root, int visits,
     close(theirs);
     c.line = std::make_unique<Line>(ours, false);
     doors.push_back(c.door);
-    Play(std::span(&c, 1), ReachMenu(), false);
   }
   close(quiet);
+  Play(callers, ReachMenu(), false);
   const int64_t doorsBefore = CpuNs(doors);
   Play(callers, Redraws(keys), true);
   const int64_t doorsUsed = CpuNs(doors) - doorsBefore;
