@@ -1,11 +1,14 @@
 // Measures gorsbridge beside the door it relays. For 1, 10 and 99 visits at once (99 is the
 // most LORD numbers), each visit pressing Enter at the main menu 5 ms after the last redraw
-// came in (Enter makes the menu draw itself again), the same visits run once through the
-// bridge (a stand-in relay per visit, on a TCP connection to gorsbridge --port 0) and once
-// straight to the door (gorswald in a FOSSIL session on a TCP connection, as a Linux BBS
-// hands a caller down). Side by side it reports:
-//   - the bridge's CPU time per key, and the doors' (target: the bridge's under a quarter of
-//     the direct door's),
+// came in (Enter makes the menu draw itself again; the callers' first keys spread over one
+// such pause), the same visits run three ways: through the bridge (a stand-in relay per
+// visit, on a TCP connection to gorsbridge --port 0); through a hop that only copies bytes
+// between each caller's TCP connection and its door's local socket (the kernel's floor for
+// any process standing where the bridge stands); and straight to the door (gorswald in a
+// FOSSIL session on a TCP connection, as a Linux BBS hands a caller down). Side by side,
+// each figure the median of alternating rounds, it reports:
+//   - the CPU time per key of the bridge, of the hop and of the doors (target: the bridge's
+//     under a quarter of the direct door's),
 //   - the time from a key to the last byte of the redrawn menu, median and 99th percentile
 //     (target: at the most visits, the bridged p99 within 1.5 times the direct one),
 //   - that every visit's record was written back: each visit ends by buying a hunting
@@ -14,8 +17,8 @@
 // (voluntary context switches) and its CPU time.
 //
 // Run by hand, after a build:
-//   build/bridge_bench [--build DIR] [--bridge PATH] [--keys N] [--visits 1,10,99]
-//                      [--idle-visits N] [--idle SECONDS]
+//   build/bridge_bench [--build DIR] [--bridge PATH] [--keys N] [--rounds R]
+//                      [--visits 1,10,99] [--idle-visits N] [--idle SECONDS]
 // --bridge measures another gorsbridge (an older build, say) with this build's door. The
 // exit status is 0 when every target is met.
 #include <arpa/inet.h>
@@ -421,7 +424,7 @@ void WaitClosed(std::vector<Caller>& callers, bool relayed) {
 // ---------------------------------------------------------------- one run
 
 struct Measured {
-  double processCpuPerKey = 0;  // the bridge's (bridged) or nothing (direct), microseconds
+  double processCpuPerKey = 0;  // the bridge's or the hop's (none direct), microseconds
   double doorCpuPerKey = 0;     // the doors' together, microseconds
   double median = 0;            // ms
   double p99 = 0;               // ms
@@ -551,6 +554,117 @@ Measured RunDirect(const std::string& door, const std::string& root, int visits,
   return m;
 }
 
+// The floor for anything standing between the caller and the door: a process that only
+// copies bytes both ways between each caller's TCP connection and its door's socket, in one
+// epoll loop, with nothing decoded, encoded, timed or checked. Runs until it is killed.
+[[noreturn]] void CopyBytes(const std::vector<std::pair<int, int>>& pairs) {
+  const int poller = epoll_create1(EPOLL_CLOEXEC);
+  std::map<int, int> peer;
+  for (const auto& [caller, door] : pairs) {
+    peer[caller] = door;
+    peer[door] = caller;
+    for (int fd : {caller, door}) {
+      epoll_event event{};
+      event.events = EPOLLIN;
+      event.data.fd = fd;
+      epoll_ctl(poller, EPOLL_CTL_ADD, fd, &event);
+    }
+  }
+  std::vector<int> to(peer.rbegin()->first + 1, -1);
+  for (const auto& [from, other] : peer) to[static_cast<size_t>(from)] = other;
+  char buffer[65536];
+  for (;;) {
+    epoll_event ready[128];
+    const int count = epoll_wait(poller, ready, 128, -1);
+    for (int i = 0; i < count; ++i) {
+      const int fd = ready[i].data.fd;
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got <= 0) {
+        epoll_ctl(poller, EPOLL_CTL_DEL, fd, nullptr);
+        shutdown(to[static_cast<size_t>(fd)], SHUT_WR);
+        continue;
+      }
+      for (ssize_t sent = 0, n; sent < got; sent += n) {
+        n = write(to[static_cast<size_t>(fd)], buffer + sent, static_cast<size_t>(got - sent));
+        if (n <= 0) break;
+      }
+    }
+  }
+}
+
+// The same visits straight to their doors, each through the copying hop above on a local
+// socket, as the bridge hands a door its link.
+Measured RunThroughHop(const std::string& door, const std::string& root, int visits, int keys) {
+  SampleLord lord = MakeBoard(root, visits, false);
+  const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  std::vector<Caller> callers(static_cast<size_t>(visits));
+  std::vector<pid_t> doors;
+  std::vector<std::pair<int, int>> pairs;
+  for (int node = 1; node <= visits; ++node) {
+    auto [ours, theirs] = TcpPair();
+    int link[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0) Fail("socketpair failed");
+    Caller& c = callers[static_cast<size_t>(node - 1)];
+    c.door = Start({door, "/CP" + lord.igmDir, "/N" + std::to_string(node)}, lord.lordDir, link[0],
+                   quiet);
+    close(link[0]);
+    c.line = std::make_unique<Line>(ours, false);
+    doors.push_back(c.door);
+    pairs.emplace_back(theirs, link[1]);
+  }
+  close(quiet);
+  const pid_t hop = fork();
+  if (hop < 0) Fail("fork failed");
+  if (hop == 0) {
+    for (const Caller& c : callers) close(c.line->fd());
+    CopyBytes(pairs);
+  }
+  for (const auto& [caller, link] : pairs) {
+    close(caller);
+    close(link);
+  }
+  Play(callers, ReachMenu(), false);
+  const int64_t hopBefore = CpuNs(hop);
+  const int64_t doorsBefore = CpuNs(doors);
+  Play(callers, Redraws(keys), true);
+  const int64_t hopUsed = CpuNs(hop) - hopBefore;
+  const int64_t doorsUsed = CpuNs(doors) - doorsBefore;
+  Play(callers, BuyLicenceAndQuit(), false);
+  WaitClosed(callers, false);
+
+  Measured m;
+  const double allKeys = static_cast<double>(visits) * keys;
+  m.processCpuPerKey = static_cast<double>(hopUsed) / 1e3 / allKeys;
+  m.doorCpuPerKey = static_cast<double>(doorsUsed) / 1e3 / allKeys;
+  Summarise(callers, &m);
+  for (const Caller& c : callers) m.exitFailures += WaitExit(c.door, 30) != 0;
+  kill(hop, SIGKILL);
+  waitpid(hop, nullptr, 0);
+  m.notWrittenBack = RecordsNotWrittenBack(lord);
+  return m;
+}
+
+// Each figure the median of the rounds' (rounds alternate, so a busy moment of the machine
+// falls on all three ways alike); the failures all the rounds'.
+Measured MedianOf(std::vector<Measured> rounds) {
+  auto median = [&rounds](double Measured::*field) {
+    std::vector<double> values;
+    for (const Measured& m : rounds) values.push_back(m.*field);
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  Measured m;
+  m.processCpuPerKey = median(&Measured::processCpuPerKey);
+  m.doorCpuPerKey = median(&Measured::doorCpuPerKey);
+  m.median = median(&Measured::median);
+  m.p99 = median(&Measured::p99);
+  for (const Measured& round : rounds) {
+    m.notWrittenBack += round.notWrittenBack;
+    m.exitFailures += round.exitFailures;
+  }
+  return m;
+}
+
 struct Idle {
   double wakeUpsPerSecond = 0;
   double cpuMs = 0;
@@ -579,6 +693,7 @@ struct Options {
   std::string build;
   std::string bridge;
   int keys = 300;
+  int rounds = 3;
   std::vector<int> visits = {1, 10, 99};
   int idleVisits = 50;
   double idleSeconds = 10;
@@ -598,6 +713,8 @@ Options ReadOptions(int argc, char** argv) {
       options.bridge = fs::absolute(value).string();
     } else if (arg == "--keys") {
       options.keys = std::stoi(value);
+    } else if (arg == "--rounds") {
+      options.rounds = std::max(1, std::stoi(value));
     } else if (arg == "--idle-visits") {
       options.idleVisits = std::stoi(value);
     } else if (arg == "--idle") {
@@ -625,32 +742,44 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern) == nullptr) Fail("no temporary directory");
   const std::string root = std::string(pattern) + "/c";
 
-  std::printf("bridge: %s\ndoor:   %s\nkeys a visit: %d, %lld ms after each redraw\n\n",
-              options.bridge.c_str(), door.c_str(), options.keys,
-              static_cast<long long>(kThinkTime.count()));
-  std::printf("%6s | %14s %14s %14s | %21s | %21s | %s\n", "", "bridge CPU/key", "door CPU/key",
-              "door CPU/key", "key to menu, median", "key to menu, p99", "records");
-  std::printf("%6s | %14s %14s %14s | %10s %10s | %10s %10s | %s\n", "visits", "(bridged)",
-              "(bridged)", "(direct)", "bridged", "direct", "bridged", "direct",
-              "not written back");
+  std::printf(
+      "bridge: %s\ndoor:   %s\nkeys a visit: %d, %lld ms after each redraw; each figure the "
+      "median of %d rounds\n\n",
+      options.bridge.c_str(), door.c_str(), options.keys,
+      static_cast<long long>(kThinkTime.count()), options.rounds);
+  std::printf("%6s | %-38s | %-29s | %-29s | %s\n", "", "CPU per key", "key to menu, median",
+              "key to menu, p99", "records not");
+  std::printf("%6s | %8s %8s %9s %9s | %9s %9s %9s | %9s %9s %9s | %s\n", "visits", "bridge", "hop",
+              "door", "door", "bridged", "hop", "direct", "bridged", "hop", "direct",
+              "written back");
+  std::printf("%6s | %8s %8s %9s %9s | %29s | %29s |\n", "", "", "", "(bridged)", "(direct)", "",
+              "");
   bool met = true;
   for (size_t i = 0; i < options.visits.size(); ++i) {
     const int visits = options.visits[i];
-    const Measured bridged = RunBridged(options.bridge, door, root, visits, options.keys);
-    const Measured direct = RunDirect(door, root, visits, options.keys);
+    std::vector<Measured> bridgedRounds, hopRounds, directRounds;
+    for (int round = 0; round < options.rounds; ++round) {
+      bridgedRounds.push_back(RunBridged(options.bridge, door, root, visits, options.keys));
+      hopRounds.push_back(RunThroughHop(door, root, visits, options.keys));
+      directRounds.push_back(RunDirect(door, root, visits, options.keys));
+    }
+    const Measured bridged = MedianOf(bridgedRounds);
+    const Measured hop = MedianOf(hopRounds);
+    const Measured direct = MedianOf(directRounds);
+    const int notWrittenBack = bridged.notWrittenBack + hop.notWrittenBack + direct.notWrittenBack;
+    const int exitFailures = bridged.exitFailures + hop.exitFailures + direct.exitFailures;
     std::printf(
-        "%6d | %11.1f us %11.1f us %11.1f us | %7.3f ms %7.3f ms | %7.3f ms %7.3f ms | %d\n",
-        visits, bridged.processCpuPerKey, bridged.doorCpuPerKey, direct.doorCpuPerKey,
-        bridged.median, direct.median, bridged.p99, direct.p99,
-        bridged.notWrittenBack + direct.notWrittenBack);
+        "%6d | %5.1f us %5.1f us %6.1f us %6.1f us | %6.3f ms %6.3f ms %6.3f ms | %6.3f ms %6.3f "
+        "ms %6.3f ms | %d\n",
+        visits, bridged.processCpuPerKey, hop.processCpuPerKey, bridged.doorCpuPerKey,
+        direct.doorCpuPerKey, bridged.median, hop.median, direct.median, bridged.p99, hop.p99,
+        direct.p99, notWrittenBack);
     std::fflush(stdout);
     met = met && bridged.processCpuPerKey < kCpuRatioTarget * direct.doorCpuPerKey;
-    met = met && bridged.notWrittenBack + direct.notWrittenBack == 0;
-    met = met && bridged.exitFailures + direct.exitFailures == 0;
+    met = met && notWrittenBack == 0 && exitFailures == 0;
     if (i + 1 == options.visits.size()) met = met && bridged.p99 <= kP99RatioTarget * direct.p99;
-    if (bridged.exitFailures + direct.exitFailures > 0)
-      std::printf("       %d doors or bridges did not end cleanly\n",
-                  bridged.exitFailures + direct.exitFailures);
+    if (exitFailures > 0)
+      std::printf("       %d doors or bridges did not end cleanly\n", exitFailures);
   }
   std::printf(
       "targets: bridge CPU/key < %.2f x the direct door's; p99 at %d visits <= %.1f x "

@@ -7,6 +7,7 @@
 #include <sys/epoll.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,7 @@ BridgeServer::~BridgeServer() {
     if (fd >= 0) close(fd);
   }
   if (listener_ >= 0) close(listener_);
+  if (timer_ >= 0) close(timer_);
   if (epoll_ >= 0) close(epoll_);
 }
 
@@ -140,8 +142,11 @@ void BridgeServer::Say(const std::string& line) {
 
 void BridgeServer::Run(int signalFd) {
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   Watched signals;
   Watch(signalFd, kSignals, 0, &signals, EPOLLIN);
+  Watched timer;
+  Watch(timer_, kTimer, 0, &timer, EPOLLIN);
   if (listener_ >= 0) {
     Watched listener;
     Watch(listener_, kListener, 0, &listener, EPOLLIN);
@@ -152,13 +157,8 @@ void BridgeServer::Run(int signalFd) {
   epoll_event ready[kReadyAtOnce];
   for (;;) {
     if (stopping_ && switchboard_.empty()) return;
-    const BridgeClock::time_point next = timers_.Next();
-    int timeout = -1;
-    if (next != BridgeClock::time_point::max()) {
-      timeout = static_cast<int>(std::max<int64_t>(
-          0, std::chrono::ceil<std::chrono::milliseconds>(next - BridgeClock::now()).count()));
-    }
-    const int count = epoll_wait(epoll_, ready, kReadyAtOnce, timeout);
+    ArmTimer();
+    const int count = epoll_wait(epoll_, ready, kReadyAtOnce, -1);
     if (count < 0 && errno != EINTR) return;
     const Now now = ReadClocks();
     for (int i = 0; i < count; ++i) {
@@ -175,6 +175,21 @@ void BridgeServer::Run(int signalFd) {
       Settle(now);
     }
   }
+}
+
+void BridgeServer::ArmTimer() {
+  const BridgeClock::time_point next = timers_.Next();
+  if (next == timerSetFor_) return;
+  itimerspec when{};
+  if (next != BridgeClock::time_point::max()) {
+    // Absolute on the monotonic clock, which steady_clock reads; never 0, which disarms.
+    const auto ns = std::max<int64_t>(
+        1, std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count());
+    when.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+    when.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+  }
+  timerfd_settime(timer_, TFD_TIMER_ABSTIME, &when, nullptr);
+  timerSetFor_ = next;
 }
 
 void BridgeServer::Watch(int fd, Role role, uint64_t id, Watched* watched, uint32_t wanted) {
@@ -198,6 +213,13 @@ void BridgeServer::OnReady(uint64_t key, uint32_t events, int signalFd, const No
       return Accept(now);
     case kSignals:
       return OnSignals(signalFd, now);
+    case kTimer: {
+      // Read to clear it; once it has fired, the next wait sets it again.
+      for (uint64_t expiries = 0; read(timer_, &expiries, sizeof expiries) > 0;) {
+      }
+      timerSetFor_ = BridgeClock::time_point::max();
+      return;
+    }
     case kDialling:
       return OnDialDone(id, now);
     case kRelay:

@@ -63,9 +63,11 @@ class BridgeServer {
     std::string guardKey;    // whose share it counts against; empty for one we dialled
     bool ownerKnown = true;  // false for one we dialled, until its first bytes
   };
-  enum Role : uint64_t { kListener, kSignals, kDialling, kRelay, kLink, kErrors };
+  enum Role : uint64_t { kListener, kSignals, kTimer, kDialling, kRelay, kLink, kErrors };
 
   void Watch(int fd, Role role, uint64_t id, Watched* watched, uint32_t wanted);
+  // Sets the timer descriptor to the queue's earliest time when that has changed.
+  void ArmTimer();
   void Unwatch(int fd, Watched* watched);
   void OnReady(uint64_t key, uint32_t events, int signalFd, const Now& now);
   // The connection is open and its visit goes on (its close may be an order not yet carried).
@@ -107,6 +109,11 @@ class BridgeServer {
   Switchboard switchboard_;
   TimerQueue timers_;
   int epoll_ = -1;
+  // The queue's earliest time wakes epoll through a timer descriptor, set again only when
+  // that time changes: a timeout on every wait would arm and cancel a kernel timer on each
+  // of the two sleeps a key costs.
+  int timer_ = -1;
+  BridgeClock::time_point timerSetFor_ = BridgeClock::time_point::max();
   int listener_ = -1;
   int port_ = 0;
   bool stopping_ = false;
