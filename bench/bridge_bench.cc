@@ -412,10 +412,11 @@ void Play(std::span<Caller> callers, const std::vector<Step>& steps, bool timed)
   close(poller);
 }
 
-// Reads each caller's line until it closes (after the bridge's end frame, when relayed).
+// Reads each caller's line until it closes, or when relayed until the bridge's end frame
+// (the bridge keeps a connection a relay made for its next run).
 void WaitClosed(std::vector<Caller>& callers, bool relayed) {
   for (Caller& c : callers) {
-    while (c.line->Read()) {
+    while (!(relayed && c.line->ended) && c.line->Read()) {
     }
     if (relayed && !c.line->ended) Fail("a bridged visit closed without the end frame");
   }
