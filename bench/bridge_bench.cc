@@ -21,10 +21,7 @@
 //                      [--visits 1,10,99] [--idle-visits N] [--idle SECONDS]
 // --bridge measures another gorsbridge (an older build, say) with this build's door. The
 // exit status is 0 when every target is met.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -50,6 +47,7 @@
 #include "bridge/relay_framing.h"
 #include "lord/text.h"
 #include "lordsim/sample_lord.h"
+#include "tests/support/loopback.h"
 
 namespace {
 
@@ -155,35 +153,18 @@ int WaitExit(pid_t pid, double seconds) {
 
 // Both ends of a TCP connection on 127.0.0.1: ours with Nagle's algorithm off, and theirs.
 std::pair<int, int> TcpPair() {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-    Fail("cannot listen on the loopback");
-  const int ours = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (connect(ours, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    Fail("cannot connect on the loopback");
+  int port = 0;
+  const int listener = ListenOnLoopback(0, 1, &port);
+  const int ours = listener < 0 ? -1 : ConnectToLoopback(port);
+  if (ours < 0) Fail("cannot connect on the loopback");
   const int theirs = accept(listener, nullptr, nullptr);
   close(listener);
-  const int on = 1;
-  setsockopt(ours, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   return {ours, theirs};
 }
 
 int ConnectTo(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    Fail("cannot connect to the bridge");
-  const int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  const int fd = ConnectToLoopback(port);
+  if (fd < 0) Fail("cannot connect to the bridge");
   return fd;
 }
 
@@ -441,6 +422,27 @@ void Summarise(const std::vector<Caller>& callers, Measured* m) {
   m->p99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
 }
 
+// Times `keys` Enters on every caller, then ends each visit with a licence bought and a
+// quit. The CPU per key of the doors and of the process standing between them and their
+// callers (`middle`, the bridge or the hop; none when -1), and the latencies.
+Measured PlayAndMeasure(std::vector<Caller>& callers, pid_t middle, const std::vector<pid_t>& doors,
+                        int keys, bool relayed) {
+  const int64_t middleBefore = middle > 0 ? CpuNs(middle) : 0;
+  const int64_t doorsBefore = CpuNs(doors);
+  Play(callers, Redraws(keys), true);
+  const int64_t middleUsed = middle > 0 ? CpuNs(middle) - middleBefore : 0;
+  const int64_t doorsUsed = CpuNs(doors) - doorsBefore;
+  Play(callers, BuyLicenceAndQuit(), false);
+  WaitClosed(callers, relayed);
+
+  Measured m;
+  const double allKeys = static_cast<double>(callers.size()) * keys;
+  m.processCpuPerKey = static_cast<double>(middleUsed) / 1e3 / allKeys;
+  m.doorCpuPerKey = static_cast<double>(doorsUsed) / 1e3 / allKeys;
+  Summarise(callers, &m);
+  return m;
+}
+
 struct Bridge {
   pid_t pid = -1;
   int port = 0;
@@ -504,19 +506,7 @@ Measured RunBridged(const std::string& bridgeProgram, const std::string& door,
   std::vector<Caller> callers = ConnectThroughBridge(bridge, visits);
   const std::vector<pid_t> doors = ChildrenOf(bridge.pid);
   if (doors.size() != static_cast<size_t>(visits)) Fail("the bridge runs another count of doors");
-  const int64_t bridgeBefore = CpuNs(bridge.pid);
-  const int64_t doorsBefore = CpuNs(doors);
-  Play(callers, Redraws(keys), true);
-  const int64_t bridgeUsed = CpuNs(bridge.pid) - bridgeBefore;
-  const int64_t doorsUsed = CpuNs(doors) - doorsBefore;
-  Play(callers, BuyLicenceAndQuit(), false);
-  WaitClosed(callers, true);
-
-  Measured m;
-  const double allKeys = static_cast<double>(visits) * keys;
-  m.processCpuPerKey = static_cast<double>(bridgeUsed) / 1e3 / allKeys;
-  m.doorCpuPerKey = static_cast<double>(doorsUsed) / 1e3 / allKeys;
-  Summarise(callers, &m);
+  Measured m = PlayAndMeasure(callers, bridge.pid, doors, keys, true);
   std::string log;
   m.exitFailures = StopBridge(bridge, &log) != 0;
   // Every visit a quit, as the bridge saw it.
@@ -541,15 +531,7 @@ Measured RunDirect(const std::string& door, const std::string& root, int visits,
   }
   close(quiet);
   Play(callers, ReachMenu(), false);
-  const int64_t doorsBefore = CpuNs(doors);
-  Play(callers, Redraws(keys), true);
-  const int64_t doorsUsed = CpuNs(doors) - doorsBefore;
-  Play(callers, BuyLicenceAndQuit(), false);
-  WaitClosed(callers, false);
-
-  Measured m;
-  m.doorCpuPerKey = static_cast<double>(doorsUsed) / 1e3 / (static_cast<double>(visits) * keys);
-  Summarise(callers, &m);
+  Measured m = PlayAndMeasure(callers, -1, doors, keys, false);
   for (const Caller& c : callers) m.exitFailures += WaitExit(c.door, 30) != 0;
   m.notWrittenBack = RecordsNotWrittenBack(lord);
   return m;
@@ -625,19 +607,7 @@ Measured RunThroughHop(const std::string& door, const std::string& root, int vis
     close(link);
   }
   Play(callers, ReachMenu(), false);
-  const int64_t hopBefore = CpuNs(hop);
-  const int64_t doorsBefore = CpuNs(doors);
-  Play(callers, Redraws(keys), true);
-  const int64_t hopUsed = CpuNs(hop) - hopBefore;
-  const int64_t doorsUsed = CpuNs(doors) - doorsBefore;
-  Play(callers, BuyLicenceAndQuit(), false);
-  WaitClosed(callers, false);
-
-  Measured m;
-  const double allKeys = static_cast<double>(visits) * keys;
-  m.processCpuPerKey = static_cast<double>(hopUsed) / 1e3 / allKeys;
-  m.doorCpuPerKey = static_cast<double>(doorsUsed) / 1e3 / allKeys;
-  Summarise(callers, &m);
+  Measured m = PlayAndMeasure(callers, hop, doors, keys, false);
   for (const Caller& c : callers) m.exitFailures += WaitExit(c.door, 30) != 0;
   kill(hop, SIGKILL);
   waitpid(hop, nullptr, 0);

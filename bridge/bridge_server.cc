@@ -327,8 +327,7 @@ void BridgeServer::CloseConnection(uint64_t id, bool greeted, const Now& now) {
   Connection& c = connections_.at(id);
   CloseLink(id);
   CloseErrors(id);
-  Unwatch(c.fd, &c.relay);
-  close(c.fd);
+  CloseWatched(&c.fd, &c.relay);
   timers_.Disarm(Key(kRelay, id));
   const int dialer = c.dialer;
   if (!c.guardKey.empty()) guard_.Release(c.guardKey);
@@ -442,18 +441,19 @@ bool BridgeServer::ReadErrors(uint64_t id) {
 
 void BridgeServer::CloseErrors(uint64_t id) {
   Connection& c = connections_.at(id);
-  if (c.errors < 0) return;
-  Unwatch(c.errors, &c.errorsWatch);
-  close(c.errors);
-  c.errors = -1;
+  CloseWatched(&c.errors, &c.errorsWatch);
 }
 
 void BridgeServer::CloseLink(uint64_t id) {
   Connection& c = connections_.at(id);
-  if (c.link < 0) return;
-  Unwatch(c.link, &c.linkWatch);
-  close(c.link);
-  c.link = -1;
+  CloseWatched(&c.link, &c.linkWatch);
+}
+
+void BridgeServer::CloseWatched(int* fd, Watched* watched) {
+  if (*fd < 0) return;
+  Unwatch(*fd, watched);
+  close(*fd);
+  *fd = -1;
 }
 
 void BridgeServer::Reap(const Now& now) {

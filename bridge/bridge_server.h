@@ -69,6 +69,8 @@ class BridgeServer {
   // Sets the timer descriptor to the queue's earliest time when that has changed.
   void ArmTimer();
   void Unwatch(int fd, Watched* watched);
+  // Unwatches and closes *fd, which becomes -1; nothing when it is -1 already.
+  void CloseWatched(int* fd, Watched* watched);
   void OnReady(uint64_t key, uint32_t events, int signalFd, const Now& now);
   // The connection is open and its visit goes on (its close may be an order not yet carried).
   bool Serving(uint64_t id) const;

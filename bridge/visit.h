@@ -175,7 +175,7 @@ class Visit {
   BridgeClock::time_point repeatsUntil_;  // hellos sent before this repeat the one answered
   Phase phase_ = Phase::kGreeting;
   std::time_t start_;
-  BridgeClock::time_point deadline_;  // greeting: the hello's limit; ended: the close
+  BridgeClock::time_point deadline_;  // greeting: a waiting hello's limit; ended: the close
   relay::Decoder decoder_{relay::Decoder::From::kRelay};
   std::vector<relay::Event> events_;  // what came in one read
   size_t nextEvent_ = 0;              // events_ from here on wait for a hello's answer

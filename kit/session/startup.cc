@@ -59,7 +59,7 @@ int64_t MillisecondsSince(int64_t start) {
   return (MillisecondOfDayNow() - start + kDay) % kDay;  // across midnight too
 }
 
-// Each try waits up to a second for the reply, and ends as soon as it holds an ESC.
+// Each try waits up to a second for the reply, and ends as soon as a whole report is in.
 void DetectAnsi() {
   constexpr int kTryMs = 1000;
   CommSendString(std::string(1, kEsc) + "[6n");
