@@ -54,7 +54,7 @@ std::string OtherEnd(int fd) {
 }  // namespace
 
 BridgeServer::BridgeServer(const BridgeOptions& options, const std::set<uid_t>& users,
-                           const std::string& door, FileSystem& files, std::ostream& log)
+                           const std::string& door, FileSystem& files, BridgeLog& log)
     : options_(options),
       door_(door),
       files_(files),
@@ -133,10 +133,7 @@ bool BridgeServer::Listen(std::string* error) {
   return true;
 }
 
-void BridgeServer::Say(const std::string& line) {
-  // One write a line: the doors write to the same log, and a sysop reads it line by line.
-  log_ << "gorsbridge: " + line + "\n" << std::flush;
-}
+void BridgeServer::Say(const std::string& line) { log_.Line(line); }
 
 // ---------------------------------------------------------------- the loop
 

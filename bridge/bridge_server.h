@@ -4,12 +4,12 @@
 
 #include <cstdint>
 #include <map>
-#include <ostream>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "bridge/bridge_log.h"
 #include "bridge/bridge_options.h"
 #include "bridge/dialer.h"
 #include "bridge/door_log.h"
@@ -28,7 +28,7 @@ class BridgeServer {
   // files: what each hello's set-up is read through.
   // `users`: who besides the bridge's own user may connect (by number).
   BridgeServer(const BridgeOptions& options, const std::set<uid_t>& users, const std::string& door,
-               FileSystem& files, std::ostream& log);
+               FileSystem& files, BridgeLog& log);
   ~BridgeServer();
   BridgeServer(const BridgeServer&) = delete;
   BridgeServer& operator=(const BridgeServer&) = delete;
@@ -106,7 +106,7 @@ class BridgeServer {
   BridgeOptions options_;
   std::string door_;
   FileSystem& files_;
-  std::ostream& log_;
+  BridgeLog& log_;
   PeerGuard guard_;
   Switchboard switchboard_;
   TimerQueue timers_;

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bridge/bridge_log.h"
 #include "bridge/bridge_options.h"
 #include "bridge/bridge_server.h"
 #include "bridge/peer_guard.h"
@@ -35,9 +36,18 @@ bool IsProgram(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// A message of several lines (a configuration's problems), a log line each.
+void SayEach(BridgeLog& log, const std::string& text) {
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    log.Line(text.substr(start, end - start));
+  log.Line(text.substr(start));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  BridgeLog log(std::cerr, !StandardErrorIsTheJournal());
   BridgeOptions options;
   std::string error;
   switch (ParseBridgeArgs(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
@@ -48,7 +58,8 @@ int main(int argc, char** argv) {
       std::cout << "gorsbridge " GORS_VERSION "\n";
       return 0;
     case BridgeCommand::kBadUsage:
-      std::cerr << "gorsbridge: " << error << "\n" << BridgeUsage();
+      SayEach(log, error);
+      std::cerr << BridgeUsage();
       return 2;
     case BridgeCommand::kRun:
     case BridgeCommand::kCheck:
@@ -57,13 +68,13 @@ int main(int argc, char** argv) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string* root = options.drives.Root(letter);
     if (root != nullptr && !IsDirectory(*root)) {
-      std::cerr << "gorsbridge: drive " << letter << ": " << *root << " is not a directory\n";
+      log.Line(std::string("drive ") + letter + ": " + *root + " is not a directory");
       return 1;
     }
   }
   const std::string door = options.door.empty() ? DoorBesideUs() : options.door;
   if (!IsProgram(door)) {
-    std::cerr << "gorsbridge: " << door << " is not a program this user can run\n";
+    log.Line(door + " is not a program this user can run");
     return 1;
   }
   if (!options.checkTail.empty()) return CheckBoardTail(options, door, std::cout);
@@ -78,26 +89,24 @@ int main(int argc, char** argv) {
 
   std::set<uid_t> users;
   if (!PeerGuard::UsersByName(options.allowUsers, &users, &error)) {
-    std::cerr << "gorsbridge: " << error << "\n";
+    log.Line(error);
     return 2;
   }
   PosixFileSystem files;
-  BridgeServer server(options, users, door, files, std::cerr);
+  BridgeServer server(options, users, door, files, log);
   if (signals < 0) error = "signalfd failed";
   if (signals < 0 || (options.port >= 0 && !server.Listen(&error)) ||
       !server.PrepareDials(&error)) {
-    std::cerr << "gorsbridge: " << error << "\n";
+    log.Line(error);
     return 1;
   }
-  for (const std::string& notice : options.notices) std::cerr << "gorsbridge: " + notice + "\n";
+  for (const std::string& notice : options.notices) log.Line(notice);
   std::string serving;
   if (options.port >= 0)
     serving = "listening on " + options.bind + " port " + std::to_string(server.Port());
   for (const BridgeOptions::Dial& dial : options.connects)
     serving += (serving.empty() ? "dialling " : ", dialling ") + dial.Text();
-  // One write: the standard error stream is unbuffered, and the log is read line by line.
-  std::cerr << "gorsbridge: " + serving + ", drives " + options.drives.Text() + ", door " + door +
-                   "\n";
+  log.Line(serving + ", drives " + options.drives.Text() + ", door " + door);
   server.Run(signals);
   return 0;
 }

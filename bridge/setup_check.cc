@@ -34,6 +34,8 @@ int RunDoorCheck(const std::string& door, const BridgeOptions& options, const Vi
 }  // namespace
 
 int CheckBoardTail(const BridgeOptions& options, const std::string& door, std::ostream& out) {
+  // What a run of the same --dosbox files says first: what each told, and its warnings.
+  for (const std::string& notice : options.notices) out << "Bridge: " << notice << "\n";
   std::string tail;
   for (const std::string& word : options.checkTail) tail += " " + word;  // as DOS hands it
   PosixFileSystem files;

@@ -1,6 +1,7 @@
 // A stand-in door for the bridge's tests: it notes how it was started, sends every byte
 // value, echoes what it receives and ends on "QUIT!" (a quit) or at the end of its input (a
-// hang-up, after a pause when asked), noting which.
+// hang-up, after a pause when asked), noting which. It says ECHO_DOOR_SAYS on its standard
+// error when given.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
     Note(std::string(name) + "=" + (value ? value : "(unset)"));
   }
   Note(std::string("stdin=") + (S_ISSOCK(in.st_mode) ? "socket" : "other"));
+  if (const char* says = std::getenv("ECHO_DOOR_SAYS")) {
+    const std::string line = std::string(says) + "\n";
+    (void)!write(STDERR_FILENO, line.data(), line.size());
+  }
   for (int i = 1; i < argc; ++i) Note(std::string("arg=") + argv[i]);
 
   std::string every;

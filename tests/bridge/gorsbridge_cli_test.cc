@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -264,3 +265,45 @@ TEST(BridgeCheckTest, TriesTheTailAsAVisitWould) {
 }
 
 }  // namespace
+
+// gorsbridge --check --dosbox says first all that a run of the same file logs at start (its
+// warnings among them), then its check.
+TEST(BridgeCheckTest, SaysWhatARunOfTheSameDosBoxFileWarnsOfThenChecks) {
+  TempDir dir;
+  SampleLord lord = MakeSampleLord(dir.path());
+  WriteConfig(lord.igmDir, "C:\\LORD", "C:\\GORSWALD");
+  InfoFile info;
+  info.name = "Bob";
+  info.comPort = 1;
+  WriteInfoFile(lord.lordDir, 1, info);
+  const std::string config = dir.path() + "/node1.conf";
+  WriteFileBytes(config,
+                 "[serial]\nserial1=nullmodem port:2323\n"
+                 "serial2=nullmodem port:5555 transparent:1\n[autoexec]\nmount c " +
+                     dir.path() + "\nc:\n");
+  SpawnedProgram run({GORSBRIDGE_BINARY, "--door", GORSWALD_BINARY, "--dosbox", config});
+  ASSERT_TRUE(run.ReadUntil(", door " GORSWALD_BINARY "\n", 10)) << run.output();
+  // What the run said before its line of what it serves: where the relay's line is, and
+  // a warning for each line, COM1's and COM2's txdelay.
+  std::vector<std::string> told;
+  std::istringstream lines(run.output());
+  for (std::string line; std::getline(lines, line);) told.push_back(line);
+  told.pop_back();
+  ASSERT_EQ(told.size(), 3u) << run.output();
+
+  ProgramRun check = RunProgram({GORSBRIDGE_BINARY, "--door", GORSWALD_BINARY, "--dosbox", config,
+                                 "--check", "/CPC:\\GORSWALD", "/N1"},
+                                "");
+  EXPECT_EQ(check.status, 0) << check.output;
+  size_t at = 0;
+  for (const std::string& line : told) {
+    const std::string notice = "Bridge: " + line.substr(line.find("gorsbridge: ") + 12) + "\n";
+    EXPECT_EQ(check.output.find(notice), at) << notice << "in:\n" << check.output;
+    at += notice.size();
+  }
+  EXPECT_NE(check.output.find(config + ":2: COM1, the caller's line, has neither transparent:1 nor "
+                                       "telnet:1"),
+            std::string::npos)
+      << check.output;
+  EXPECT_EQ(check.output.find("Bridge: OK, node 1, player \"Bob\""), at) << check.output;
+}
