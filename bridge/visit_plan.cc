@@ -1,7 +1,5 @@
 #include "bridge/visit_plan.h"
 
-#include <optional>
-
 #include "lord/command_tail.h"
 #include "lord/info_file.h"
 #include "lord/node_file.h"
@@ -28,15 +26,32 @@ bool PrintableTail(const std::string& tail) {
   return true;
 }
 
-// The lines of a text file, as the door reads them; nothing when it cannot be opened.
-std::optional<std::vector<std::string>> ReadLines(FileSystem& files, const std::string& path) {
-  FileHandle file = -1;
-  if (path.empty() || !files.IsRegularFile(path) || files.Open(path, OpenMode::kTextRead, &file))
-    return std::nullopt;
+// A text file's lines, as the door reads them, or why they could not be read.
+struct TextLines {
+  bool read = false;
   std::vector<std::string> lines;
-  for (std::string line; files.ReadLine(file, &line) == 0;) lines.push_back(line);
+  std::string why;  // follows the file's name in a refusal
+};
+
+// Opened without waiting (a FIFO put there must not hold every node), and only a regular
+// file is read.
+TextLines ReadLines(FileSystem& files, const std::string& path) {
+  TextLines text;
+  FileHandle file = -1;
+  const int error =
+      path.empty() ? dos_error::kFileNotFound : files.Open(path, OpenMode::kTextRead, &file);
+  if (error == dos_error::kPathFileAccess) {
+    text.why = " is not a regular file.";
+  } else if (error == dos_error::kPermissionDenied) {
+    text.why = " cannot be read by the host.";
+  } else if (error != 0) {
+    text.why = " is not there.";
+  }
+  if (error != 0) return text;
+  for (std::string line; files.ReadLine(file, &line) == 0;) text.lines.push_back(line);
   files.Close(file);
-  return lines;
+  text.read = true;
+  return text;
 }
 
 std::string WhereOnTheDrives(DrivePlace place, const std::string& path) {
@@ -77,10 +92,11 @@ PlanResult PlanVisit(const std::string& tail, const DriveMap& drives, FileSystem
   auto onLinux = [&drives](const std::string& dosPath) { return TranslatePath(dosPath, &drives); };
   if (onLinux(moduleDir).empty()) return Refuse(moduleDir + " leads out of the drives.");
   const std::string configPath = moduleDir + "\\VORNIK.DAT";
-  auto config = ReadLines(files, onLinux(configPath));
-  if (!config || config->empty()) return Refuse(configPath + " is not there.");
+  const TextLines config = ReadLines(files, onLinux(configPath));
+  if (!config.read) return Refuse(configPath + config.why);
+  if (config.lines.empty()) return Refuse(configPath + " is not there.");
   // LORD's directory as the door takes it from VORNIK.DAT's first line.
-  const std::string lordDir = TrimRight(ApplyDirectoryRule(FixedText((*config)[0], kDirWidth)));
+  const std::string lordDir = TrimRight(ApplyDirectoryRule(FixedText(config.lines[0], kDirWidth)));
   // The door takes nothing but the drives' DOS paths: a Linux path there names no file.
   if (DrivePlace place = PlaceOf(drives, lordDir); place != DrivePlace::kMapped)
     return Refuse("LORD's " + WhereOnTheDrives(place, lordDir));
@@ -88,23 +104,25 @@ PlanResult PlanVisit(const std::string& tail, const DriveMap& drives, FileSystem
 
   const std::string node = std::to_string(parsed.nodeNumber);
   const std::string infoPath = lordDir + "INFO." + node;
-  auto info = ReadLines(files, onLinux(infoPath));
-  if (!info) return Refuse(infoPath + " is not there.");
-  if (info->size() < static_cast<size_t>(kDropDriverLine)) return Refuse(infoPath + " is short.");
-  const int64_t port = ReadNumber((*info)[kDropPortLine - 1]);
+  const TextLines infoFile = ReadLines(files, onLinux(infoPath));
+  if (!infoFile.read) return Refuse(infoPath + infoFile.why);
+  const std::vector<std::string>& info = infoFile.lines;
+  if (info.size() < static_cast<size_t>(kDropDriverLine)) return Refuse(infoPath + " is short.");
+  const int64_t port = ReadNumber(info[kDropPortLine - 1]);
   if (port == 0) return Refuse("a local session cannot be played through the host.");
   if (port < 1 || port > 0x7FFF) return Refuse(infoPath + " names no port the relay can open.");
 
   PlanResult result;
   VisitPlan& plan = result.plan;
   plan.node = parsed.nodeNumber;
-  plan.player = TrimRight((*info)[kDropNameLine - 1]);
-  plan.fossil = NamesFossilDriver((*info)[kDropDriverLine - 1]);
+  plan.player = TrimRight(info[kDropNameLine - 1]);
+  plan.fossil = NamesFossilDriver(info[kDropDriverLine - 1]);
   plan.port = static_cast<uint16_t>(port);
   // Without NODE<node>.DAT the relay takes the port's usual line; the door then reports
   // the missing file itself.
-  if (auto nodeFile = ReadLines(files, onLinux(lordDir + "NODE" + node + ".DAT"))) {
-    for (const std::string& line : *nodeFile) {
+  if (const TextLines nodeFile = ReadLines(files, onLinux(lordDir + "NODE" + node + ".DAT"));
+      nodeFile.read) {
+    for (const std::string& line : nodeFile.lines) {
       if (int irq = NodePortInterrupt(line); irq >= 0) plan.irq = static_cast<uint8_t>(irq);
     }
   }

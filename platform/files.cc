@@ -129,7 +129,8 @@ bool PosixFileSystem::IsRegularFile(const std::string& path) {
 }
 
 int PosixFileSystem::Open(const std::string& path, OpenMode mode, FileHandle* file) {
-  int flags = O_CLOEXEC;
+  // Never blocks: a FIFO or a device put where a file belongs is opened at once, then refused.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode) {
     case OpenMode::kRecords:
       flags |= O_RDWR | O_CREAT;
@@ -147,7 +148,7 @@ int PosixFileSystem::Open(const std::string& path, OpenMode mode, FileHandle* fi
   int fd = open(TranslatePath(path).c_str(), flags, 0666);
   if (fd < 0) return Fail();
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return dos_error::kPathFileAccess;
   }

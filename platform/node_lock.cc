@@ -33,7 +33,9 @@ NodeLock::Outcome NodeLock::Take(const std::string& nodesDir, int node) {
 bool NodeLockHeld(const std::string& nodesDir, int node) {
   const int dir = OpenNodesDir(nodesDir, false);
   if (dir < 0) return false;
-  const int fd = openat(dir, NodeLockName(node).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // The bridge asks this in its loop: a FIFO planted as the lock must not hold it.
+  const int fd = openat(dir, NodeLockName(node).c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   close(dir);
   if (fd < 0) return false;
   // A shared lock is granted unless a door holds its exclusive one; it goes with the close.

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -111,6 +112,22 @@ TEST_F(DosFilesTest, FailedOpensAnswerTheirDosNumbers) {
   EXPECT_EQ(files.Open(root + "/" + std::string(300, 'n'), OpenMode::kTextRead, &file), 64);
   EXPECT_EQ(files.ChangeDir(root + "/none"), 53);
   EXPECT_EQ(files.Remove(root + "/lord/none.dat"), 53);
+}
+
+// A FIFO or a device where a file belongs is refused at once in every mode: an open that
+// waited for a FIFO's other end would hold the program for good.
+TEST_F(DosFilesTest, NoFileButARegularOneIsOpenedAndNoOpenWaits) {
+  const std::string fifo = root + "/lord/INFO.1";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/null")}) {
+    for (OpenMode mode :
+         {OpenMode::kRecords, OpenMode::kTextRead, OpenMode::kTextWrite, OpenMode::kTextAppend}) {
+      FileHandle file = -1;
+      EXPECT_NE(files.Open(path, mode, &file), 0) << path << " mode " << static_cast<int>(mode);
+    }
+  }
+  FileHandle file = -1;
+  EXPECT_EQ(files.Open(fifo, OpenMode::kTextRead, &file), 75);
 }
 
 TEST_F(DosFilesTest, OpenModesCreateEmptyAndAppend) {
