@@ -293,6 +293,26 @@ class Line {
   std::string pending_;
 };
 
+std::string LastBytes(const std::string& text, size_t count) {
+  return text.substr(text.size() - std::min(text.size(), count));
+}
+
+// Quoted, control bytes as \xNN: a stalled visit's text shows where it stopped.
+std::string Visible(const std::string& bytes) {
+  std::string shown = "\"";
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '\\' && c != '"') {
+      shown += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    }
+  }
+  return shown + "\"";
+}
+
 // A key (none when empty) `before` after the last step's text came, then the text it brings.
 struct Step {
   std::string key;
@@ -301,6 +321,7 @@ struct Step {
 };
 
 struct Caller {
+  const char* way = "";  // bridged, through the copying hop, or direct
   std::unique_ptr<Line> line;
   pid_t door = -1;  // straight to the door: its process
   size_t step = 0;
@@ -365,10 +386,14 @@ void Play(std::span<Caller> callers, const std::vector<Step>& steps, bool timed)
         c.sentAt = Clock::now();
         c.waiting = true;
       }
-      if (c.waiting && now - c.sentAt > kStepPatience)
-        Fail("visit " + std::to_string(&c - callers.data() + 1) + " did not answer '" +
-             steps[c.step].key + "' with '" + steps[c.step].awaited + "'; the last it sent: " +
-             c.line->text.substr(c.line->text.size() - std::min<size_t>(c.line->text.size(), 300)));
+      if (c.waiting && now - c.sentAt > kStepPatience) {
+        Fail(std::string(c.way) + " visit " + std::to_string(&c - callers.data() + 1) +
+             " did not answer " + Visible(steps[c.step].key) + " with " +
+             Visible(steps[c.step].awaited) + " in " +
+             std::to_string(
+                 std::chrono::duration_cast<std::chrono::seconds>(kStepPatience).count()) +
+             " s; the last it sent: " + Visible(LastBytes(c.line->text, 300)));
+      }
       wake = std::min(wake, c.waiting ? c.sentAt + kStepPatience : c.due);
     }
     epoll_event ready[128];
@@ -486,6 +511,7 @@ std::vector<Caller> ConnectThroughBridge(const Bridge& bridge, int visits) {
   std::vector<Caller> callers(static_cast<size_t>(visits));
   for (int node = 1; node <= visits; ++node) {
     Caller& c = callers[static_cast<size_t>(node - 1)];
+    c.way = "bridged";
     c.line = std::make_unique<Line>(ConnectTo(bridge.port), true);
     c.line->SendRaw(relay::Hello(" /CPC:\\GORSWALD /N" + std::to_string(node)));
   }
@@ -523,6 +549,7 @@ Measured RunDirect(const std::string& door, const std::string& root, int visits,
   for (int node = 1; node <= visits; ++node) {
     auto [ours, theirs] = TcpPair();
     Caller& c = callers[static_cast<size_t>(node - 1)];
+    c.way = "direct";
     c.door = Start({door, "/CP" + lord.igmDir, "/N" + std::to_string(node)}, lord.lordDir, theirs,
                    quiet);
     close(theirs);
@@ -588,6 +615,7 @@ Measured RunThroughHop(const std::string& door, const std::string& root, int vis
     int link[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0) Fail("socketpair failed");
     Caller& c = callers[static_cast<size_t>(node - 1)];
+    c.way = "through the hop";
     c.door = Start({door, "/CP" + lord.igmDir, "/N" + std::to_string(node)}, lord.lordDir, link[0],
                    quiet);
     close(link[0]);
