@@ -1,3 +1,4 @@
+// ctest label: processes
 // gorsbridge --connect: it dials emulators whose bridge port listens (DOSBox 0.74 dials out
 // only once a session), one visit per connection, and dials again after each; and the
 // keep-alives by which the relay tells a host gone from a quiet one.

@@ -1,3 +1,4 @@
+// ctest label: processes
 // Only the board's users reach the bridge: another user of the host (gorswald-test, when the tests
 // run as root, a user the test makes) is refused before its hello is read, both on the bridge's
 // port and where the bridge dials, and its connections do not keep the board's relays out.

@@ -1,3 +1,4 @@
+// ctest label: processes
 // gorsbridge's relaying and refusals, with a stand-in door that echoes and reports.
 #include <gtest/gtest.h>
 #include <stdlib.h>

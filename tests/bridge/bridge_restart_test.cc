@@ -1,3 +1,4 @@
+// ctest label: processes
 // A relay that gave up on its visit (its host frozen past its 4 s of silence) while the
 // emulator kept the connection up: LORD starts it again and its hello comes on the
 // connection that still holds the lost visit, or on another while that visit's door saves.

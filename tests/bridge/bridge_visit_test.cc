@@ -1,3 +1,4 @@
+// ctest label: processes
 // The real gorsbridge and the real door, reached by a stand-in relay over TCP.
 #include <gtest/gtest.h>
 #include <signal.h>

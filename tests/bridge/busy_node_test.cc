@@ -1,3 +1,4 @@
+// ctest label: processes
 // A node whose door is still running is not given a second door, whoever started the first
 // (a bridge killed and started again knows nothing of its doors: the node's lock tells).
 #include <gtest/gtest.h>

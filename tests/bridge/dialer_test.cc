@@ -1,3 +1,4 @@
+// ctest label: quick
 // When gorsbridge --connect dials an emulator again: at once after a visit, else after
 // 250 ms, 500 ms, then every second while it does not answer, each of a name's addresses in
 // turn; and what it logs of it.

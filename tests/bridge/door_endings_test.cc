@@ -1,3 +1,4 @@
+// ctest label: processes
 // The bridge's log tells how each visit ended as the door saw it, and carries what the door
 // says on its standard error, with the node.
 #include <gtest/gtest.h>

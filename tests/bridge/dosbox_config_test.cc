@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "bridge/dosbox_config.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: processes
 #include <gtest/gtest.h>
 
 #include <filesystem>

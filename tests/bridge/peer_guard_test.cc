@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "bridge/peer_guard.h"
 
 #include <gtest/gtest.h>

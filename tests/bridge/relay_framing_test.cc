@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "bridge/relay_framing.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "bridge/relay_outbox.h"
 
 #include <gtest/gtest.h>

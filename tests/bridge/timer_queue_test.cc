@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "bridge/timer_queue.h"
 
 #include <gtest/gtest.h>

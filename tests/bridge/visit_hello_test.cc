@@ -1,3 +1,4 @@
+// ctest label: quick
 // When a hello is served, waits or is refused, on a clock of the test's own: no time limit
 // on any connection, a connection the emulator made kept for the relay's next run, the
 // relay's repeats against a new run of it, and a new run that waits (at most 4 s from its

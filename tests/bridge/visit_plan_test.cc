@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "bridge/visit_plan.h"
 
 #include <gtest/gtest.h>

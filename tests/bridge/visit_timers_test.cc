@@ -1,3 +1,4 @@
+// ctest label: quick
 // What a visit does as time passes, on a clock of the test's own: keep-alives from the port
 // frame to the end, the ladder of signals for a door that does not exit after its hang-up,
 // the end held behind S, the linger after the last frame, and the host stopping.

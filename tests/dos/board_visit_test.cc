@@ -1,3 +1,4 @@
+// ctest label: dosbox
 // The whole chain on one machine: a caller on DOSBox's COM1, LORD's part played by a
 // batch file, GORSWALD.EXE relaying to COM2, gorsbridge running the real module. Every
 // visit of a boot reaches the module whichever way COM2 is set: listening for gorsbridge

@@ -1,3 +1,4 @@
+// ctest label: dosbox
 // The guide's DOSBox board, step by step (docs/SYSOP.md, section 3.1), run as written: each
 // block the guide marks is run, written or started in order, with the board's directory
 // under a scratch one, the programs the build's, and the caller a test. A guide that no

@@ -1,3 +1,4 @@
+// ctest label: dosbox
 // GORSWALD.EXE in DOSBox, between a scripted caller on COM1 and a fake host on COM2.
 // One boot plays several visits in a row, as LORD would on one node, each followed by a
 // marker file that proves control came back to the batch.

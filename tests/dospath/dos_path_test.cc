@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "dospath/dos_path.h"
 
 #include <gtest/gtest.h>

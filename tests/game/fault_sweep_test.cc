@@ -1,3 +1,4 @@
+// ctest label: quick
 // Every file operation of a whole visit failed in turn: whatever fails, PLAYER.DAT holds
 // the old record or exactly the save, INFO.<node> the old lines or the complete new ones,
 // no temporary file is left, anything lost is in VORNIK.ERR, and the run ends in the time

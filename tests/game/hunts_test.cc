@@ -1,3 +1,4 @@
+// ctest label: quick
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// ctest label: quick
 // A seeded random walk through the whole game: hundreds of keys, mostly the menus' own, into
 // one visit after another, with what must hold whatever the keys were checked all the way.
 #include <cctype>

@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "game/player_math.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "game/game_state.h"
 #include "kit/files/player_record.h"
 #include "kit/run/door_run.h"

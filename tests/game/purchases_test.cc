@@ -1,3 +1,4 @@
+// ctest label: quick
 #include <string>
 #include <vector>
 

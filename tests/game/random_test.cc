@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "game/random.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: quick
 #include <climits>
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// ctest label: processes
 // A whole visit in the real program, over a socket as a BBS hands a caller down, and the
 // caller's record in PLAYER.DAT afterwards, field by field.
 #include <gtest/gtest.h>

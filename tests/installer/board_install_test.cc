@@ -1,3 +1,4 @@
+// ctest label: processes
 // The installer on a board whose DOS LORD runs in an emulator: the drives given, the
 // directories answered as DOS sees them.
 #include <gtest/gtest.h>

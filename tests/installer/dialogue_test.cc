@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "installer/dialogue.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "installer/directory_answer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: processes
 // The real program with its answers from a pipe, in a directory of its own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

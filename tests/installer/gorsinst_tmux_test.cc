@@ -1,3 +1,4 @@
+// ctest label: terminal
 // The real program in a real terminal: a detached tmux session of 80x25, typed at with
 // send-keys and read back with capture-pane.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// ctest label: processes
 // The real door on a socket under floods from the caller: every byte, random bytes, telnet
 // commands whole and cut in two, terminal sequences, line ends and one very large write.
 // Afterwards the door must still answer, end cleanly and leave PLAYER.DAT sound.

@@ -1,3 +1,4 @@
+// ctest label: quick
 // The caller's terminal at start-up and at the end: ANSI detection, where each of three
 // tries waits up to a second and the one that sees a whole reply ends it at once, and what the end
 // undoes of what start-up set.

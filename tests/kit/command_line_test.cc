@@ -1,3 +1,4 @@
+// ctest label: quick
 // The command tail, and DoorStartup's way through the command line, the configuration
 // file, the drop files and the player record, with every failure it stops on.
 #include <gtest/gtest.h>

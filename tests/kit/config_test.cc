@@ -1,3 +1,4 @@
+// ctest label: quick
 // VORNIK.DAT: the directory rule and ReadConfig on real files.
 #include "kit/files/config.h"
 

@@ -1,3 +1,4 @@
+// ctest label: processes
 // The real door under an emulator's drive map: its check goes through the drives, and it
 // reaches nothing outside them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "kit/run/door_session.h"
 
 #include <gtest/gtest.h>

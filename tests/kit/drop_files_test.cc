@@ -1,3 +1,4 @@
+// ctest label: quick
 // LORD's drop file INFO.<node> and node file NODE<node>.DAT: reading, and the rewrite at exit.
 #include "kit/files/drop_files.h"
 

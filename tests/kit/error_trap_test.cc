@@ -1,3 +1,4 @@
+// ctest label: quick
 // The error trap: refused openings, reads, record writes and drop-file rewrites waited out
 // and made again, everything else fatal, and a failure while the trap is busy.
 #include <gtest/gtest.h>

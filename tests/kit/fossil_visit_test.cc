@@ -1,3 +1,4 @@
+// ctest label: processes
 // The real door serving a caller over a socket, as a Linux BBS hands one down.
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// ctest label: processes
 // The real program sent SIGHUP, SIGTERM or SIGINT at a moment of a visit drawn from a seed,
 // in each kind of session: it ends within five seconds with exit code 0, as a lost carrier
 // ends it (the player saved, the drop file rewritten, the loss logged) once the caller's

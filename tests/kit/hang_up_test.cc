@@ -1,3 +1,4 @@
+// ctest label: quick
 // A hang-up signal, as the door notes it, in an in-process session: acted on at the next
 // wait as a lost carrier once the caller's record is loaded; before that it ends start-up as
 // soon as the step it came in returns (a pause of start-up at once), writing nothing of

@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "kit/terminal/input.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "kit/terminal/local_console.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: quick
 // The door's output leaves in one write per screen: the real FOSSIL driver on a socket
 // that keeps each write as one record, so the caller's side counts the writes.
 #include <gtest/gtest.h>

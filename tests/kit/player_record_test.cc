@@ -1,3 +1,4 @@
+// ctest label: quick
 // PLAYER.DAT records: the 236-byte layout, the text encoding, and reading and writing the
 // caller's record in place.
 #include "kit/files/player_record.h"

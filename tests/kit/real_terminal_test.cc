@@ -1,3 +1,4 @@
+// ctest label: terminal
 // The real program on a real terminal, a tmux pane: a FOSSIL session on the pane's pty hands
 // the terminal back with the cursor below the farewell, no scrolling region and no origin
 // mode, so the board's next text lands there; and in a local session the sysop's Ctrl-C

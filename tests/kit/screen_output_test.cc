@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "kit/terminal/screen_output.h"
 
 #include <gtest/gtest.h>

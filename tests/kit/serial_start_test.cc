@@ -1,3 +1,4 @@
+// ctest label: quick
 // StartSerial's decisions and the carrier-lost handler it arms, in in-process sessions.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// ctest label: quick
 // DoorShutdown and the ways a run ends: what is written back, where the program ends, and
 // what it closes.
 #include "kit/session/shutdown.h"

@@ -1,3 +1,4 @@
+// ctest label: processes
 // gorswald --check, the real program, on sample set-ups with one thing wrong each.
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "kit/terminal/time_status.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "lord/command_tail.h"
 
 #include <gtest/gtest.h>

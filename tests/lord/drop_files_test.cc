@@ -1,3 +1,4 @@
+// ctest label: quick
 #include <gtest/gtest.h>
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "lord/number_text.h"
 
 #include <gtest/gtest.h>

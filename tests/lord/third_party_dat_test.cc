@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "lord/third_party_dat.h"
 
 #include <gtest/gtest.h>

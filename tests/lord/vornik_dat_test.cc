@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "lord/vornik_dat.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "lordsim/door_command.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "lordsim/lordsim_args.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: terminal
 // Whole visits through lordsim on real terminals: the door on a tmux pane as a local caller,
 // and Debian's telnet on a tmux pane as a remote caller.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: processes
 // The real lordsim against a sample set-up installed by the real GORSINST, with a stand-in
 // door script where the module's program would be.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: processes
 // The real door on many nodes at once, all on one PLAYER.DAT, each caller in a FOSSIL
 // session on a socket, as a board runs them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: terminal
 // --help, --version and unknown options of the three real programs.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "lordsim/record_changes.h"
 
 #include <gtest/gtest.h>

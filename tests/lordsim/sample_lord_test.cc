@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "lordsim/sample_lord.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: terminal
 // gorsmon: its arguments, its list of nodes, and the real program on a tmux pane watching a
 // real door.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: processes
 // The real door's node socket: where it is made, who may use it, what is left of it after
 // each way the door ends, and that no watcher can hold the door up.
 #include <fcntl.h>

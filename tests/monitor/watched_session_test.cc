@@ -1,3 +1,4 @@
+// ctest label: quick
 // A FOSSIL session on a socket pair, run in this process with a real node socket: what the
 // watchers see and what their keys do, checked at each of the door's key waits.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: package
 // What a sysop installs: cmake --install into a scratch prefix, the guide's from-source
 // commands as written, the Debian package unpacked into a scratch root and checked by
 // lintian, the bridge's unit as systemd reads it, and the man pages.

@@ -1,3 +1,4 @@
+// ctest label: quick
 // The clock's two rules of the time of day: the milliseconds since midnight (start-up's
 // waits and the game's seed) and the wait to the clock's next minute (the key wait).
 #include "platform/clock.h"

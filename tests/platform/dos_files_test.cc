@@ -1,3 +1,4 @@
+// ctest label: quick
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// ctest label: quick
 // The emulator's drive letters on Linux directories, as gorsbridge hands them to the door.
 #include "dospath/drive_map.h"
 

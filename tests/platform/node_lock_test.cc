@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "platform/node_lock.h"
 
 #include <gtest/gtest.h>

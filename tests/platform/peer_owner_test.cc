@@ -1,3 +1,4 @@
+// ctest label: quick
 #include "platform/peer_owner.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// ctest label: quick
 // The door's side of the DOS relay's link: its standard streams as a plain 8-bit line,
 // whatever port and driver the drop file names.
 #include <gtest/gtest.h>

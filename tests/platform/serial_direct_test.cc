@@ -1,3 +1,4 @@
+// ctest label: quick
 // The serial kit driving a serial device directly; a real pty stands for the line.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest label: quick
 // The serial kit in FOSSIL mode, against a fake driver that logs every call.
 #include <gtest/gtest.h>
 

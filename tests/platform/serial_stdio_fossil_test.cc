@@ -1,3 +1,4 @@
+// ctest label: quick
 // The FOSSIL driver over the door's standard streams: a real socket pair (telnet), a real
 // pty and real pipes stand for the connection the BBS hands down.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// ctest label: terminal
 #include "platform/sysop_terminal.h"
 
 #include <fcntl.h>
