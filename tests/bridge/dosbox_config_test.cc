@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "bridge/dosbox_config.h"
 
 #include <gtest/gtest.h>

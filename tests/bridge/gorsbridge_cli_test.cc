@@ -1,4 +1,5 @@
 // ctest label: processes
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

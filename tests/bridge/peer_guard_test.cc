@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "bridge/peer_guard.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "bridge/relay_framing.h"
 
 #include <gtest/gtest.h>

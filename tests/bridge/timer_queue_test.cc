@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "bridge/timer_queue.h"
 
 #include <gtest/gtest.h>

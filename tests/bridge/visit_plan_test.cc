@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "bridge/visit_plan.h"
 
 #include <gtest/gtest.h>

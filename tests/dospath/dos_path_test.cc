@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "dospath/dos_path.h"
 
 #include <gtest/gtest.h>

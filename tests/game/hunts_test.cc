@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include <string>
 #include <vector>
 

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "game/player_math.h"
 
 #include <gtest/gtest.h>

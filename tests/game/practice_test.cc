@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "game/game_state.h"
 #include "kit/files/player_record.h"
 #include "kit/run/door_run.h"

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "game/random.h"
 
 #include <gtest/gtest.h>

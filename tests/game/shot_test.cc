@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include <climits>
 #include <string>
 #include <vector>

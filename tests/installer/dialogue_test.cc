@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "installer/dialogue.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "installer/directory_answer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "kit/run/door_session.h"
 
 #include <gtest/gtest.h>

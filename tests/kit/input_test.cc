@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "kit/terminal/input.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "kit/terminal/local_console.h"
 
 #include <gtest/gtest.h>

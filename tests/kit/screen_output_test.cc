@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "kit/terminal/screen_output.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "kit/terminal/time_status.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "lord/command_tail.h"
 
 #include <gtest/gtest.h>

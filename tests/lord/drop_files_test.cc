@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include <gtest/gtest.h>
 
 #include <sstream>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "lord/number_text.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "lord/player_dat.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "lord/third_party_dat.h"
 
 #include <gtest/gtest.h>

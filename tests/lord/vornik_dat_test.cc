@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "lord/vornik_dat.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "lordsim/door_command.h"
 
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "lordsim/lordsim_args.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "lordsim/record_changes.h"
 
 #include <gtest/gtest.h>

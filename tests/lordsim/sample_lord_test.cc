@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "lordsim/sample_lord.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "platform/node_lock.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // ctest label: quick
+
 #include "platform/peer_owner.h"
 
 #include <arpa/inet.h>

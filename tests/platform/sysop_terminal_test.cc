@@ -1,4 +1,5 @@
 // ctest label: terminal
+
 #include "platform/sysop_terminal.h"
 
 #include <fcntl.h>
