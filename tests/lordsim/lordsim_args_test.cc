@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/param_names.h"
 #include "lordsim/lordsim_commands.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
