@@ -1,3 +1,4 @@
+// ctest label: processes
 // What gorsbridge's log says, read from the real program's standard error: each line's date
 // and time, and nothing from outside that could reach a sysop's terminal as a control.
 #include "bridge/bridge_log.h"

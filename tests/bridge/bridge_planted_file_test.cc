@@ -1,3 +1,4 @@
+// ctest label: processes
 // What a user of the board's group may put where LORD's files belong holds no node but its
 // own: the real gorsbridge, a FIFO swapped in for INFO.<node> while hellos come.
 #include <fcntl.h>
