@@ -36,7 +36,8 @@ std::optional<std::string> DoorLog::Ending(const std::string& line) {
   while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
   if (at == digits || line.compare(at, told.size(), told) != 0) return std::nullopt;
   const std::string message = line.substr(at + told.size());
-  if (message.rfind("Carrier Lost", 0) == 0) return "carrier: " + message;
+  if (message.rfind("Carrier Lost", 0) == 0 || message.rfind("Caller hung up", 0) == 0)
+    return "carrier: " + message;
   if (message.rfind("the sysop ", 0) == 0) return "sysop: " + message;
   if (message.rfind("Time expired", 0) == 0 || message.rfind("KeyBoard TimeOut", 0) == 0)
     return "timeout: " + message;

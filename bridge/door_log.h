@@ -15,7 +15,8 @@ class DoorLog {
   std::optional<std::string> Rest();
 
   // The visit's end as the log names it, from a line that tells it: "error: ...",
-  // "timeout: ...", "carrier: ..." or "sysop: ..."; nothing for any other line.
+  // "timeout: ...", "carrier: ..." (a hang-up, also during start-up) or "sysop: ...";
+  // nothing for any other line.
   static std::optional<std::string> Ending(const std::string& line);
 
  private:

@@ -15,6 +15,7 @@
 #include "kit/run/sysop_notes.h"
 #include "kit/session/run_door.h"
 #include "kit/session/startup_check.h"
+#include "lord/command_tail.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/door_environment.h"
@@ -136,7 +137,7 @@ bool ErrorsReachTheSysop(bool sysopTerminal) {
 void TellTheSysop() {
   const DoorRun& doorRun = run();
   for (const std::string& note : SysopNotes()) std::cerr << "gorswald: " << note << "\n";
-  if (!SysopNotes().empty() && HoldsPath(doorRun.session.commandTail)) {
+  if (!SysopNotes().empty() && !doorRun.trap.hungUp && HoldsPath(doorRun.session.commandTail)) {
     std::cerr << "gorswald: gorswald --check " << doorRun.session.commandTail
               << " goes through the set-up\n";
   }
@@ -144,8 +145,11 @@ void TellTheSysop() {
   if (!doorRun.trap.unlogged.empty() && doorRun.sysopNotes.finished)
     std::cerr << "gorswald: " << doorRun.trap.unlogged << "\n";
   if (!doorRun.trap.endMessage.empty()) {
-    std::cerr << "gorswald: node " << doorRun.session.nodeNumber
-              << " ended: " << doorRun.trap.endMessage << "\n";
+    // A hang-up may come before start-up has read the node from the tail.
+    const int node = doorRun.session.nodeNumber > 0
+                         ? doorRun.session.nodeNumber
+                         : ParseCommandTail(doorRun.session.commandTail).nodeNumber;
+    std::cerr << "gorswald: node " << node << " ended: " << doorRun.trap.endMessage << "\n";
   }
 }
 

@@ -47,6 +47,7 @@ struct DoorRun {
     std::string logPending;  // the log FatalExit is writing to, until the line is in
     std::string endMessage;  // how a fatal end or the sysop ended the visit, told at the end
     std::string unlogged;    // that line, where VORNIK.ERR could not take it, and why
+    bool hungUp = false;     // the end is a hang-up's, which no check of the set-up explains
   } trap;
 
   // What start-up has to tell the sysop, until start-up is over.

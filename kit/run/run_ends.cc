@@ -37,9 +37,15 @@ void DoorShutdown(int16_t writeBack) {
   Fault("DoorShutdown came back");
 }
 
-void CarrierLost() { FatalExit("Carrier Lost!!, Terminating...", 1); }
+void CarrierLost() {
+  run().trap.hungUp = true;
+  FatalExit("Carrier Lost!!, Terminating...", 1);
+}
 
-void HungUpDuringStartup() { FatalExit("Caller hung up during start-up!!, Terminating...", 0); }
+void HungUpDuringStartup() {
+  run().trap.hungUp = true;
+  FatalExit("Caller hung up during start-up!!, Terminating...", 0);
+}
 
 // Before the caller's record is loaded and matched there is nothing to save, and nothing of
 // the caller's is written; after, the end is the one a lost carrier makes.

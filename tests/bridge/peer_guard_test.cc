@@ -71,6 +71,8 @@ TEST(DoorLogTest, LinesAndTheDoorsWordOnHowTheVisitEnded) {
        "timeout: KeyBoard TimeOut! Terminating ..."},
       {"gorswald: node 9 ended: Carrier Lost!!, Terminating...",
        "carrier: Carrier Lost!!, Terminating..."},
+      {"gorswald: node 3 ended: Caller hung up during start-up!!, Terminating...",
+       "carrier: Caller hung up during start-up!!, Terminating..."},
       {"gorswald: node 1 ended: the sysop hung up (F4)", "sysop: the sysop hung up (F4)"},
       {"gorswald: logged in /srv/bbs/LORD/VORNIK.ERR", std::nullopt},
       {"node 1 ended: not the door's", std::nullopt},
