@@ -289,8 +289,9 @@ TEST(BridgeCheckTest, SaysWhatARunOfTheSameDosBoxFileWarnsOfThenChecks) {
   // a warning for each line, COM1's and COM2's txdelay.
   std::vector<std::string> told;
   std::istringstream lines(run.output());
-  for (std::string line; std::getline(lines, line);) told.push_back(line);
-  told.pop_back();
+  for (std::string line;
+       std::getline(lines, line) && line.find(": dialling ") == std::string::npos;)
+    told.push_back(line);
   ASSERT_EQ(told.size(), 3u) << run.output();
 
   ProgramRun check = RunProgram({GORSBRIDGE_BINARY, "--door", GORSWALD_BINARY, "--dosbox", config,
