@@ -75,8 +75,7 @@ bool Below(const std::string& path, const std::string& dir) {
   return dir == "/" || path == dir || path.rfind(dir + "/", 0) == 0;
 }
 
-bool InsideDrives(const std::string& linux, const DriveMap& drives) {
-  const std::string resolved = Resolved(linux);
+bool BelowADrive(const std::string& resolved, const DriveMap& drives) {
   if (resolved.empty()) return false;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string* root = drives.Root(letter);
@@ -84,6 +83,20 @@ bool InsideDrives(const std::string& linux, const DriveMap& drives) {
   }
   return false;
 }
+
+bool InsideDrives(const std::string& linux, const DriveMap& drives) {
+  return BelowADrive(Resolved(linux), drives);
+}
+
+std::string LinkTarget(const std::string& path) {
+  char target[4096];
+  const ssize_t size = readlink(path.c_str(), target, sizeof target - 1);
+  return size > 0 ? std::string(target, static_cast<size_t>(size)) : "";
+}
+
+// Where the kernel has an open file: the place the links on the way led to when it was
+// opened, whatever has been renamed or exchanged since.
+std::string OpenedPath(int fd) { return LinkTarget("/proc/self/fd/" + std::to_string(fd)); }
 
 }  // namespace
 
@@ -98,6 +111,25 @@ std::string TranslatePath(const std::string& path, const DriveMap* drives) {
   return "";
 }
 
+std::string WhatStandsAt(const std::string& path) {
+  const DriveMap* drives = platform().drives;
+  const std::string linux =
+      drives != nullptr ? LinuxPathOnDrives(path, *drives, "") : LinuxPath(path, "");
+  if (linux.empty()) return "";
+  struct stat st {};
+  if (lstat(linux.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && drives != nullptr &&
+      !InsideDrives(linux, *drives)) {
+    return linux + " is a link to " + LinkTarget(linux) + ", outside the emulator's drives";
+  }
+  if (stat(linux.c_str(), &st) != 0) return "";
+  const char* kind = S_ISDIR(st.st_mode)                          ? "a directory"
+                     : S_ISFIFO(st.st_mode)                       ? "a FIFO"
+                     : S_ISSOCK(st.st_mode)                       ? "a socket"
+                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                  : nullptr;
+  return kind == nullptr ? "" : linux + " is " + kind;
+}
+
 namespace {
 
 struct OpenFile {
@@ -108,6 +140,43 @@ struct OpenFile {
 };
 
 int Fail() { return DosErrorFromErrno(errno); }
+
+// No opening waits for a FIFO's other end or a device, nor makes a terminal the program's.
+constexpr int kNoWait = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+int OpenByMode(const std::string& real, OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRecords: {
+      // A file that is there may be reached through a link (its place is checked once it is
+      // open); a new one is made where the name is, never at a link's target.
+      const int fd = open(real.c_str(), kNoWait | O_RDWR);
+      if (fd >= 0 || errno != ENOENT) return fd;
+      return open(real.c_str(), kNoWait | O_RDWR | O_CREAT | O_EXCL, 0666);
+    }
+    case OpenMode::kTextRead:
+      return open(real.c_str(), kNoWait | O_RDONLY);
+    case OpenMode::kTextWrite:
+      // Emptied only once it is known to be a file to use.
+      return open(real.c_str(), kNoWait | O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
+    case OpenMode::kTextAppend:
+      return open(real.c_str(), kNoWait | O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0666);
+  }
+  errno = EINVAL;
+  return -1;
+}
+
+// 0 when what was opened is a file to use: a regular one and, under a drive map, one that
+// lies in a drive, however the path's links were changed between its check and the open.
+int CheckOpened(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return Fail();
+  if (!S_ISREG(st.st_mode)) return dos_error::kPathFileAccess;
+  const DriveMap* drives = platform().drives;
+  if (drives != nullptr && !BelowADrive(OpenedPath(fd), *drives)) {
+    return dos_error::kFileNotFound;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -129,28 +198,14 @@ bool PosixFileSystem::IsRegularFile(const std::string& path) {
 }
 
 int PosixFileSystem::Open(const std::string& path, OpenMode mode, FileHandle* file) {
-  // Never blocks: a FIFO or a device put where a file belongs is opened at once, then refused.
-  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  switch (mode) {
-    case OpenMode::kRecords:
-      flags |= O_RDWR | O_CREAT;
-      break;
-    case OpenMode::kTextRead:
-      flags |= O_RDONLY;
-      break;
-    case OpenMode::kTextWrite:
-      flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
-      break;
-    case OpenMode::kTextAppend:
-      flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
-      break;
-  }
-  int fd = open(TranslatePath(path).c_str(), flags, 0666);
-  if (fd < 0) return Fail();
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const int fd = OpenByMode(TranslatePath(path), mode);
+  // A FIFO nobody reads (or a device that is not there) is no file to write.
+  if (fd < 0) return errno == ENXIO ? dos_error::kPathFileAccess : Fail();
+  int error = CheckOpened(fd);
+  if (error == 0 && mode == OpenMode::kTextWrite && ftruncate(fd, 0) != 0) error = Fail();
+  if (error != 0) {
     close(fd);
-    return dos_error::kPathFileAccess;
+    return error;
   }
   open_->files[fd] = OpenFile{};
   *file = fd;
@@ -255,6 +310,13 @@ int PosixFileSystem::Size(FileHandle file, int64_t* size) {
   return 0;
 }
 
+int PosixFileSystem::Identify(FileHandle file, FileIdentity* identity) {
+  struct stat st {};
+  if (fstat(file, &st) != 0) return Fail();
+  *identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return 0;
+}
+
 int PosixFileSystem::Sync(FileHandle file) { return fsync(file) == 0 ? 0 : Fail(); }
 
 int PosixFileSystem::Close(FileHandle file) {
@@ -288,7 +350,7 @@ int ReadOnlyFileSystem::Open(const std::string& path, OpenMode mode, FileHandle*
 
 int PosixFileSystem::CreateLike(const std::string& path, FileHandle like, FileHandle* file) {
   const std::string real = TranslatePath(path);
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kNoWait;
   int fd = open(real.c_str(), flags, 0600);
   if (fd < 0 && errno == EEXIST) {
     // Left by an end that could not tidy up, or put there by someone else: unlink takes
@@ -297,6 +359,10 @@ int PosixFileSystem::CreateLike(const std::string& path, FileHandle like, FileHa
     fd = open(real.c_str(), flags, 0600);
   }
   if (fd < 0) return Fail();
+  if (int error = CheckOpened(fd); error != 0) {
+    close(fd);
+    return error;
+  }
   struct stat original {};
   if (fstat(like, &original) == 0) {
     // The owner first: a change of owner clears the set-id bits that the mode then sets.

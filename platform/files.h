@@ -21,14 +21,29 @@ class DriveMap;
 std::string TranslatePath(const std::string& path);
 std::string TranslatePath(const std::string& path, const DriveMap* drives);
 
+// Every opening waits on nothing (a FIFO, a device) and ends with a check of what it
+// opened: a regular file, and under a drive map one inside the drives wherever the links on
+// the way led by then (otherwise 75, and 53 as for a path out of the drives).
 enum class OpenMode {
-  kRecords = 1,     // fixed records, read and write, created when missing
-  kTextRead = 3,    // text, read from the start
-  kTextWrite = 4,   // text, created or emptied; never through a symbolic link
+  kRecords = 1,    // fixed records, read and write, created when missing; never made through a link
+  kTextRead = 3,   // text, read from the start
+  kTextWrite = 4,  // text, created or emptied; never through a symbolic link
   kTextAppend = 5,  // text, appended at the end, created when missing; never through a link
 };
 
 using FileHandle = int;
+
+// Which file an open one is, whatever names it has: the same device and inode.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// What stands at a DOS or Linux path that keeps it from being a file to use, in plain
+// words: "/lord/PLAYER.DAT is a FIFO", "... is a link to /home/bbs/notes, outside the
+// emulator's drives"; empty when it is a regular file (or nothing is there).
+std::string WhatStandsAt(const std::string& path);
 
 // The longest text line the kit reads: LORD's and the module's files are written by
 // programs whose strings hold at most 255 characters.
@@ -49,6 +64,7 @@ class FileSystem {
   virtual int ReadAt(FileHandle file, int64_t offset, size_t size, std::string* bytes) = 0;
   virtual int WriteAt(FileHandle file, int64_t offset, const std::string& bytes) = 0;
   virtual int Size(FileHandle file, int64_t* size) = 0;
+  virtual int Identify(FileHandle file, FileIdentity* identity) = 0;
   virtual int Sync(FileHandle file) = 0;
   virtual int Close(FileHandle file) = 0;
   virtual void CloseAll() = 0;
@@ -76,6 +92,7 @@ class PosixFileSystem : public FileSystem {
   int ReadAt(FileHandle file, int64_t offset, size_t size, std::string* bytes) override;
   int WriteAt(FileHandle file, int64_t offset, const std::string& bytes) override;
   int Size(FileHandle file, int64_t* size) override;
+  int Identify(FileHandle file, FileIdentity* identity) override;
   int Sync(FileHandle file) override;
   int Close(FileHandle file) override;
   void CloseAll() override;
@@ -107,6 +124,9 @@ class ReadOnlyFileSystem : public FileSystem {
     return dos_error::kPermissionDenied;
   }
   int Size(FileHandle file, int64_t* size) override { return inner_.Size(file, size); }
+  int Identify(FileHandle file, FileIdentity* identity) override {
+    return inner_.Identify(file, identity);
+  }
   int Sync(FileHandle) override { return 0; }
   int Close(FileHandle file) override { return inner_.Close(file); }
   void CloseAll() override { inner_.CloseAll(); }

@@ -2,16 +2,28 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "dospath/drive_map.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/param_names.h"
 #include "tests/support/temp_dir.h"
@@ -130,6 +142,137 @@ TEST_F(DosFilesTest, NoFileButARegularOneIsOpenedAndNoOpenWaits) {
   }
   FileHandle file = -1;
   EXPECT_EQ(files.Open(fifo, OpenMode::kTextRead, &file), 75);
+}
+
+// Something other than a file where one belongs: every mode refuses it at once with 75 (a
+// FIFO nobody writes to or reads from would otherwise keep the open waiting), and changes
+// nothing there.
+struct NotAFileCase {
+  const char* name;
+  std::function<void(const std::string&)> make;
+};
+
+class NotAFileTest : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(NotAFileTest, IsRefusedByEveryModeWithoutWaiting) {
+  TempDir dir;
+  const std::string path = dir.path() + "/PLAYER.DAT";
+  GetParam().make(path);
+  if (IsSkipped()) return;
+  for (OpenMode mode :
+       {OpenMode::kRecords, OpenMode::kTextRead, OpenMode::kTextWrite, OpenMode::kTextAppend}) {
+    PosixFileSystem files;
+    FileHandle file = -1;
+    EXPECT_EQ(files.Open(path, mode, &file), dos_error::kPathFileAccess)
+        << "mode " << static_cast<int>(mode);
+    EXPECT_NE(WhatStandsAt(path), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotAFileTest,
+    ::testing::Values(
+        NotAFileCase{"Fifo",
+                     [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }},
+        NotAFileCase{"Directory", [](const std::string& path) { fs::create_directory(path); }},
+        // /dev/zero's own number; a user other than root may not make one.
+        NotAFileCase{"Device",
+                     [](const std::string& path) {
+                       if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+                         GTEST_SKIP() << "mknod needs root";
+                     }},
+        NotAFileCase{"Socket",
+                     [](const std::string& path) {
+                       const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+                       sockaddr_un address{};
+                       address.sun_family = AF_UNIX;
+                       std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+                       ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address),
+                                 0);
+                       close(fd);
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DosFilesTest, WhatStandsAtNamesTheKind) {
+  ASSERT_EQ(mkfifo((root + "/lord/INFO.1").c_str(), 0666), 0);
+  EXPECT_EQ(WhatStandsAt(root + "/lord/INFO.1"), root + "/lord/INFO.1 is a FIFO");
+  EXPECT_EQ(WhatStandsAt(root + "/lord"), root + "/lord is a directory");
+  EXPECT_EQ(WhatStandsAt(root + "/lord/player.dat"), "");
+  EXPECT_EQ(WhatStandsAt(root + "/lord/none"), "");
+}
+
+// A record file that is missing is made where its name is; a link there, even one to
+// nothing yet, never has its target made or written.
+TEST_F(DosFilesTest, RecordsAreNeverMadeThroughALink) {
+  const std::string target = root + "/dup/made.dat";
+  fs::create_symlink(target, root + "/lord/NEW.DAT");
+  FileHandle file = -1;
+  EXPECT_NE(files.Open(root + "/lord/NEW.DAT", OpenMode::kRecords, &file), 0);
+  EXPECT_FALSE(fs::exists(target));
+  // A link to a file that is there is followed, as the directory links the guide advises.
+  fs::create_symlink(root + "/lord/player.dat", root + "/lord/LINKED.DAT");
+  ASSERT_EQ(files.Open(root + "/lord/LINKED.DAT", OpenMode::kRecords, &file), 0);
+  FileIdentity linked;
+  ASSERT_EQ(files.Identify(file, &linked), 0);
+  ASSERT_EQ(files.Close(file), 0);
+  ASSERT_EQ(files.Open(root + "/lord/player.dat", OpenMode::kTextRead, &file), 0);
+  FileIdentity direct;
+  ASSERT_EQ(files.Identify(file, &direct), 0);
+  EXPECT_EQ(linked, direct);
+  ASSERT_EQ(files.Open(root + "/dup/name", OpenMode::kTextRead, &file), 0);
+  FileIdentity other;
+  ASSERT_EQ(files.Identify(file, &other), 0);
+  EXPECT_FALSE(other == direct);
+}
+
+// The drive map's check looks at the path before the open; a link exchanged in between
+// (renameat2 RENAME_EXCHANGE in a loop, as a user who may write LORD's directory can) is
+// caught by the check of what was opened: no open ever hands out the file outside.
+TEST_F(DosFilesTest, ALinkExchangedInDuringTheOpenIsNeverOpenedOutsideTheDrives) {
+  fs::create_directories(root + "/c/lord");
+  fs::create_directories(root + "/other");
+  WriteFileBytes(root + "/c/lord/PLAYER.DAT", "inside");
+  WriteFileBytes(root + "/other/secret", "outside");
+  fs::create_symlink(root + "/other/secret", root + "/c/lord/bait");
+  std::string error;
+  const std::optional<DriveMap> map = DriveMap::Parse("C=" + root + "/c", &error);
+  ASSERT_TRUE(map) << error;
+  platform().drives = &*map;
+  std::atomic<bool> stop = false;
+  std::atomic<int> swaps = 0;
+  std::thread exchanger([&] {
+    const std::string a = root + "/c/lord/PLAYER.DAT";
+    const std::string b = root + "/c/lord/bait";
+    while (!stop) {
+      if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+    }
+  });
+  int opened = 0;
+  int outside = 0;
+  int refused = 0;
+  for (int i = 0; i < 20000; ++i) {
+    for (OpenMode mode : {OpenMode::kRecords, OpenMode::kTextRead}) {
+      FileHandle file = -1;
+      if (files.Open("C:\\LORD\\PLAYER.DAT", mode, &file) != 0) {
+        ++refused;
+        continue;
+      }
+      ++opened;
+      std::string bytes;
+      files.ReadAt(file, 0, 16, &bytes);
+      if (bytes != "inside") ++outside;
+      files.Close(file);
+    }
+  }
+  stop = true;
+  exchanger.join();
+  platform().drives = nullptr;
+  EXPECT_EQ(outside, 0) << opened << " opened, " << refused << " refused, " << swaps << " swaps";
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(ReadFileBytes(root + "/other/secret"), "outside");
+  std::cout << "exchange race: " << opened << " opened inside, " << refused << " refused, "
+            << outside << " outside, " << swaps << " exchanges\n";
 }
 
 TEST_F(DosFilesTest, OpenModesCreateEmptyAndAppend) {
