@@ -10,5 +10,6 @@
 int WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
 
 // Adds the lines at the end of the file, creating it when missing. A last line left
-// without its line end gets one first.
+// without its line end gets one first. A final ^Z (followed by nothing but ^Z and line ends),
+// where a DOS program stops reading, stays after the lines, as it was.
 int AppendTextLines(const std::string& path, const std::vector<std::string>& lines);

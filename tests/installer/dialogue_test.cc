@@ -297,37 +297,52 @@ TEST_F(InstallerTest, AppendsToLordFilesInAnyCaseAndReplacesVornikDat) {
   EXPECT_EQ(vornik(), Lines({lord_path(), "C:\\GW\\", "B", "F", "L"}));
 }
 
-// What LORD's files held before, and what of it stands before the added lines afterwards.
+// What LORD's files held before, and what of it stands before and after the added lines
+// afterwards.
 struct EarlierContentCase {
   std::string name;
   std::string before;
   std::string kept;
+  std::string after = "";
 };
 
 void PrintTo(const EarlierContentCase& c, std::ostream* os) {
-  PrintFields(os, "name", c.name, "before", c.before, "kept", c.kept);
+  PrintFields(os, "name", c.name, "before", c.before, "kept", c.kept, "after", c.after);
 }
 
 class EarlierContentTest : public InstallerTest,
                            public ::testing::WithParamInterface<EarlierContentCase> {};
 
-// A last line without its line end must not run into the first added line.
-TEST_P(EarlierContentTest, AddedLinesStartALineOfTheirOwn) {
+// A last line without its line end must not run into the first added line, and a DOS
+// program that stops reading at a final ^Z still reads the added lines.
+TEST_P(EarlierContentTest, AddedLinesStartALineOfTheirOwnBeforeAFinalCtrlZ) {
   WriteFileBytes(lord() + "/3RDPARTY.DAT", "C:\\OTHER\\OTHER.EXE\r\n" + GetParam().before);
   WriteFileBytes(lord() + "/LOGNOW.TXT", GetParam().before);
   Run({lord_answer(), "c:\\gw", "B", "F", "L", "", "y", ""});
   ASSERT_EQ(result_, kInstalled);
   EXPECT_EQ(third_party(), "C:\\OTHER\\OTHER.EXE\r\n" + GetParam().kept +
-                               "C:\\GW\\GORSWALD.EXE /CPC:\\GW /N*\r\n" + kMenuLine);
-  EXPECT_EQ(lognow(), GetParam().kept + kLognowLines);
+                               "C:\\GW\\GORSWALD.EXE /CPC:\\GW /N*\r\n" + kMenuLine +
+                               GetParam().after);
+  EXPECT_EQ(lognow(), GetParam().kept + kLognowLines + GetParam().after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, EarlierContentTest,
-    ::testing::Values(EarlierContentCase{"CrLf", "`2Other\r\n", "`2Other\r\n"},
-                      EarlierContentCase{"LinuxLineEnd", "`2Other\n", "`2Other\n"},
-                      EarlierContentCase{"NoLineEnd", "`2Other", "`2Other\r\n"},
-                      EarlierContentCase{"CrAlone", "`2Other\r", "`2Other\r\n"}),
+    ::testing::Values(
+        EarlierContentCase{"CrLf", "`2Other\r\n", "`2Other\r\n"},
+        EarlierContentCase{"LinuxLineEnd", "`2Other\n", "`2Other\n"},
+        EarlierContentCase{"NoLineEnd", "`2Other", "`2Other\r\n"},
+        EarlierContentCase{"CrAlone", "`2Other\r", "`2Other\r\n"},
+        EarlierContentCase{"FinalCtrlZ", "`2Other\r\n\x1a", "`2Other\r\n", "\x1a"},
+        EarlierContentCase{"CtrlZEndingALine", "`2Other\x1a", "`2Other\r\n", "\x1a"},
+        EarlierContentCase{"CtrlZAfterACr", "`2Other\r\x1a", "`2Other\r\n", "\x1a"},
+        EarlierContentCase{"CtrlZThenALineEnd", "`2Other\r\n\x1a\r\n", "`2Other\r\n", "\x1a\r\n"},
+        EarlierContentCase{"TwoCtrlZ", "`2Other\r\n\x1a\x1a", "`2Other\r\n", "\x1a\x1a"},
+        EarlierContentCase{"CtrlZsAndLineEnds", "`2Other\r\n\x1a\r\n\x1a", "`2Other\r\n",
+                           "\x1a\r\n\x1a"},
+        EarlierContentCase{"CtrlZAlone", "\x1a", "", "\x1a"},
+        // Text after a ^Z is no final ^Z: the lines go at the end.
+        EarlierContentCase{"CtrlZInsideTheText", "`2Old\x1a`2Other\r\n", "`2Old\x1a`2Other\r\n"}),
     ByName());
 
 TEST_F(InstallerTest, RunningAgainAddsAnotherEntry) {
