@@ -9,8 +9,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -99,12 +101,30 @@ int64_t SteadyMilliseconds() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// A pipe or a device can keep a write waiting; a regular file never does.
+bool CanBlock(int fd) {
+  struct stat info;
+  return fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode));
+}
+
+bool IsNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) != 0;
+}
+
 // A descriptor of its own for the same pipe or terminal, that never blocks: the BBS's own
-// description of the stream keeps its flags. -1 when the stream cannot be opened again.
+// description of the stream keeps its flags. -1 when the stream cannot be opened again (a
+// terminal or pipe of another user).
 int OpenNonBlocking(int fd) {
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
+
+// Only interrupts: a write to a stream that blocks returns what it wrote so far.
+void OnWriteTick(int) {}
+
+// How often a write that blocks is interrupted to look at the stall limit.
+int TickMilliseconds(int stallLimitMs) { return std::clamp(stallLimitMs / 4, 1, 1000); }
 
 }  // namespace
 
@@ -117,7 +137,16 @@ struct StdioFossil::State {
   Kind kind = Kind::kPipes;
   bool outSocket = false;
   int outNonBlocking = -1;  // for pipes and terminals
-  int formerNoDelay = -1;   // TCP_NODELAY as the BBS had it; -1 when not a TCP socket
+  // The output is watched apart from the input (a pipe's reader can go while its writer
+  // waits for keys).
+  bool outWatched = false;
+  // A stream that blocks and could not be opened again without blocking: its writes are
+  // interrupted every tick by a timer of the door's thread.
+  bool writeTicks = false;
+  timer_t writeTicker{};
+  struct sigaction formerAlarm {};
+  sigset_t formerMask{};
+  int formerNoDelay = -1;  // TCP_NODELAY as the BBS had it; -1 when not a TCP socket
   int stallLimitMs;
   bool transparent = false;
   bool lost = false;
@@ -145,6 +174,9 @@ struct StdioFossil::State {
   void StartSignals();
   void StartTelnet();
   void StartWriting();
+  void StartWriteTicks();
+  void StopWriteTicks();
+  void ArmWriteTicks(bool on);
   uint16_t Status();
   uint16_t Receive();
   void Transmit(uint8_t character);
@@ -154,6 +186,7 @@ struct StdioFossil::State {
   void Lose();
   void WaitFor(int fd, short events, int timeoutMilliseconds = -1);
   ssize_t WriteSome(const char* bytes, size_t size);
+  void Look();
   void Pull();
   void Decode(const char* bytes, size_t size);
   static void OnTelnet(telnet_t*, telnet_event_t* event, void* self);
@@ -213,6 +246,14 @@ void StdioFossil::State::StartWaking() {
     // Input that epoll cannot watch (a regular file, /dev/null) is always readable anyway.
     close(epollFd);
     epollFd = -1;
+    return;
+  }
+  // For its errors and hang-up only: a stream merely writable must not wake the wait. A
+  // socket's hang-up shows on its input.
+  if (out != in && !IsSocket(out)) {
+    epoll_event gone{};
+    gone.data.fd = out;
+    outWatched = epoll_ctl(epollFd, EPOLL_CTL_ADD, out, &gone) == 0;
   }
 }
 
@@ -229,7 +270,9 @@ void StdioFossil::State::StartSignals() {
 void StdioFossil::State::StartWriting() {
   outSocket = IsSocket(out);
   if (!outSocket) {
+    if (!CanBlock(out) || IsNonBlocking(out)) return;
     outNonBlocking = OpenNonBlocking(out);
+    if (outNonBlocking < 0) StartWriteTicks();
     return;
   }
   int noDelay = 0;
@@ -238,6 +281,40 @@ void StdioFossil::State::StartWriting() {
   formerNoDelay = noDelay;
   int on = 1;
   setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+// The timer's signal goes to this thread, which writes, and restarts no write it interrupts.
+void StdioFossil::State::StartWriteTicks() {
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = SIGALRM;
+  event._sigev_un._tid = gettid();  // sigev_notify_thread_id, which glibc does not name
+  if (timer_create(CLOCK_MONOTONIC, &event, &writeTicker) != 0) return;
+  struct sigaction tick {};
+  tick.sa_handler = OnWriteTick;
+  sigemptyset(&tick.sa_mask);
+  tick.sa_flags = 0;
+  sigaction(SIGALRM, &tick, &formerAlarm);
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  pthread_sigmask(SIG_UNBLOCK, &alarm, &formerMask);
+  writeTicks = true;
+}
+
+void StdioFossil::State::StopWriteTicks() {
+  if (!writeTicks) return;
+  timer_delete(writeTicker);
+  pthread_sigmask(SIG_SETMASK, &formerMask, nullptr);
+  sigaction(SIGALRM, &formerAlarm, nullptr);
+  writeTicks = false;
+}
+
+void StdioFossil::State::ArmWriteTicks(bool on) {
+  const long tick = on ? TickMilliseconds(stallLimitMs) : 0;
+  const timespec every = {tick / 1000, tick % 1000 * 1000000};
+  const itimerspec setting = {every, every};
+  timer_settime(writeTicker, 0, &setting, nullptr);
 }
 
 void StdioFossil::State::StartTelnet() {
@@ -257,6 +334,8 @@ void StdioFossil::State::Deinitialize() {
   if (formerNoDelay >= 0) setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &formerNoDelay, sizeof(int));
   formerNoDelay = -1;
   sigaction(SIGPIPE, &formerPipe, nullptr);
+  StopWriteTicks();
+  outWatched = false;
   SetHangUpAlsoWakes(-1);
   for (int* fd : {&epollFd, &wakeRead, &wakeWrite, &outNonBlocking}) {
     if (*fd >= 0) close(*fd);
@@ -328,23 +407,34 @@ void StdioFossil::State::WaitFor(int fd, short events, int timeoutMilliseconds) 
   poll(fds, wakeRead >= 0 ? 2 : 1, timeoutMilliseconds);
 }
 
-uint16_t StdioFossil::State::Status() {
-  if (Carrier() && input.empty() && !inputLooked) {
-    pollfd check = {in, POLLIN, 0};
-    if (kind == Kind::kSocket || poll(&check, 1, 0) > 0) {
-      Pull();
-    } else {
-      inputLooked = true;
-    }
+// Takes what the connection holds now, without waiting: a socket is read at once, other
+// input only when a poll finds it readable. The output's reader gone is the caller gone.
+void StdioFossil::State::Look() {
+  pollfd fds[2] = {{in, POLLIN, 0}, {out, 0, 0}};
+  if (kind != Kind::kSocket) {
+    poll(fds, outWatched ? 2 : 1, 0);
+  } else if (outWatched) {
+    poll(&fds[1], 1, 0);
   }
+  if (fds[1].revents != 0) {
+    Lose();
+  } else if (kind == Kind::kSocket || fds[0].revents != 0) {
+    Pull();
+  } else {
+    inputLooked = true;
+  }
+}
+
+uint16_t StdioFossil::State::Status() {
+  if (Carrier() && input.empty() && !inputLooked) Look();
   return StatusBits();
 }
 
 uint16_t StdioFossil::State::Receive() {
   while (Carrier() && input.empty()) {
     Flush();  // about to wait for the caller
-    WaitFor(in, POLLIN);
-    if (Carrier()) Pull();
+    WaitFor(epollFd >= 0 ? epollFd : in, POLLIN);
+    if (Carrier()) Look();
   }
   if (input.empty()) return 0;
   uint8_t character = input.front();
@@ -377,10 +467,17 @@ uint16_t StdioFossil::State::TransmitBlock(const char* bytes, uint16_t count) {
 
 ssize_t StdioFossil::State::WriteSome(const char* bytes, size_t size) {
   if (outSocket) return send(out, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-  return write(outNonBlocking >= 0 ? outNonBlocking : out, bytes, size);
+  if (!writeTicks) return write(outNonBlocking >= 0 ? outNonBlocking : out, bytes, size);
+  ArmWriteTicks(true);
+  const ssize_t count = write(out, bytes, size);
+  const int error = errno;
+  ArmWriteTicks(false);
+  errno = error;
+  return count;
 }
 
-// A caller who has taken nothing for as long as the keyboard time-out has gone.
+// A caller who has taken nothing for as long as the keyboard time-out has gone. A write cut
+// short by a tick or a signal took nothing more.
 void StdioFossil::State::Flush() {
   size_t done = 0;
   int64_t stalledSince = -1;
@@ -389,7 +486,7 @@ void StdioFossil::State::Flush() {
     if (count > 0) {
       done += count;
       stalledSince = -1;
-    } else if (count < 0 && errno == EAGAIN) {
+    } else if (count < 0 && (errno == EAGAIN || errno == EINTR)) {
       const int64_t now = SteadyMilliseconds();
       if (stalledSince < 0) stalledSince = now;
       const int64_t left = stallLimitMs - (now - stalledSince);
@@ -398,7 +495,7 @@ void StdioFossil::State::Flush() {
       } else {
         WaitFor(out, POLLOUT, static_cast<int>(left));
       }
-    } else if (count == 0 || errno != EINTR) {
+    } else {
       Lose();  // EPIPE: the caller has gone
     }
   }

@@ -4,7 +4,6 @@
 // port and where the bridge dials, and its connections do not keep the board's relays out.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 
 #include "tests/bridge/bridge_fixture.h"
 #include "tests/support/loopback.h"
+#include "tests/support/other_user.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ class SocketsOf {
     child_ = fork();
     if (child_ == 0) {
       close(pair[0]);
-      if (setgid(uid) != 0 || setuid(uid) != 0) _exit(1);
+      if (!BecomeUser(uid)) _exit(1);
       for (int i = 0; i < count; ++i) {
         if (!HandOver(pair[1], make())) _exit(1);
       }
@@ -89,21 +89,15 @@ class SocketsOf {
   pid_t child_ = -1;
 };
 
-constexpr const char* kOther = "gorswald-test";
+constexpr const char* kOther = kOtherUserName;
 
 class BridgeGuardTest : public BridgeTest {
  protected:
   void SetUp() override {
     if (getuid() != 0) GTEST_SKIP() << "needs root, to connect as another user of the host";
-    // A user of the host's own for the test, made when missing (as a system user: no home,
-    // no login).
-    if (getpwnam(kOther) == nullptr) {
-      RunProgram(
-          {"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kOther}, "");
-    }
-    const passwd* user = getpwnam(kOther);
-    if (user == nullptr) GTEST_SKIP() << "useradd could not make the user " << kOther;
-    other = user->pw_uid;
+    const int uid = OtherUserId();
+    if (uid < 0) GTEST_SKIP() << "useradd could not make the user " << kOther;
+    other = static_cast<uid_t>(uid);
     BridgeTest::SetUp();
   }
   // gorsbridge listening, with these options besides the fixture's.

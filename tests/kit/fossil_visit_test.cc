@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 
 #include "tests/support/door_over_socket.h"
@@ -93,6 +94,50 @@ TEST_F(FossilVisit, AReplyEndsDetectionAsSoonAsItIsIn) {
   EXPECT_LT(std::chrono::steady_clock::now() - replied, std::chrono::milliseconds(400));
   caller->HangUp();
   EXPECT_EQ(caller->WaitExit(5), 0);
+}
+
+// The processor time a process has taken so far, in clock ticks (user and system).
+long CpuTicks(pid_t pid) {
+  const std::string stat = ReadTextFile("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) ticks += std::stol(field);  // utime, stime
+  }
+  return ticks;
+}
+
+// The caller on two pipes, as a BBS may hand one down.
+class PipeVisit : public DoorOverSocket {
+ protected:
+  void SetUp() override {
+    MakeSample();
+    StartDoor(SocketCaller::Line::kPipes);
+  }
+};
+
+// Nothing is written while the door waits at the menu, so only the wait itself can see the
+// reader go; it costs no processor time meanwhile.
+TEST_F(PipeVisit, TheReaderGoingWhileTheMenuWaitsEndsWithCarrierLostAndThePlayerSaved) {
+  ReachMainMenu();
+  Press("g", "Hunting Menu");
+  Press("h", "Supplies/Aides Menu");
+  Press("l", "Do you want to purchase a license?");
+  Press("y", "nAiL a KeY to cOnTiNuE");
+  Press(" ", "Supplies/Aides Menu");
+  ASSERT_TRUE(caller->ReadUntil("Choice"));
+  Press("q", "Hunting Menu");
+  ASSERT_TRUE(caller->ReadUntil("Choice"));
+  Press("q", "uit (bum!)");
+  ASSERT_TRUE(caller->ReadUntil(kEsc + "[21;29H"));
+  const long before = CpuTicks(caller->pid());
+  sleep(1);
+  EXPECT_LE(CpuTicks(caller->pid()) - before, sysconf(_SC_CLK_TCK) / 10);
+  caller->StopReading();
+  EXPECT_EQ(caller->WaitExit(5), 0);
+  EXPECT_NE(ErrorLog().find("Carrier Lost!!, Terminating...\r\n"), std::string::npos) << ErrorLog();
+  EXPECT_EQ(Saved().gold, lord.players[0].gold - 25);
 }
 
 TEST_F(FossilVisit, SilentTerminalIsServedInPlainText) {

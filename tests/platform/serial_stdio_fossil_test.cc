@@ -20,6 +20,7 @@
 #include "platform/fossil_driver.h"
 #include "platform/hang_up.h"
 #include "platform/stdio_fossil.h"
+#include "tests/support/other_user.h"
 #include "tests/support/own_process.h"
 #include "tests/support/param_names.h"
 
@@ -126,6 +127,12 @@ void ExpectStalledCallerLost(std::unique_ptr<Driver>& fixtureDriver, int in, int
   }
   EXPECT_FALSE(driver.Carrier());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A caller who sends nothing on a line that is merely writable leaves the key wait asleep.
+void ExpectIdleWaitAsleep(Driver& driver) {
+  EXPECT_TRUE(driver.Carrier());
+  EXPECT_FALSE(Readable(driver.WaitFd()));
 }
 
 class StdioFossilSocketTest : public ::testing::Test {
@@ -292,6 +299,8 @@ TEST_F(StdioFossilSocketTest, ACallerWhoStopsReadingIsCarrierLossAfterTheStallLi
   ExpectStalledCallerLost(driver, ends_[0], ends_[0]);
 }
 
+TEST_F(StdioFossilSocketTest, AnIdleCallerLeavesTheWaitAsleep) { ExpectIdleWaitAsleep(*driver); }
+
 TEST_F(StdioFossilSocketTest, CarrierIsPresentWhileTheConnectionIsOpen) {
   EXPECT_TRUE(driver->Carrier());
   EXPECT_FALSE(Readable(driver->WaitFd()));
@@ -455,6 +464,8 @@ TEST_F(StdioFossilPtyTest, ATerminalThatStopsReadingIsCarrierLossAfterTheStallLi
   EXPECT_EQ(fcntl(door, F_GETFL) & O_NONBLOCK, 0);  // the BBS's own description unchanged
 }
 
+TEST_F(StdioFossilPtyTest, AnIdleCallerLeavesTheWaitAsleep) { ExpectIdleWaitAsleep(*driver); }
+
 TEST_F(StdioFossilPtyTest, TheTerminalHangingUpIsCarrierLoss) {
   EXPECT_TRUE(driver->Carrier());
   close(terminal);
@@ -503,6 +514,29 @@ TEST_F(StdioFossilPipesTest, APipeNobodyReadsIsCarrierLossAfterTheStallLimit) {
   EXPECT_EQ(fcntl(output[1], F_GETFL) & O_NONBLOCK, 0);
 }
 
+TEST_F(StdioFossilPipesTest, AnIdleCallerLeavesTheWaitAsleep) { ExpectIdleWaitAsleep(*driver); }
+
+// The caller's reading side going while the door waits for a key, with nothing to write:
+// the wait wakes, and the caller has gone.
+TEST_F(StdioFossilPipesTest, TheReaderGoingWakesTheWaitAndIsCarrierLoss) {
+  ASSERT_TRUE(driver->Carrier());
+  close(output[0]);
+  output[0] = -1;
+  EXPECT_TRUE(Readable(driver->WaitFd()));
+  EXPECT_FALSE(driver->Carrier());
+}
+
+TEST_F(StdioFossilPipesTest, AReceiveWaitingForAKeyEndsWhenTheReaderGoes) {
+  close(output[0]);
+  output[0] = -1;
+  InOwnProcess(
+      [&] {
+        EXPECT_EQ(driver->Call(fossil::kReceive), 0);
+        EXPECT_EQ(driver->Call(fossil::kStatus) & fossil::kCarrierDetect, 0);
+      },
+      10);
+}
+
 TEST_F(StdioFossilPipesTest, EndOfInputIsCarrierLoss) {
   EXPECT_TRUE(driver->Carrier());
   close(input[1]);
@@ -517,5 +551,78 @@ TEST_F(StdioFossilPipesTest, DroppingDtrClosesTheStreams) {
   EXPECT_TRUE(AtEnd(output[0]));
   EXPECT_FALSE(driver->Carrier());
 }
+
+// Output to a regular file (a BBS's log of the session) goes where the file's description
+// writes: appended, when opened to append.
+TEST(StdioFossil, AnOutputFileOpenedToAppendIsAppendedTo) {
+  char path[] = "/tmp/gsoutXXXXXX";
+  const int made = mkstemp(path);
+  ASSERT_GE(made, 0);
+  WriteAll(made, "before\r\n");
+  close(made);
+  const int out = open(path, O_WRONLY | O_APPEND);
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  {
+    Driver driver(input[0], out);
+    ASSERT_EQ(driver.Call(fossil::kInitialize), fossil::kSignature);
+    driver.Send("after");
+  }
+  for (int fd : {out, input[0], input[1]}) close(fd);
+  char bytes[64] = {};
+  const int in = open(path, O_RDONLY);
+  EXPECT_EQ(std::string(bytes, read(in, bytes, sizeof bytes)), "before\r\nafter");
+  close(in);
+  unlink(path);
+}
+
+// A line of another user (a pty or pipe of root's, the door a user of its own) cannot be
+// opened again to write without blocking; its caller who never reads is still lost after the
+// stall limit, and the BBS's description of the line keeps blocking.
+struct ForeignLineCase {
+  std::string name;
+  bool terminal;
+};
+
+void PrintTo(const ForeignLineCase& c, std::ostream* os) { *os << c.name; }
+
+class StdioFossilForeignLineTest : public ::testing::TestWithParam<ForeignLineCase> {};
+
+TEST_P(StdioFossilForeignLineTest, ACallerWhoNeverReadsIsCarrierLossAfterTheStallLimit) {
+  const int other = OtherUserId();
+  if (other < 0) GTEST_SKIP() << "needs root, to run the driver as another user than the line's";
+  int caller = -1;  // the BBS's end, never read
+  int door = -1;
+  int keys[2] = {-1, -1};
+  if (GetParam().terminal) {
+    ASSERT_EQ(openpty(&caller, &door, nullptr, nullptr, nullptr), 0);
+  } else {
+    int shown[2];
+    ASSERT_EQ(pipe(shown), 0);
+    ASSERT_EQ(pipe(keys), 0);
+    caller = shown[0];
+    door = shown[1];
+  }
+  const int in = GetParam().terminal ? door : keys[0];
+  InOwnProcess(
+      [&] {
+        ASSERT_TRUE(BecomeUser(other));
+        const std::string again = "/proc/self/fd/" + std::to_string(door);
+        const int reopened = open(again.c_str(), O_WRONLY | O_NONBLOCK);
+        ASSERT_LT(reopened, 0) << "the line is the driver's user's own";
+        std::unique_ptr<Driver> driver;
+        ExpectStalledCallerLost(driver, in, door);
+        EXPECT_EQ(fcntl(door, F_GETFL) & O_NONBLOCK, 0);
+      },
+      30);
+  for (int fd : {caller, door, keys[0], keys[1]}) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, StdioFossilForeignLineTest,
+                         ::testing::Values(ForeignLineCase{"RootsPty", true},
+                                           ForeignLineCase{"RootsPipe", false}),
+                         ByName());
 
 }  // namespace

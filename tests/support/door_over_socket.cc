@@ -29,9 +29,9 @@ void DoorOverSocket::MakeSample() {
   WriteInfoFile(lord.lordDir, 1, info);
 }
 
-void DoorOverSocket::StartDoor() {
+void DoorOverSocket::StartDoor(SocketCaller::Line line) {
   caller = std::make_unique<SocketCaller>(
-      GORSWALD_BINARY, std::vector<std::string>{"/CP" + lord.igmDir, "/N1"}, lord.lordDir);
+      GORSWALD_BINARY, std::vector<std::string>{"/CP" + lord.igmDir, "/N1"}, lord.lordDir, line);
 }
 
 void DoorOverSocket::TearDown() {

@@ -27,7 +27,7 @@ class DoorOverSocket : public ::testing::Test {
 
   // The sample LORD set-up with a FOSSIL drop file for node 1.
   void MakeSample();
-  void StartDoor();
+  void StartDoor(SocketCaller::Line line = SocketCaller::Line::kSocket);
 
   // ANSI detection answered, then the whole main menu.
   void ReachMainMenu();

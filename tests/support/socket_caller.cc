@@ -1,5 +1,6 @@
 #include "tests/support/socket_caller.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -22,17 +24,25 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 SocketCaller::SocketCaller(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& dir) {
-  int fds[2];
-  // Closed on exec: a program the test starts later (tmux) must not hold the line open.
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-    throw std::runtime_error("socketpair");
+                           const std::string& dir, Line line) {
+  // Each [0] is the caller's end and [1] the door's; a socket is both. Closed on exec: a
+  // program the test starts later (tmux) must not hold the line open.
+  int keys[2];
+  int shown[2];
+  if (line == Line::kSocket) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, keys) != 0)
+      throw std::runtime_error("socketpair");
+    shown[0] = keys[0];
+    shown[1] = keys[1];
+  } else {
+    if (pipe2(keys, O_CLOEXEC) != 0 || pipe2(shown, O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe");
+    std::swap(keys[0], keys[1]);  // the caller writes the keys, the door reads them
+  }
   pid_ = fork();
   if (pid_ == 0) {
-    dup2(fds[1], 0);
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
+    dup2(keys[1], 0);
+    dup2(shown[1], 1);
     if (chdir(dir.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -41,13 +51,15 @@ SocketCaller::SocketCaller(const std::string& program, const std::vector<std::st
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  close(fds[1]);
-  fd_ = fds[0];
+  close(keys[1]);
+  if (shown[1] != keys[1]) close(shown[1]);
+  fd_ = shown[0];
+  sendFd_ = keys[0];
   signal(SIGPIPE, SIG_IGN);
 }
 
 SocketCaller::~SocketCaller() {
-  if (fd_ >= 0) close(fd_);
+  HangUp();
   if (pid_ > 0 && WaitExit(0) == -1) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -107,13 +119,20 @@ bool SocketCaller::ReadUntil(const std::string& text, double seconds) {
 }
 
 void SocketCaller::Send(const std::string& bytes) {
-  if (write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+  if (write(sendFd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
     throw std::runtime_error("send to the door failed");
   }
 }
 
 void SocketCaller::HangUp() {
-  close(fd_);
+  if (sendFd_ != fd_ && sendFd_ >= 0) close(sendFd_);
+  sendFd_ = -1;
+  StopReading();
+}
+
+void SocketCaller::StopReading() {
+  if (fd_ >= 0) close(fd_);
+  if (sendFd_ == fd_) sendFd_ = -1;
   fd_ = -1;
 }
 
