@@ -120,6 +120,13 @@ int OpenNonBlocking(int fd) {
   return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
+sigset_t AlarmSignal() {
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  return alarm;
+}
+
 // Only interrupts: a write to a stream that blocks returns what it wrote so far.
 void OnWriteTick(int) {}
 
@@ -145,7 +152,7 @@ struct StdioFossil::State {
   bool writeTicks = false;
   timer_t writeTicker{};
   struct sigaction formerAlarm {};
-  sigset_t formerMask{};
+  bool alarmWasBlocked = false;
   int formerNoDelay = -1;  // TCP_NODELAY as the BBS had it; -1 when not a TCP socket
   int stallLimitMs;
   bool transparent = false;
@@ -295,17 +302,18 @@ void StdioFossil::State::StartWriteTicks() {
   sigemptyset(&tick.sa_mask);
   tick.sa_flags = 0;
   sigaction(SIGALRM, &tick, &formerAlarm);
-  sigset_t alarm;
-  sigemptyset(&alarm);
-  sigaddset(&alarm, SIGALRM);
-  pthread_sigmask(SIG_UNBLOCK, &alarm, &formerMask);
+  const sigset_t alarm = AlarmSignal();
+  sigset_t former;
+  pthread_sigmask(SIG_UNBLOCK, &alarm, &former);
+  alarmWasBlocked = sigismember(&former, SIGALRM) == 1;
   writeTicks = true;
 }
 
 void StdioFossil::State::StopWriteTicks() {
   if (!writeTicks) return;
   timer_delete(writeTicker);
-  pthread_sigmask(SIG_SETMASK, &formerMask, nullptr);
+  const sigset_t alarm = AlarmSignal();
+  if (alarmWasBlocked) pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
   sigaction(SIGALRM, &formerAlarm, nullptr);
   writeTicks = false;
 }
