@@ -9,7 +9,11 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -37,6 +41,26 @@ pid_t Launch(const std::vector<std::string>& argv, int input, int output,
   if (chdir(workDir.c_str()) == 0) execvp(args[0], args.data());
   _exit(127);
 }
+
+// A built program that another user is to run, copied into a folder anyone may enter: the
+// clone holding the build may be one that only its owner can reach (a mktemp -d folder, or
+// under /root). A program named without a folder is searched on PATH and runs as it is.
+class CopyForAnotherUser {
+ public:
+  explicit CopyForAnotherUser(std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].find('/') == std::string::npos) return;
+    namespace fs = std::filesystem;
+    fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_exec |
+                                        fs::perms::group_read | fs::perms::others_exec |
+                                        fs::perms::others_read);
+    const std::string copy = folder_.path() + "/" + fs::path(argv[0]).filename().string();
+    fs::copy_file(argv[0], copy);
+    argv[0] = copy;
+  }
+
+ private:
+  TempDir folder_;
+};
 
 int ExitStatus(pid_t child) {
   int status = 0;
@@ -74,13 +98,16 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const RunOptions& op
   if (!options.splitErrors && options.uid < 0 && options.gid < 0) {
     return RunProgram(argv, options.input, options.workDir);
   }
+  std::vector<std::string> command = argv;
+  std::optional<CopyForAnotherUser> copy;
+  if (options.uid >= 0) copy.emplace(command);
   int in[2];
   int out[2];
   int err[2];
   OpenPipe(in);
   OpenPipe(out);
   OpenPipe(err);
-  const pid_t child = Launch(argv, in[0], out[1], options.workDir,
+  const pid_t child = Launch(command, in[0], out[1], options.workDir,
                              options.splitErrors ? err[1] : -1, options.uid, options.gid);
   close(in[0]);
   close(out[1]);

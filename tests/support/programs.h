@@ -17,8 +17,8 @@ struct RunOptions {
   std::string input;
   std::string workDir = ".";
   bool splitErrors = false;  // standard error into ProgramRun::errors, not into output
-  int uid = -1;              // as root: run as this user and group (-1: as we are)
-  int gid = -1;
+  int uid = -1;              // as root: run as this user and group (-1: as we are), a
+  int gid = -1;              // program with a folder in its name from a copy it can reach
 };
 ProgramRun RunProgram(const std::vector<std::string>& argv, const RunOptions& options);
 
