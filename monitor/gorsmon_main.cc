@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
     return code;
   }
   const NodeSurvey nodes = AskActiveNodes(nodesDir);
-  if (nodes.active.empty() && nodes.refused.empty()) {
+  if (nodes.active.empty() && nodes.notWatched.empty()) {
     std::cout << "No node is active in " << nodesDir << "\n";
     return 0;
   }
   if (!nodes.active.empty())
     std::cout << NodeTable(nodes.active, static_cast<int64_t>(std::time(nullptr))) << std::flush;
-  for (int node : nodes.refused) std::cerr << RefusedText(nodesDir, node);
-  return nodes.refused.empty() ? 0 : 1;
+  for (const std::string& line : nodes.notWatched) std::cerr << line;
+  return nodes.notWatched.empty() ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "monitor/node_trust.h"
 #include "platform/node_sockets.h"
 
 int64_t MonotonicMilliseconds() {
@@ -19,21 +20,45 @@ int64_t MonotonicMilliseconds() {
 NodeConnection::~NodeConnection() { Close(); }
 
 bool NodeConnection::Open(const std::string& nodesDir, int node) {
+  const NodesFolder folder(nodesDir);
+  return Open(folder, node);
+}
+
+bool NodeConnection::Open(const NodesFolder& folder, int node) {
   Close();
-  // A folder too deep for a socket address is reached through its descriptor.
-  const int dir = open(nodesDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  std::string address;
-  if (NodeSocketAddress(dir, nodesDir, NodeSocketName(node), &address)) {
-    fd_ = ConnectUnix(address);
-  } else {
-    errno = ENAMETOOLONG;
-  }
-  const int saved = errno;
-  if (dir >= 0) close(dir);
-  errno = saved;
   screen_ = WatchedScreen{};
   broken_ = false;
-  return fd_ >= 0;
+  distrust_ = folder.problem();
+  if (!distrust_.empty()) {
+    errno = EPERM;
+    return false;
+  }
+  if (folder.fd() < 0) {
+    errno = folder.openError();
+    return false;
+  }
+  const std::string name = NodeSocketName(node);
+  distrust_ = folder.SocketProblem(name);
+  if (!distrust_.empty()) {
+    errno = EPERM;
+    return false;
+  }
+  // A folder too deep for a socket address is reached through its descriptor.
+  std::string address;
+  if (!NodeSocketAddress(folder.fd(), folder.path(), name, &address)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  fd_ = ConnectUnix(address);
+  if (fd_ < 0) return false;
+  // The path may have led elsewhere since it was looked at: the kernel says who listens.
+  distrust_ = folder.PeerProblem(fd_);
+  if (!distrust_.empty()) {
+    Close();
+    errno = EPERM;
+    return false;
+  }
+  return true;
 }
 
 void NodeConnection::Close() {
@@ -59,7 +84,17 @@ bool NodeConnection::Receive(int timeoutMilliseconds) {
     Close();
     return false;
   }
+  if (screen_.hangUp() != watch::HangUp::kNone) {
+    Close();  // its last word
+    return false;
+  }
   return true;
+}
+
+bool NodeConnection::AwaitFirstScreen(int limitMilliseconds) {
+  return ReceiveUntil(
+      [&] { return screen_.HasScreen() || screen_.hangUp() != watch::HangUp::kNone; },
+      limitMilliseconds);
 }
 
 bool NodeConnection::SendKey(uint8_t scanCode) {

@@ -72,6 +72,10 @@ std::string ScreenFrame(const VideoMemory* before, const VideoMemory& now) {
   return Frame(watch::kScreenFrame, payload + runs);
 }
 
+std::string HangUpFrame(watch::HangUp why) {
+  return Frame(watch::kHangUpFrame, std::string(1, static_cast<char>(why)));
+}
+
 bool WatchedScreen::Take(const char* bytes, size_t size) {
   if (broken_) return false;
   pending_.append(bytes, size);
@@ -94,6 +98,8 @@ bool WatchedScreen::Take(const char* bytes, size_t size) {
 }
 
 bool WatchedScreen::Apply(char type, const std::string& payload) {
+  if (hangUp_ != watch::HangUp::kNone) return false;  // nothing comes after the last word
+  if (type == watch::kHangUpFrame) return ApplyHangUp(payload);
   if (type == watch::kScreenFrame) return ApplyScreen(payload);
   if (type == watch::kStatusFrame) return ApplyStatus(payload);
   return false;
@@ -134,5 +140,13 @@ bool WatchedScreen::ApplyStatus(const std::string& payload) {
   status.name = payload.substr(kStatusHead + kindLength);
   status_ = status;
   hasStatus_ = true;
+  return true;
+}
+
+bool WatchedScreen::ApplyHangUp(const std::string& payload) {
+  if (payload.size() != 1) return false;
+  const auto why = static_cast<watch::HangUp>(payload[0]);
+  if (why != watch::HangUp::kFellBehind && why != watch::HangUp::kWatchersFull) return false;
+  hangUp_ = why;
   return true;
 }

@@ -89,13 +89,12 @@ bool WatchServer::Open(const std::string& nodesDir, int node) {
   }
   published_ = VideoMemory{};
   status_ = WatchStatus{};
+  statusPublished_ = false;
   return true;
 }
 
 void WatchServer::Close() {
-  for (Watcher& watcher : watchers_) CloseFd(watcher.fd);
-  watchers_.clear();
-  keys_.clear();
+  // The socket goes first: a watcher hung up on that tries again finds the session over.
   if (listenFd_ >= 0) {
     CloseFd(listenFd_);
     // Removed only while it is the socket this door made.
@@ -103,6 +102,9 @@ void WatchServer::Close() {
     if (fstatat(dirFd_, name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_ino == inode_)
       unlinkat(dirFd_, name_.c_str(), 0);
   }
+  for (Watcher& watcher : watchers_) CloseFd(watcher.fd);
+  watchers_.clear();
+  keys_.clear();
   CloseFd(epollFd_);
   CloseFd(dirFd_);
   inode_ = 0;
@@ -124,7 +126,15 @@ bool WatchServer::Service() {
     if (events[i].events & EPOLLOUT) Flush(*watcher);
   }
   Forget();
-  return std::any_of(watchers_.begin(), watchers_.end(), [](const Watcher& w) { return w.fresh; });
+  return std::any_of(watchers_.begin(), watchers_.end(),
+                     [](const Watcher& w) { return w.fresh && !w.leaving; });
+}
+
+bool WatchServer::Watched() const { return Count(false) > 0; }
+
+size_t WatchServer::Count(bool leaving) const {
+  return static_cast<size_t>(std::count_if(watchers_.begin(), watchers_.end(),
+                                           [&](const Watcher& w) { return w.leaving == leaving; }));
 }
 
 void WatchServer::Accept() {
@@ -134,8 +144,12 @@ void WatchServer::Accept() {
       if (errno == EINTR) continue;
       return;
     }
-    if (!Allowed(fd) || watchers_.size() >= kWatcherLimit) {
+    if (!Allowed(fd)) {
       close(fd);
+      continue;
+    }
+    if (Count(false) >= kWatcherLimit) {
+      Refuse(fd);
       continue;
     }
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
@@ -153,6 +167,14 @@ void WatchServer::Accept() {
   }
 }
 
+// Who is on the node, and that there is no room: a fresh socket takes these few bytes whole.
+void WatchServer::Refuse(int fd) {
+  const std::string word = (statusPublished_ ? StatusFrame(status_) : std::string()) +
+                           HangUpFrame(watch::HangUp::kWatchersFull);
+  send(fd, word.data(), word.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  close(fd);
+}
+
 void WatchServer::Read(Watcher& watcher) {
   if (watcher.fd < 0) return;
   uint8_t bytes[64];
@@ -162,6 +184,7 @@ void WatchServer::Read(Watcher& watcher) {
     Drop(watcher);  // gone
     return;
   }
+  if (watcher.leaving) return;  // keys sent after it fell behind are not the sysop's now
   for (ssize_t i = 0; i < count; ++i) {
     // Garbage, or more keys than the door takes between two waits: a flood.
     if (bytes[i] < watch::kFirstKey || bytes[i] > watch::kLastKey || keys_.size() >= kKeyLimit) {
@@ -173,21 +196,47 @@ void WatchServer::Read(Watcher& watcher) {
 }
 
 void WatchServer::Send(Watcher& watcher, const std::string& bytes) {
-  if (watcher.fd < 0 || bytes.empty()) return;
-  if (watcher.queue.size() + bytes.size() > kQueueLimit) {
-    Drop(watcher);  // it has stopped reading
+  if (watcher.fd < 0 || watcher.leaving || bytes.empty()) return;
+  if (watcher.queued + bytes.size() > kQueueLimit) {
+    FallBehind(watcher);  // it has stopped reading
     return;
   }
-  watcher.queue += bytes;
+  watcher.queue.push_back(bytes);
+  watcher.queued += bytes.size();
+  Flush(watcher);
+}
+
+// The frames it has not begun are dropped; the one begun must end, for the hang-up frame
+// to be read as one. Its place is free at once: it may come back.
+void WatchServer::FallBehind(Watcher& watcher) {
+  if (Count(true) >= kWatcherLimit) {
+    // Too many that fell behind and never read again: the one longest gone is closed.
+    auto oldest = std::find_if(watchers_.begin(), watchers_.end(),
+                               [](const Watcher& w) { return w.leaving && w.fd >= 0; });
+    if (oldest != watchers_.end()) Drop(*oldest);
+  }
+  while (watcher.queue.size() > (watcher.frontSent > 0 ? 1u : 0u)) watcher.queue.pop_back();
+  if (watcher.queue.empty()) watcher.frontSent = 0;
+  watcher.queue.push_back(HangUpFrame(watch::HangUp::kFellBehind));
+  watcher.queued = 0;
+  for (const std::string& piece : watcher.queue) watcher.queued += piece.size();
+  watcher.queued -= watcher.frontSent;
+  watcher.leaving = true;
   Flush(watcher);
 }
 
 void WatchServer::Flush(Watcher& watcher) {
   while (watcher.fd >= 0 && !watcher.queue.empty()) {
-    const ssize_t sent =
-        send(watcher.fd, watcher.queue.data(), watcher.queue.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const std::string& front = watcher.queue.front();
+    const ssize_t sent = send(watcher.fd, front.data() + watcher.frontSent,
+                              front.size() - watcher.frontSent, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent > 0) {
-      watcher.queue.erase(0, static_cast<size_t>(sent));
+      watcher.frontSent += static_cast<size_t>(sent);
+      watcher.queued -= static_cast<size_t>(sent);
+      if (watcher.frontSent == front.size()) {
+        watcher.queue.pop_front();
+        watcher.frontSent = 0;
+      }
     } else if (sent < 0 && errno == EINTR) {
       continue;
     } else if (sent < 0 && errno == EAGAIN) {
@@ -197,7 +246,12 @@ void WatchServer::Flush(Watcher& watcher) {
       return;
     }
   }
-  if (watcher.fd >= 0) WatchWrites(watcher, !watcher.queue.empty());
+  if (watcher.fd < 0) return;
+  if (watcher.leaving && watcher.queue.empty()) {
+    Drop(watcher);  // it has been told
+    return;
+  }
+  WatchWrites(watcher, !watcher.queue.empty());
 }
 
 void WatchServer::WatchWrites(Watcher& watcher, bool on) {
@@ -214,6 +268,8 @@ void WatchServer::Drop(Watcher& watcher) {
   epoll_ctl(epollFd_, EPOLL_CTL_DEL, watcher.fd, nullptr);
   CloseFd(watcher.fd);
   watcher.queue.clear();
+  watcher.frontSent = 0;
+  watcher.queued = 0;
 }
 
 void WatchServer::Forget() {
@@ -221,11 +277,11 @@ void WatchServer::Forget() {
 }
 
 void WatchServer::Publish(const VideoMemory& video, const WatchStatus& status) {
-  if (watchers_.empty()) return;
-  const bool anyFresh =
-      std::any_of(watchers_.begin(), watchers_.end(), [](const Watcher& w) { return w.fresh; });
-  const bool anyOld =
-      std::any_of(watchers_.begin(), watchers_.end(), [](const Watcher& w) { return !w.fresh; });
+  if (!Watched()) return;
+  const bool anyFresh = std::any_of(watchers_.begin(), watchers_.end(),
+                                    [](const Watcher& w) { return w.fresh && !w.leaving; });
+  const bool anyOld = std::any_of(watchers_.begin(), watchers_.end(),
+                                  [](const Watcher& w) { return !w.fresh && !w.leaving; });
   const std::string statusNow = StatusFrame(status);
   const std::string change =
       anyOld ? (status == status_ ? "" : statusNow) + ScreenFrame(&published_, video) : "";
@@ -237,6 +293,7 @@ void WatchServer::Publish(const VideoMemory& video, const WatchStatus& status) {
   Forget();
   published_ = video;
   status_ = status;
+  statusPublished_ = true;
 }
 
 std::string WatchServer::TakeKey() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -10,7 +11,8 @@
 
 // The door's end of its node socket, where programs of the door's user (or root) watch its
 // local screen and send the sysop keys. Nothing here blocks: a watcher that stops reading
-// or sends what it may not is hung up on, and no watcher can hold the door up.
+// or sends what it may not is hung up on, and no watcher can hold the door up. One that fell
+// behind, or came when every place was taken, is told so first.
 class WatchServer {
  public:
   WatchServer() = default;
@@ -25,7 +27,8 @@ class WatchServer {
   // Hangs up on every watcher and removes the socket, if it is still this door's.
   void Close();
   bool Listening() const { return listenFd_ >= 0; }
-  bool Watched() const { return !watchers_.empty(); }
+  // Some watcher takes the screens (one being told it fell behind does not).
+  bool Watched() const;
   // Readable when someone connects, a watcher sends, or a stalled watcher can take more.
   int WaitFd() const { return epollFd_; }
 
@@ -47,18 +50,26 @@ class WatchServer {
  private:
   struct Watcher {
     int fd = -1;
-    uint64_t id = 0;    // epoll's name for it (0 is the listener)
-    std::string queue;  // frames the socket has not taken yet
-    bool fresh = true;  // has had no screen yet
+    uint64_t id = 0;  // epoll's name for it (0 is the listener)
+    // What the socket has not taken yet, in the pieces given to Send, each whole frames;
+    // `frontSent` bytes of the first have gone.
+    std::deque<std::string> queue;
+    size_t frontSent = 0;
+    size_t queued = 0;     // bytes in all
+    bool fresh = true;     // has had no screen yet
+    bool leaving = false;  // fell behind: takes the rest of its frame and the hang-up frame
     bool writeWatched = false;
   };
 
   void Accept();
   void Read(Watcher& watcher);
+  void Refuse(int fd);
   void Send(Watcher& watcher, const std::string& bytes);
+  void FallBehind(Watcher& watcher);
   void Flush(Watcher& watcher);
   void Drop(Watcher& watcher);
   void Forget();  // takes the dropped watchers out of the list
+  size_t Count(bool leaving) const;
   void WatchWrites(Watcher& watcher, bool on);
   bool Claim(const std::string& address);
 
@@ -74,4 +85,5 @@ class WatchServer {
   std::deque<uint8_t> keys_;
   VideoMemory published_;  // what every watcher but the fresh ones has been sent
   WatchStatus status_;
+  bool statusPublished_ = false;  // status_ holds what the door said
 };

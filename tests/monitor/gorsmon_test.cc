@@ -74,13 +74,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ArgsCase>& info) { return info.param.name; });
 
 TEST(NodeTableTest, OneLinePerNodeWithItsIdleTime) {
-  std::vector<WatchStatus> nodes(2);
-  nodes[0] = {1, 45, "FOSSIL", 1000, "Bob"};
-  nodes[1] = {12, -3, "local", 1000 - 3725, "A name longer than twenty"};
+  std::vector<ActiveNode> nodes(4);
+  nodes[0].status = {1, 45, "FOSSIL", 1000, "Bob"};
+  nodes[1].status = {12, -3, "local", 1000 - 3725, "A name longer than twenty"};
+  nodes[2] = {{14, 30, "relay", 1000, "Ann"}, true};
+  nodes[3].status.node = 15;  // full before it had said who is on it
+  nodes[3].watchersFull = true;
   EXPECT_EQ(NodeTable(nodes, 1065),
             "Node  Player                Minutes left  Session  Idle\n"
             "   1  Bob                             45  FOSSIL   1:05\n"
-            "  12  A name longer than t            -3  local    1:03:10\n");
+            "  12  A name longer than t            -3  local    1:03:10\n"
+            "  14  Ann                             30  relay    1:05  watchers full\n"
+            "  15  watchers full\n");
 }
 
 TEST(NodeTableTest, IdleTimes) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "kit/run/door_run.h"
 #include "kit/run/door_session.h"
@@ -278,8 +279,38 @@ TEST_F(WatchedSession, WatcherThatStopsReadingIsDroppedAndTheCallerServedOn) {
   }
   Check([&] {
     EXPECT_FALSE(server_.Watched());
-    EXPECT_FALSE(TakeWaiting(stalled));  // what was queued, then the end
+    TakeWaiting(stalled);  // what the socket held: the door may send the rest now
   });
+  CallerKey("g");
+  Check([&] {
+    EXPECT_FALSE(TakeWaiting(stalled));  // the frame it had begun, then why, then the end
+    EXPECT_FALSE(stalled.Broken());
+    EXPECT_EQ(stalled.screen().hangUp(), watch::HangUp::kFellBehind);
+  });
+  // It may come back, and sees the screen as it is now.
+  NodeConnection back;
+  Connect(back);
+  SameScreen(back, "coming back");
+  ASSERT_TRUE(RunDoor());
+  EXPECT_EQ(wait.steps.size(), 0u);
+}
+
+// Every watcher place taken: one more is told so, with who is on the node, and hung up on.
+TEST_F(WatchedSession, WatcherBeyondTheLastPlaceIsToldThePlacesAreFull) {
+  std::vector<NodeConnection> watchers(WatchServer::kWatcherLimit);
+  for (NodeConnection& watcher : watchers) Connect(watcher);
+  CallerKey("g");
+  NodeConnection extra;
+  Connect(extra);
+  CallerKey("h");
+  Check([&] {
+    EXPECT_FALSE(TakeWaiting(extra));
+    EXPECT_EQ(extra.screen().hangUp(), watch::HangUp::kWatchersFull);
+    EXPECT_FALSE(extra.screen().HasScreen());
+    ASSERT_TRUE(extra.screen().HasStatus());
+    EXPECT_EQ(extra.screen().status().name, TrimRight(lord.players[0].playerName));
+  });
+  SameScreen(watchers.back(), "h");  // the others watch on
   ASSERT_TRUE(RunDoor());
   EXPECT_EQ(wait.steps.size(), 0u);
 }
