@@ -3,12 +3,14 @@
 // real door.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
 #include <iomanip>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -18,7 +20,9 @@
 #include "monitor/live_view.h"
 #include "monitor/node_connection.h"
 #include "monitor/node_list.h"
+#include "platform/watch_server.h"
 #include "tests/support/door_over_socket.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_screen.h"
@@ -228,6 +232,45 @@ TEST_F(GorsmonListing, NodeItMayNotOpenIsNamedAsSuch) {
   }
 }
 
+// Every watcher place taken (the door takes 8): the node is listed as active, and each
+// monitor more, even many at once, is told why it may not watch.
+TEST_F(GorsmonListing, NodeWithItsWatcherPlacesFullIsListedAndEachMonitorMoreIsTold) {
+  StartDoor();
+  ReachMainMenu();
+  std::vector<std::unique_ptr<NodeConnection>> watching;
+  for (size_t i = 0; i < WatchServer::kWatcherLimit; ++i) {
+    watching.push_back(std::make_unique<NodeConnection>());
+    ASSERT_TRUE(watching.back()->Open(NodesDir(), 1));
+    ASSERT_TRUE(watching.back()->AwaitFirstScreen(5000));
+    ASSERT_TRUE(watching.back()->screen().HasScreen()) << i;
+  }
+  ProgramRun list = RunProgram({GORSMON_BINARY, "--dir", lord.igmDir}, "");
+  EXPECT_EQ(list.status, 0);
+  EXPECT_NE(list.output.find("   1  Bob "), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("  FOSSIL   0:"), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("  watchers full\n"), std::string::npos) << list.output;
+  ProgramRun one = RunProgram({GORSMON_BINARY, "--dir", lord.igmDir, "1"}, "");
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(one.output,
+            "gorsmon: node 1: watchers full: 8 monitors watch it; try again when one leaves\n");
+
+  std::vector<NodeConnection> more(32);
+  for (NodeConnection& extra : more) ASSERT_TRUE(extra.Open(NodesDir(), 1));
+  for (NodeConnection& extra : more) {
+    EXPECT_TRUE(extra.AwaitFirstScreen(5000));
+    EXPECT_EQ(extra.screen().hangUp(), watch::HangUp::kWatchersFull);
+  }
+
+  watching.pop_back();  // a monitor leaves: there is room again
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        const ProgramRun again = RunProgram({GORSMON_BINARY, "--dir", lord.igmDir}, "");
+        return again.status == 0 && again.output.find("   1  Bob ") != std::string::npos &&
+               again.output.find("watchers full") == std::string::npos;
+      },
+      10));
+}
+
 // The session kind the list shows: the drop file's FOSSIL, or the relay's link when
 // gorsbridge started the door (GORSWALD_LINK=relay), whatever the drop file says.
 struct LinkCase {
@@ -298,6 +341,15 @@ class GorsmonOnAPane : public DoorOverSocket {
     return RunProgram({"sh", "-c", "command -v " + program}, "").status == 0;
   }
 
+  // A key, then its screen until the door has been quiet for a moment: it waits for the
+  // next key by then.
+  void QuickPress(const std::string& key, const std::string& awaited) {
+    caller->received.clear();
+    caller->Send(key);
+    ASSERT_TRUE(caller->ReadUntil(awaited)) << "after " << key << ": " << caller->received;
+    caller->ReadUntil("\x01 nothing the door sends", 0.03);
+  }
+
   std::string Gorsmon(const std::string& arguments) const {
     return "env LC_ALL=C.UTF-8 " + std::string(GORSMON_BINARY) + " --dir " + lord.igmDir + " " +
            arguments + "; echo gorsmon-exit=$?; exec sleep 600";
@@ -362,6 +414,34 @@ TEST_F(GorsmonOnAPane, ShowsTheNodeLiveAndItsF1GivesFiveMinutes) {
   caller->HangUp();
   EXPECT_EQ(caller->WaitExit(), 0);
   EXPECT_TRUE(pane.WaitForText("gorsmon-exit=0"));
+}
+
+// Stopped for a while (Ctrl-Z, SIGSTOP) while the caller plays on, the monitor falls behind
+// and the door hangs up on it; continued, it says so, reconnects and follows the session.
+TEST_F(GorsmonOnAPane, StoppedAWhileItIsToldItFellBehindAndWatchesOn) {
+  const std::string pidFile = root + "/gorsmon.pid";
+  ASSERT_TRUE(pane.Start("sh -c 'echo $$ > " + pidFile + "; exec env LC_ALL=C.UTF-8 " +
+                             GORSMON_BINARY + " --dir " + lord.igmDir +
+                             " 1'; echo gorsmon-exit=$?; exec sleep 600",
+                         80, 26));
+  ASSERT_TRUE(pane.WaitForText("Q or Esc: leave")) << pane.Capture();
+  const pid_t gorsmon = std::atoi(ReadFileBytes(pidFile).c_str());
+  ASSERT_GT(gorsmon, 0);
+  ASSERT_EQ(kill(gorsmon, SIGSTOP), 0);
+  // Menus that change the screen each time, far more than the monitor's place holds.
+  for (int round = 0; round < 40; ++round) {
+    QuickPress("g", "Choice");
+    QuickPress("q", "\x1b[21;29H");
+  }
+  ASSERT_EQ(kill(gorsmon, SIGCONT), 0);
+  ASSERT_TRUE(
+      pane.WaitForText(" Node 1 | this monitor fell behind; reconnected: the session goes on"))
+      << pane.Capture();
+  Press("g", "Hunting Menu");  // it follows the caller again
+  ASSERT_TRUE(pane.WaitForText("Hunting Menu")) << pane.Capture();
+  ASSERT_TRUE(pane.WaitForText("Q or Esc: leave", 15)) << pane.Capture();  // the keys again
+  ASSERT_TRUE(pane.Type("q"));
+  ASSERT_TRUE(pane.WaitForText("gorsmon-exit=0")) << pane.Capture();
 }
 
 TEST_F(GorsmonOnAPane, TellsWhenTheSessionEnds) {
