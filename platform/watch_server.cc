@@ -133,8 +133,9 @@ bool WatchServer::Service() {
 bool WatchServer::Watched() const { return Count(false) > 0; }
 
 size_t WatchServer::Count(bool leaving) const {
-  return static_cast<size_t>(std::count_if(watchers_.begin(), watchers_.end(),
-                                           [&](const Watcher& w) { return w.leaving == leaving; }));
+  return static_cast<size_t>(
+      std::count_if(watchers_.begin(), watchers_.end(),
+                    [&](const Watcher& w) { return w.fd >= 0 && w.leaving == leaving; }));
 }
 
 void WatchServer::Accept() {
