@@ -1,3 +1,4 @@
+// ctest label: terminal
 // gorsmon against sockets that are not the door's: planted by another user of the host
 // (gorswald-test, made by the test when it runs as root), or of the door's user but with
 // text a terminal would act on.
