@@ -20,6 +20,7 @@ bool KnownCode(char c) {
     case Code::kCarrierLost:
     case Code::kEnded:
     case Code::kKeepAlive:
+    case Code::kNoCarrier:
       return true;
   }
   return false;
@@ -60,6 +61,15 @@ std::string Refusal(std::string_view text) {
   return Frame(Code::kRefused, body);
 }
 
+std::string NoCarrier(bool fossil, uint16_t port, uint8_t modemStatus, std::string_view tail) {
+  tail = tail.substr(0, kTailLimit);
+  std::string body = {static_cast<char>(fossil ? 1 : 0), static_cast<char>(port & 0xFF),
+                      static_cast<char>(port >> 8), static_cast<char>(modemStatus),
+                      static_cast<char>(tail.size())};
+  body.append(tail);
+  return Frame(Code::kNoCarrier, body);
+}
+
 size_t Decoder::BodyStillMissing() const {
   auto at = [this](size_t i) { return static_cast<uint8_t>(body_[i]); };
   switch (code_) {
@@ -69,6 +79,8 @@ size_t Decoder::BodyStillMissing() const {
       return body_.empty() ? 1 : 1 + at(0) - body_.size();
     case Code::kPort:  // driver, port low, port high, interrupt line
       return 4 - body_.size();
+    case Code::kNoCarrier:  // driver, port low, port high, modem status, length, tail
+      return body_.size() < 5 ? 5 - body_.size() : 5 + at(4) - body_.size();
     default:
       return 0;
   }
@@ -136,6 +148,13 @@ void Decoder::Feed(std::string_view bytes, std::vector<Event>* events) {
       if (code_ == Code::kHello && body_.size() == 2 &&
           static_cast<uint8_t>(body_[1]) > kTailLimit) {
         Fail("hello with a tail of " + std::to_string(static_cast<uint8_t>(body_[1])) + " bytes",
+             events);
+        return;
+      }
+      if (code_ == Code::kNoCarrier && body_.size() == 5 &&
+          static_cast<uint8_t>(body_[4]) > kTailLimit) {
+        Fail("no-carrier frame with a tail of " + std::to_string(static_cast<uint8_t>(body_[4])) +
+                 " bytes",
              events);
         return;
       }

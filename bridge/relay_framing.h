@@ -24,6 +24,7 @@ enum class Code : char {
   kCarrierLost = 'C',
   kEnded = 'E',
   kKeepAlive = 'K',
+  kNoCarrier = 'N',
 };
 
 // Appends `bytes` to *wire as data, calling onDle with the offset in *wire of each DLE it
@@ -46,6 +47,9 @@ std::string Hello(std::string_view tail);  // cut to 127 bytes
 // fossil: reach the caller through INT 14h; port: 1-4 a COM number, above 4 a UART base.
 std::string Port(bool fossil, uint16_t port, uint8_t irq);
 std::string Refusal(std::string_view text);  // cut to 255 bytes
+// The relay found no carrier on the caller's port: fossil and port as in Port, modemStatus
+// as the relay read it, the tail as in Hello (cut to 127 bytes).
+std::string NoCarrier(bool fossil, uint16_t port, uint8_t modemStatus, std::string_view tail);
 
 // What a receiver makes of the bytes.
 struct Event {
@@ -59,7 +63,7 @@ struct Event {
 // an unknown code or a malformed body it reports one error and takes nothing more.
 class Decoder {
  public:
-  // Which side's frames are read: the host reads the relay's (H, S, G, C), and a code only
+  // Which side's frames are read: the host reads the relay's (H, S, G, C, N), and a code only
   // the host sends (P, R, E, K) is a complete frame at once, with no body taken after it,
   // and the stream's end.
   enum class From { kEither, kRelay };

@@ -94,6 +94,15 @@ void Switchboard::Apply(uint64_t connection, std::vector<Order> orders, const No
       case Order::Kind::kHello:
         Answer(connection, order, now);
         break;
+      case Order::Kind::kNoCarrier: {
+        const PlanResult planned = plan_(order.text);
+        Apply(connection,
+              visits_.at(connection)
+                  .NoCarrier(order, planned.refused ? 0 : planned.plan.node, planned.plan.player,
+                             now),
+              now);
+        break;
+      }
       case Order::Kind::kStartDoor: {
         Visit& visit = visits_.at(connection);
         const std::string error = start_(connection, visit.plan());

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -48,6 +49,25 @@ std::string DoorEnd(int status) {
 
 bool IsHello(const relay::Event& event) {
   return event.kind == Kind::kFrame && event.code == Code::kHello;
+}
+
+bool IsNoCarrier(const relay::Event& event) {
+  return event.kind == Kind::kFrame && event.code == Code::kNoCarrier;
+}
+
+// What the relay wrote into VORNIK.ERR, from the no-carrier frame's body: the caller's port
+// and its four modem lines as the relay read them.
+std::string NoCarrierLine(const std::string& body) {
+  const auto byte = [&body](size_t i) { return static_cast<uint8_t>(body[i]); };
+  const unsigned port = byte(1) | byte(2) << 8;
+  char where[16];
+  std::snprintf(where, sizeof where, port <= 4 ? "COM%u" : "port %Xh", port);
+  const uint8_t status = byte(3);
+  const auto line = [status](uint8_t bit) { return status & bit ? " on" : " off"; };
+  return std::string("refused: no carrier on the caller's ") + where +
+         (byte(0) & 1 ? " (FOSSIL)" : "") + " (DCD" + line(0x80) + ", DSR" + line(0x20) + ", CTS" +
+         line(0x10) + ", RI" + line(0x40) +
+         "): start the emulator afresh for every caller (SYSOP.md, section 3.1)";
 }
 
 Order MakeOrder(Order::Kind kind, int number = 0) {
@@ -138,6 +158,8 @@ void Visit::TakeEvents(const Now& now) {
 void Visit::OnEvent(const relay::Event& event, Clock::time_point sentAt, const Now& now) {
   switch (phase_) {
     case Phase::kGreeting:
+      // Never left over: a run of the relay that sends it sends nothing else.
+      if (IsNoCarrier(event)) return TakeNoCarrier(event);
       if (IsHello(event) && waitingHello_) return;  // a repeat, while the node's last door exits
       // On a connection kept for the next run, what the last run left and the repeats it
       // sent before its refusal reached it are let be.
@@ -160,6 +182,17 @@ void Visit::OnEvent(const relay::Event& event, Clock::time_point sentAt, const N
 }
 
 void Visit::OnVisitEvent(const relay::Event& event, Clock::time_point sentAt, const Now& now) {
+  if (IsNoCarrier(event)) {
+    // A new run of the relay on this connection, which served nobody: the visit it lost
+    // ends as for a new run's hello, with nothing to wait for it.
+    if (!door_.relayRestarted) {
+      LoseCarrier("the relay started again", now);
+      door_.relayRestarted = true;
+      toRelay_.KeepUnitBegun();
+    }
+    waitingHello_.reset();
+    return TakeNoCarrier(event);
+  }
   // After a new run's hello, nothing comes from the relay the old visit was for.
   if (door_.relayRestarted) return;
   if (IsHello(event)) {
@@ -402,11 +435,15 @@ void Visit::Close() {
 }
 
 void Visit::Log(const std::string& how, const Now& now) {
-  const std::string node = door_.node > 0 ? std::to_string(door_.node) : "-";
-  const std::string player = door_.player.empty() ? "-" : "\"" + door_.player + "\"";
+  Log(door_.node, door_.player, start_, how, now);
+}
+
+void Visit::Log(int node, const std::string& player, std::time_t from, const std::string& how,
+                const Now& now) {
   Order line = MakeOrder(Order::Kind::kLog);
-  line.text = "node " + node + ", player " + player + ", from " + peer_ + ", " + WallTime(start_) +
-              " to " + WallTime(now.wall) + ": " + how;
+  line.text = "node " + (node > 0 ? std::to_string(node) : "-") + ", player " +
+              (player.empty() ? "-" : "\"" + player + "\"") + ", from " + peer_ + ", " +
+              WallTime(from) + " to " + WallTime(now.wall) + ": " + how;
   orders_.push_back(line);
 }
 
@@ -484,6 +521,21 @@ void Visit::RefuseNow(const std::string& line, const std::string& logged, const 
   Rest();
   // The relay goes on repeating its hello until the refusal reaches it.
   repeatsUntil_ = now.at + kHelloRepeat;
+}
+
+// The relay neither waits for an answer nor reads one: the switchboard names the tail's node
+// and player for the log, and the connection waits for the next run as it was.
+void Visit::TakeNoCarrier(const relay::Event& event) {
+  Order told = MakeOrder(Order::Kind::kNoCarrier);
+  told.text = event.bytes.substr(5);
+  told.logged = NoCarrierLine(event.bytes);
+  orders_.push_back(told);
+}
+
+std::vector<Order> Visit::NoCarrier(const Order& told, int node, const std::string& player,
+                                    const Now& now) {
+  Log(node, player, now.wall, told.logged, now);
+  return Take();
 }
 
 std::vector<Order> Visit::RetryHello(const Now& now) {

@@ -24,11 +24,12 @@ struct Now {
   std::time_t wall = 0;
 };
 
-// What a visit asks for, in order. kHello, kStartDoor and kNodeFree are for the switchboard,
-// the rest for the loop.
+// What a visit asks for, in order. kHello, kNoCarrier, kStartDoor and kNodeFree are for the
+// switchboard, the rest for the loop.
 struct Order {
   enum class Kind {
     kHello,       // answer this hello: Serve, WaitForNode or Refuse
+    kNoCarrier,   // the relay served nobody, the caller's line having no carrier: NoCarrier
     kStartDoor,   // start the door for plan(): then DoorStarted or DoorFailed
     kNodeFree,    // the door of `number` has exited
     kSignalDoor,  // send signal `number` to the door's process group
@@ -38,11 +39,12 @@ struct Order {
     kLog,         // one line of the log
   };
   Kind kind;
-  std::string text;                // kHello: the tail; kLog: the line
+  std::string text;                // kHello, kNoCarrier: the tail; kLog: the line
   BridgeClock::time_point sentAt;  // kHello: when the relay sent it, as near as can be told
   int number = 0;
   uint64_t connection = 0;  // filled in by the switchboard
   bool greeted = false;     // kClose: a hello had come (a dialled emulator is dialled again)
+  std::string logged;       // kNoCarrier: how the log tells it
 };
 
 // One relay connection and the visits on it, as a state machine: given the time and what
@@ -112,12 +114,17 @@ class Visit {
                             const std::string& player, const Now& now);
   // Asks again for the hello that waits, its node's last door having exited.
   std::vector<Order> RetryHello(const Now& now);
+  // The answer to kNoCarrier: its line in the log, for the tail's node and player (0 and ""
+  // when the tail plans no visit).
+  std::vector<Order> NoCarrier(const Order& told, int node, const std::string& player,
+                               const Now& now);
 
  private:
   void TakeEvents(const Now& now);
   void OnEvent(const relay::Event& event, BridgeClock::time_point sentAt, const Now& now);
   void OnVisitEvent(const relay::Event& event, BridgeClock::time_point sentAt, const Now& now);
   void AskHello(const std::string& tail, BridgeClock::time_point sentAt);
+  void TakeNoCarrier(const relay::Event& event);
   void RefuseNow(const std::string& line, const std::string& logged, const Now& now);
   void LoseCarrier(const std::string& why, const Now& now);
   void EndLink(const Now& now);
@@ -137,6 +144,8 @@ class Visit {
   void Rest();
   void Close();
   void Log(const std::string& how, const Now& now);
+  void Log(int node, const std::string& player, std::time_t from, const std::string& how,
+           const Now& now);
   std::string HowItEnded() const;
   std::vector<Order> Take();
 

@@ -60,6 +60,10 @@ TEST(RelayFramingTest, FramesHaveTheirFixedForms) {
   EXPECT_EQ(relay::Refusal("no"), Bytes({0x10, 'R', 2, 'n', 'o'}));
   EXPECT_EQ(relay::Control(Code::kEnded), Bytes({0x10, 'E'}));
   EXPECT_EQ(relay::Control(Code::kKeepAlive), Bytes({0x10, 'K'}));
+  EXPECT_EQ(relay::NoCarrier(false, 1, 0x30, " /N1"),
+            Bytes({0x10, 'N', 0, 1, 0, 0x30, 4}) + " /N1");
+  EXPECT_EQ(relay::NoCarrier(true, 0x3E8, 0x10, "").size(), 7u);
+  EXPECT_EQ(relay::NoCarrier(false, 1, 0, std::string(200, 'x')).size(), 7u + 127u);
   EXPECT_EQ(relay::Hello(std::string(200, 'x')).size(), 4u + 127u);
   EXPECT_EQ(relay::Refusal(std::string(300, 'x')).size(), 3u + 255u);
 }
@@ -76,13 +80,14 @@ TEST_P(RelayFramingSplitTest, FramesAndDataSurviveAnySplit) {
   const std::string tail = std::string("/CPC:\\G /N1 ") + '\x10' + "x";
   const std::string refusal = std::string("one ") + '\x10' + " line";
   const std::string data = AllByteValues() + AllByteValues();
-  const std::string stream =
-      relay::Hello(tail) + relay::EncodeData(data) + relay::Port(true, 0x310, 0x10) +
-      relay::Control(Code::kStop) + relay::EncodeData("\x10\x10") + relay::Control(Code::kGo) +
-      relay::Refusal(refusal) + relay::Control(Code::kCarrierLost) +
-      relay::Control(Code::kKeepAlive) + relay::Control(Code::kEnded) + relay::EncodeData("end");
+  const std::string stream = relay::Hello(tail) + relay::EncodeData(data) +
+                             relay::Port(true, 0x310, 0x10) + relay::Control(Code::kStop) +
+                             relay::EncodeData("\x10\x10") + relay::Control(Code::kGo) +
+                             relay::Refusal(refusal) + relay::Control(Code::kCarrierLost) +
+                             relay::Control(Code::kKeepAlive) + relay::Control(Code::kEnded) +
+                             relay::EncodeData("end") + relay::NoCarrier(false, 0x10, 0x10, tail);
   std::vector<Event> events = Decode(stream, GetParam().piece);
-  ASSERT_EQ(events.size(), 11u);
+  ASSERT_EQ(events.size(), 12u);
   EXPECT_EQ(events[0].code, Code::kHello);
   EXPECT_EQ(events[0].bytes.substr(2), tail);
   EXPECT_EQ(events[1].bytes, data);
@@ -98,6 +103,8 @@ TEST_P(RelayFramingSplitTest, FramesAndDataSurviveAnySplit) {
   EXPECT_EQ(events[8].bytes, "");
   EXPECT_EQ(events[9].code, Code::kEnded);
   EXPECT_EQ(events[10].bytes, "end");
+  EXPECT_EQ(events[11].code, Code::kNoCarrier);
+  EXPECT_EQ(events[11].bytes, Bytes({0, 0x10, 0, 0x10, static_cast<int>(tail.size())}) + tail);
   for (const Event& e : events) EXPECT_NE(e.kind, Event::Kind::kError);
 }
 
@@ -125,12 +132,13 @@ TEST_P(RelayFramingErrorTest, IsOneErrorAndNothingAfter) {
   EXPECT_TRUE(decoder.Failed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, RelayFramingErrorTest,
-                         ::testing::Values(BadCase{"UnknownCode", Bytes({0x10, 'Z'})},
-                                           BadCase{"NulCode", Bytes({0x10, 0})},
-                                           BadCase{"HelloOfAnotherVersion",
-                                                   Bytes({0x10, 'H', 2, 0})},
-                                           BadCase{"HelloTailTooLong", Bytes({0x10, 'H', 1, 128})}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Streams, RelayFramingErrorTest,
+    ::testing::Values(BadCase{"UnknownCode", Bytes({0x10, 'Z'})},
+                      BadCase{"NulCode", Bytes({0x10, 0})},
+                      BadCase{"HelloOfAnotherVersion", Bytes({0x10, 'H', 2, 0})},
+                      BadCase{"HelloTailTooLong", Bytes({0x10, 'H', 1, 128})},
+                      BadCase{"NoCarrierTailTooLong", Bytes({0x10, 'N', 0, 1, 0, 0, 128})}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -357,3 +357,74 @@ INSTANTIATE_TEST_SUITE_P(
     ByName());
 
 }  // namespace
+
+// A run of the relay that found no carrier on the caller's line serves nobody and says so
+// with its tail, the caller's port and that port's modem lines instead of a hello: no door,
+// no answer, one line in the log, and the connection waits for the next run as before. A
+// visit the connection still held was lost by an earlier run and ends as for a new run.
+struct NoCarrierCase {
+  const char* name;
+  bool dialled;
+  enum { kNothing, kAVisitEnded, kAVisitUnderWay } before;
+  bool fossil;
+  uint16_t port;
+  uint8_t modemStatus;
+  const char* logged;
+};
+
+class NoCarrierTest : public ::testing::TestWithParam<NoCarrierCase> {};
+
+TEST_P(NoCarrierTest, IsLoggedAndStartsNoDoor) {
+  const NoCarrierCase& c = GetParam();
+  ClockedBridge bridge;
+  const uint64_t relay = bridge.Connect(c.dialled);
+  std::vector<Code> codes;
+  if (c.before != NoCarrierCase::kNothing) {
+    bridge.Hello(relay, 1);
+    bridge.Data(relay, "typed");
+    codes.push_back(Code::kPort);
+  }
+  if (c.before == NoCarrierCase::kAVisitEnded) {
+    bridge.DoorExits(relay);
+    codes.push_back(Code::kEnded);
+  }
+  bridge.RunUntil(10);
+  const size_t doors = bridge.doors.size();
+  const size_t lines = bridge.lines.size();
+  bridge.FromRelay(relay,
+                   relay::NoCarrier(c.fossil, c.port, c.modemStatus, " /CPC:\\GORSWALD /N1"));
+  EXPECT_EQ(bridge.doors.size(), doors);
+  EXPECT_EQ(bridge.Codes(relay), codes);
+  ASSERT_EQ(bridge.lines.size(), lines + 1);
+  EXPECT_EQ(bridge.lines.back().substr(0, 35), "node 1, player \"Player 1\", from 127")
+      << bridge.lines.back();
+  EXPECT_EQ(bridge.log.back(), std::string("refused: no carrier on the caller's ") + c.logged +
+                                   ": start the emulator afresh for every caller (SYSOP.md, "
+                                   "section 3.1)");
+  if (c.before == NoCarrierCase::kAVisitUnderWay) {
+    EXPECT_EQ(bridge.doors.back().linkClosedAt, 10);
+    bridge.DoorExits(relay);
+    EXPECT_EQ(bridge.log.back(), "carrier: the relay started again");
+  }
+  bridge.RunUntil(20);
+  EXPECT_EQ(bridge.relays[relay].closedAt, -1);
+  EXPECT_EQ(bridge.Codes(relay), codes);
+  bridge.Hello(relay, 2);
+  codes.push_back(Code::kPort);
+  EXPECT_EQ(bridge.Codes(relay), codes);
+  EXPECT_EQ(bridge.doors.back().node, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connections, NoCarrierTest,
+    ::testing::Values(NoCarrierCase{"OnAFreshConnection", false, NoCarrierCase::kNothing, false, 1,
+                                    0x00, "COM1 (DCD off, DSR off, CTS off, RI off)"},
+                      NoCarrierCase{"OnADialledConnection", true, NoCarrierCase::kNothing, true, 2,
+                                    0x58, "COM2 (FOSSIL) (DCD off, DSR off, CTS on, RI on)"},
+                      NoCarrierCase{"AfterAVisitOnAKeptConnection", false,
+                                    NoCarrierCase::kAVisitEnded, false, 0x3E8, 0x03,
+                                    "port 3E8h (DCD off, DSR off, CTS off, RI off)"},
+                      NoCarrierCase{"WhileTheConnectionHoldsALostVisit", false,
+                                    NoCarrierCase::kAVisitUnderWay, false, 1, 0x00,
+                                    "COM1 (DCD off, DSR off, CTS off, RI off)"}),
+    ByName());
