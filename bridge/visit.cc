@@ -71,7 +71,9 @@ std::string NoCarrierLine(const std::string& body) {
 }
 
 Order MakeOrder(Order::Kind kind, int number = 0) {
-  Order order{kind, {}, {}, number};
+  Order order{};
+  order.kind = kind;
+  order.number = number;
   return order;
 }
 
@@ -130,8 +132,18 @@ std::vector<Order> Visit::FromRelay(std::string_view bytes, const Now& now) {
   if (closed_) return {};
   if (phase_ == Phase::kEnded) {
     // Read and dropped; a relay that says more after the end (a new run's hello) is shown
-    // the end of the stream, and the emulator lets the connection go.
-    shutDue_ = true;
+    // the end of the stream, and the emulator lets the connection go. A no-carrier frame,
+    // which a next caller who came at once brings here, is logged, and the connection left
+    // as it was until the frame has come whole.
+    events_.clear();
+    decoder_.Feed(bytes, &events_);
+    for (const relay::Event& event : events_) {
+      if (IsNoCarrier(event))
+        TakeNoCarrier(event);
+      else
+        shutDue_ = true;
+    }
+    if (decoder_.Failed()) shutDue_ = true;
     Settle(now);
     return Take();
   }

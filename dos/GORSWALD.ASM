@@ -10,7 +10,7 @@ DLE     equ 10h
 PROTOCOL_VERSION equ 1
 TAIL_MAX equ 127
 DIR_MAX equ 80
-LINE_MAX equ 120
+LINE_MAX equ 200
 FILE_MAX equ 2048
 TEXT_MAX equ 255
 
@@ -110,6 +110,8 @@ start:
         or al, MCR_DTR
         out dx, al
 
+        call caller_line_down
+        jc no_carrier
         call greet
         cmp al, 'P'
         je .visit
@@ -168,10 +170,29 @@ not_available:
         mov si, bridge_port
         call uart_close
         pop si
-not_available_logged:
         call log_error
         mov si, text_unavailable
         mov cx, text_unavailable_len
+        call say_both
+        jmp exit
+
+; The caller's line shows neither DCD nor DSR (DOSBox 0.74 after a boot's first caller), so
+; a hang-up there could not be seen: no visit starts. The host is told with N (it logs
+; "refused: no carrier on the caller's COM1 (DCD off, DSR off, CTS off, RI off): start the
+; emulator afresh for every caller (SYSOP.md, section 3.1)"), the caller and the local
+; screen get "Gorsewald cannot be used on this line now.", VORNIK.ERR gets "No carrier on
+; the caller's COM1 (DCD off, DSR off, CTS off, RI off): start the emulator afresh for every
+; caller (SYSOP.md, section 3.1)!!!, Terminating...", and LORD has its caller back at once.
+no_carrier:
+        mov ax, TICKS_CONNECT
+        call wait_ticks
+        call send_no_carrier
+        mov si, bridge_port
+        call uart_close
+        call no_carrier_message
+        call log_error
+        mov si, text_no_carrier
+        mov cx, text_no_carrier_len
         call say_both
         jmp exit
 
@@ -255,6 +276,125 @@ say_local_line:
         mov si, text_crlf
         mov cx, 2
         call local_say
+        ret
+
+; ---------------------------------------------------------------- the caller's carrier
+
+; CF set when the caller's port, found as the module finds it, shows neither DCD nor DSR;
+; its modem status is then in line_status. A port that cannot be found or whose FOSSIL
+; driver does not answer counts as up: the host's answer decides then.
+caller_line_down:
+        call find_caller_port
+        mov ax, [say_port]
+        test ax, ax
+        jz .up
+        cmp byte [say_fossil], 1
+        jne .direct
+        mov dx, ax
+        dec dx
+        call fossil_init
+        jc .up
+        call fossil_status
+        call fossil_deinit
+        jmp .status
+.direct:
+        call port_base
+        mov dx, ax
+        add dx, UART_MSR
+        in al, dx
+.status:
+        mov [line_status], al
+        test al, MSR_DCD | MSR_DSR
+        jnz .up
+        stc
+        ret
+.up:    clc
+        ret
+
+; Tells the host that this run serves nobody: DLE N, the port as found, its modem status
+; and the tail. Returns once the frame has left the UART (a second at most) and a tick more,
+; for the emulator to pass it on.
+send_no_carrier:
+        mov bx, btx
+        mov al, DLE
+        call ring_put
+        mov al, 'N'
+        call ring_put
+        mov al, [say_fossil]
+        call ring_put
+        mov ax, [say_port]
+        call ring_put
+        mov al, ah
+        call ring_put
+        mov al, [line_status]
+        call ring_put
+        mov al, [tail_len]
+        call ring_put
+        mov si, tail
+        mov cl, [tail_len]
+        xor ch, ch
+        jcxz .queued
+.byte:  lodsb
+        call ring_put
+        loop .byte
+.queued:
+        mov si, bridge_port
+        call uart_kick
+        call update_ticks
+        mov bx, [ticks]
+.drain: call uart_idle
+        jnc .sent
+        call update_ticks
+        mov ax, [ticks]
+        sub ax, bx
+        cmp ax, 18
+        jae .sent
+        sti
+        hlt
+        jmp .drain
+.sent:  call wait_tick
+        ret
+
+; msg_buf = the VORNIK.ERR line for a caller's port without carrier, SI = msg_buf.
+no_carrier_message:
+        mov di, msg_buf
+        mov byte [di], 0
+        mov si, text_nc_start
+        call append_text
+        mov ax, [say_port]
+        mov si, text_nc_com
+        cmp ax, 4
+        jbe .where
+        mov si, text_nc_base
+.where: call append_text
+        cmp ax, 4
+        ja .hex
+        call put_decimal
+        jmp .named
+.hex:   call put_hex
+        mov al, 'h'
+        stosb
+.named: mov byte [di], 0
+        cmp byte [say_fossil], 1
+        jne .lines
+        mov si, text_nc_fossil
+        call append_text
+.lines: mov bx, modem_lines
+.line:  mov ah, [bx]
+        test ah, ah
+        jz .end
+        lea si, [bx+1]
+        call append_text        ; the line's name
+        mov bx, si
+        mov si, text_nc_off
+        test [line_status], ah
+        jz .state
+        mov si, text_nc_on
+.state: call append_text
+        jmp .line
+.end:   mov si, text_nc_end
+        call append_text
+        mov si, msg_buf
         ret
 
 ; ---------------------------------------------------------------- the hello
@@ -828,6 +968,23 @@ text_link_env db ' (GORSLINK)!!!, Terminating...', 0
 text_link_default db ' (the default, no GORSLINK)!!!, Terminating...', 0
 text_log_nofossil db 'Fossil Initialization error!!!, Terminating...', 0
 text_log_badport db 'Invalid caller port!!!, Terminating...', 0
+text_no_carrier db 13, 10, 'Gorsewald cannot be used on this line now.', 13, 10
+text_no_carrier_len equ $ - text_no_carrier
+text_nc_start db "No carrier on the caller's ", 0
+text_nc_com db 'COM', 0
+text_nc_base db 'port ', 0
+text_nc_fossil db ' (FOSSIL)', 0
+text_nc_on db ' on', 0
+text_nc_off db ' off', 0
+text_nc_end db '): start the emulator afresh for every caller (SYSOP.md, section 3.1)'
+        db '!!!, Terminating...', 0
+; The modem lines as the log names them: each bit, then its name.
+modem_lines:
+        db MSR_DCD, ' (DCD', 0
+        db MSR_DSR, ', DSR', 0
+        db MSR_CTS, ', CTS', 0
+        db MSR_RI, ', RI', 0
+        db 0
 
 ; The rings: head, tail, mask, buffer.
 brx     dw 0, 0, BRX_SIZE - 1, brx_buf
@@ -889,6 +1046,7 @@ last_held resw 1
 caller_fossil resb 1
 fossil_port resw 1
 carrier_bits resb 1
+line_status resb 1
 carrier_mask resb 1
 bridge_lines resb 1
 got_keepalive resb 1
@@ -898,7 +1056,7 @@ say_fossil resb 1
 irq_slots resb IRQ_SLOTS * S_SIZE
 path_buf resb DIR_MAX + 40
 line_buf resb LINE_MAX + 4
-msg_buf resb 80
+msg_buf resb 160
 bss_clear_end:
         alignb 2
 file_buf resb FILE_MAX

@@ -428,3 +428,25 @@ INSTANTIATE_TEST_SUITE_P(
                                     NoCarrierCase::kAVisitUnderWay, false, 1, 0x00,
                                     "COM1 (DCD off, DSR off, CTS off, RI off)"}),
     ByName());
+
+// A dialled connection lingers for 3 s after its visit's end before it closes: a no-carrier
+// frame from the next run, the next caller having come at once, is logged all the same, and
+// the connection is not ended under it (the emulator would drop the frame's rest).
+TEST(NoCarrierLingerTest, IsLoggedWhileADialledConnectionLingers) {
+  ClockedBridge bridge;
+  const uint64_t relay = bridge.Connect(true);
+  bridge.Hello(relay, 1);
+  bridge.DoorExits(relay);
+  bridge.RunUntil(1);
+  const std::string frame = relay::NoCarrier(false, 1, 0x00, " /CPC:\\GORSWALD /N1");
+  bridge.FromRelay(relay, frame.substr(0, 20));
+  bridge.RunUntil(1.5);
+  bridge.FromRelay(relay, frame.substr(20));
+  ASSERT_EQ(bridge.log.size(), 2u);
+  EXPECT_EQ(bridge.log.back().substr(0, 43), "refused: no carrier on the caller's COM1 (D");
+  EXPECT_EQ(bridge.doors.size(), 1u);
+  bridge.RunUntil(10);
+  EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort, Code::kEnded}));
+  EXPECT_EQ(bridge.relays[relay].shutDownAt, -1);
+  EXPECT_EQ(bridge.relays[relay].closedAt, 3);
+}

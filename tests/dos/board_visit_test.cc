@@ -45,6 +45,13 @@ class BoardChain : public ::testing::Test {
     ASSERT_TRUE(bridge->ReadUntil(", drives ", 10)) << bridge->output();
   }
 
+  // The caller answers LORD's telnet offer (WAITCALL /TELNET), as a telnet client does, and
+  // is let in.
+  void Answer() {
+    ASSERT_TRUE(caller.ReadUntil("\xff\xfb\x01", 15)) << caller.received;
+    caller.received.clear();
+    caller.Send("\xff\xfd\x01");
+  }
   // ANSI detection answered, then the main menu.
   void ReachMainMenu() {
     ASSERT_TRUE(caller.ReadUntil(kEsc + "[6n", 15)) << caller.received;
@@ -285,13 +292,6 @@ class OneBootBoard : public BoardChain, public ::testing::WithParamInterface<Boo
       StartBridge({"--connect", "127.0.0.1:" + std::to_string(port)});
   }
 
-  // The caller answers LORD's telnet offer, as a telnet client does, and is let in.
-  void Answer() {
-    ASSERT_TRUE(caller.ReadUntil("\xff\xfb\x01", 15)) << caller.received;
-    caller.received.clear();
-    caller.Send("\xff\xfd\x01");
-  }
-
   ReservedPort hostPort;
   Clock::time_point booted;
 };
@@ -389,6 +389,65 @@ TEST_F(DialOutBoard, ABridgeThawedAfterTheRelayGaveUpServesTheNextVisitOfTheBoot
       run.output, std::regex(first + ", [^\\n]*: carrier: the relay started again\\n")))
       << run.output;
   EXPECT_TRUE(std::regex_search(run.output, std::regex(second + ", [^\\n]*: quit\\n")))
+      << run.output;
+}
+
+// DOSBox 0.74 shows no carrier on COM1 after a boot's first caller has hung up, so a later
+// caller's hang-up could not be seen. On the guide's board (COM2 listening for gorsbridge
+// --connect, LORD's part waiting for each caller) the second caller of a boot who picks the
+// module is told it cannot be used on this line, and LORD carries on at once.
+class SecondCallerBoard : public BoardChain {
+ protected:
+  void SetUp() override {
+    BoardChain::SetUp();
+    if (IsSkipped()) return;
+    box = std::make_unique<DosBox>(DosBoxSetup{
+        drive.root(),
+        hostPort.port(),
+        HostLink::kHostDials,
+        {"SETCOM 3", "WAITCALL /TELNET", drive.moduleCommand, "ECHO back > C:\\BACK1.TXT",
+         "WAITCALL /TELNET", drive.moduleCommand, "ECHO back > C:\\BACK2.TXT"}});
+    StartBridge({"--connect", "127.0.0.1:" + std::to_string(hostPort.port())});
+  }
+
+  ReservedPort hostPort;
+};
+
+TEST_F(SecondCallerBoard, IsToldTheModuleCannotBeUsedOnThisLineAndNothingIsWritten) {
+  ASSERT_TRUE(caller.Connect(box->callerPort(), 10));
+  Answer();
+  ReachMainMenu();
+  BuyLicenceAndQuit();
+  ASSERT_TRUE(BackInBatch(15, "BACK1")) << "control did not come back after the first visit";
+  caller.HangUp();
+  const std::string players = ReadFileBytes(drive.lord.lordDir + "/PLAYER.DAT");
+  const std::string info = ReadFileBytes(drive.lord.lordDir + "/INFO.1");
+
+  ASSERT_TRUE(caller.Connect(box->callerPort(), 10));
+  Answer();
+  EXPECT_TRUE(caller.ReadUntil("\r\nGorsewald cannot be used on this line now.\r\n", 10))
+      << caller.received;
+  EXPECT_TRUE(BackInBatch(2, "BACK2")) << "LORD did not have the caller back at once";
+  EXPECT_EQ(box->WaitExit(10), 0);
+
+  EXPECT_EQ(ReadFileBytes(drive.lord.lordDir + "/PLAYER.DAT"), players);
+  EXPECT_EQ(ReadFileBytes(drive.lord.lordDir + "/INFO.1"), info);
+  ExpectOnlyCallerChanged(LicenceBought(0));
+  const std::string errors = ReadFileBytes(drive.lord.igmDir + "/VORNIK.ERR");
+  EXPECT_TRUE(std::regex_match(
+      errors, std::regex("\\d\\d-\\d\\d-\\d{4}-\\d\\d:\\d\\d:\\d\\dNo carrier on the caller's "
+                         "COM1 \\(DCD off, DSR off, CTS off, RI off\\): start the emulator "
+                         "afresh for every caller \\(SYSOP\\.md, section 3\\.1\\)!!!, "
+                         "Terminating\\.\\.\\.\r\n")))
+      << errors;
+  ProgramRun run = bridge->Finish(0);
+  EXPECT_EQ(QuitPlayers(run.output), PlayerNames(1)) << run.output;
+  EXPECT_TRUE(std::regex_search(
+      run.output,
+      std::regex("gorsbridge: node 1, player \"" + PlayerNames(1)[0] +
+                 "\", from 127\\.0\\.0\\.1:\\d+, [^\\n]*: refused: no carrier on the caller's "
+                 "COM1 \\(DCD off, DSR off, CTS off, RI off\\): start the emulator afresh for "
+                 "every caller \\(SYSOP\\.md, section 3\\.1\\)\\n")))
       << run.output;
 }
 

@@ -221,6 +221,7 @@ bool FakeHost::Accept(double seconds) {
 void FakeHost::StartConnection() {
   data.clear();
   frames.clear();
+  noCarrier.clear();
   state_ = 0;
   stopped = false;
 }
@@ -261,7 +262,7 @@ void FakeHost::SendData(const std::string& bytes) {
   SendRaw(escaped);
 }
 
-// Hellos keep their body in body_ until the next one; S and G set `stopped`.
+// The bodies of H and N are kept until the next of the same; S and G set `stopped`.
 void FakeHost::Decode(unsigned char byte) {
   switch (state_) {
     case 0:
@@ -280,17 +281,23 @@ void FakeHost::Decode(unsigned char byte) {
       frames += static_cast<char>(byte);
       if (byte == 'S') stopped = true;
       if (byte == 'G') stopped = false;
-      if (byte == 'H') {
+      if (byte == 'H' || byte == 'N') {
         body_.clear();
-        need_ = 2;
+        bodyOf_ = static_cast<char>(byte);
+        need_ = byte == 'H' ? 2 : 5;
         state_ = 2;
       }
       return;
-    default:  // a hello's version and length, then its tail
+    default: {  // H: version, length; N: driver, port, modem status, length; then the tail
       body_ += static_cast<char>(byte);
-      if (body_.size() == 2) need_ = 2 + static_cast<unsigned char>(body_[1]);
-      state_ = body_.size() < need_ ? 2 : 0;
+      const size_t lengthAt = bodyOf_ == 'H' ? 1 : 4;
+      if (body_.size() == lengthAt + 1)
+        need_ = lengthAt + 1 + static_cast<unsigned char>(body_[lengthAt]);
+      if (body_.size() < need_) return;
+      state_ = 0;
+      (bodyOf_ == 'H' ? hello_ : noCarrier) = body_;
       return;
+    }
   }
 }
 
@@ -306,8 +313,8 @@ bool FakeHost::ReadHello(int* version, std::string* tail, double seconds) {
   while (frames.find('H') == std::string::npos || state_ == 2) {
     if (SecondsSince(start) >= seconds || !ReadSome(50)) return false;
   }
-  *version = static_cast<unsigned char>(body_[0]);
-  *tail = body_.substr(2);
+  *version = static_cast<unsigned char>(hello_[0]);
+  *tail = hello_.substr(2);
   return true;
 }
 

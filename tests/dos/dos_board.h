@@ -98,8 +98,9 @@ class FakeHost {
   bool WaitFrame(char code, double seconds);
   void Close();  // the connection only
 
-  std::string data;    // data bytes from the relay, unescaped
-  std::string frames;  // control codes from the relay, in order (hellos as 'H')
+  std::string data;       // data bytes from the relay, unescaped
+  std::string frames;     // control codes from the relay, in order (hellos as 'H')
+  std::string noCarrier;  // the body of the last no-carrier frame (N)
   bool stopped = false;
 
  private:
@@ -112,5 +113,7 @@ class FakeHost {
   int port_ = 0;
   int state_ = 0;
   size_t need_ = 0;
+  char bodyOf_ = 0;  // H or N
   std::string body_;
+  std::string hello_;  // the body of the last hello
 };

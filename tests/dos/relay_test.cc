@@ -19,6 +19,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// VORNIK.ERR's lines as patterns: the date and time the module writes first, and the texts.
+const std::string kLogTime = "\\d\\d-\\d\\d-\\d{4}-\\d\\d:\\d\\d:\\d\\d";
+const std::string kNoHostLine =
+    "Gorsewald host did not answer on COM2 \\(the default, no GORSLINK\\)!!!, Terminating...\r\n";
+const std::string kNoCarrierLine =
+    "No carrier on the caller's COM1 \\(DCD off, DSR off, CTS off, RI off\\): start the "
+    "emulator afresh for every caller \\(SYSOP\\.md, section 3\\.1\\)!!!, Terminating...\r\n";
+
 std::string AllByteValues() {
   std::string bytes;
   for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
@@ -65,6 +73,14 @@ class RelayBoard : public ::testing::Test {
     }
     host.SendPort(portFlags, 1, 0);
   }
+  // The host's N: the driver, COM1, the modem status without its change bits, the tail.
+  void ExpectNoCarrierFrame(bool fossil, int status) {
+    ASSERT_EQ(host.noCarrier.size(), 24u) << host.noCarrier;
+    const std::string port = {fossil ? '\1' : '\0', '\1', '\0'};
+    EXPECT_EQ(host.noCarrier.substr(0, 3), port);
+    EXPECT_EQ(static_cast<unsigned char>(host.noCarrier[3]) & 0xF8, status);
+    EXPECT_EQ(host.noCarrier.substr(4), "\x13 /CPC:\\GORSWALD /N1");
+  }
   static double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
   }
@@ -76,7 +92,7 @@ class RelayBoard : public ::testing::Test {
 };
 
 TEST_F(RelayBoard, RelaysEveryByteAndEndsEveryWayBackToTheBatch) {
-  DosBox box({drive.root(), hostPort.port(), HostLink::kHostDials, Batch(6)});
+  DosBox box({drive.root(), hostPort.port(), HostLink::kHostDials, Batch(7)});
   ASSERT_TRUE(caller.Connect(box.callerPort(), 10));
 
   {
@@ -146,6 +162,16 @@ TEST_F(RelayBoard, RelaysEveryByteAndEndsEveryWayBackToTheBatch) {
     host.Close();
   }
   {
+    SCOPED_TRACE("no host: one clear line to the caller, a VORNIK.ERR line, back to LORD");
+    caller.received.clear();
+    EXPECT_TRUE(caller.ReadUntil(
+        "\r\nGorsewald is not available right now, please try again later.\r\n", 10))
+        << caller.received;
+    EXPECT_TRUE(Back(5, 5));
+    const std::string log = ReadFileBytes(drive.lord.igmDir + "/VORNIK.ERR");
+    EXPECT_TRUE(std::regex_match(log, std::regex(kLogTime + kNoHostLine))) << log;
+  }
+  {
     SCOPED_TRACE("the caller hangs up: C, and the relay waits for the host's E");
     Greet();
     host.SendData("still there?");
@@ -154,24 +180,28 @@ TEST_F(RelayBoard, RelaysEveryByteAndEndsEveryWayBackToTheBatch) {
     EXPECT_TRUE(host.WaitFrame('C', 5)) << host.frames;
     // The door saves now; meanwhile the relay must not return.
     usleep(1500000);
-    EXPECT_FALSE(PathExists(drive.root() + "/BACK5.TXT"));
-    ASSERT_TRUE(caller.Connect(box.callerPort(), 5));  // the next caller, for visit 6
+    EXPECT_FALSE(PathExists(drive.root() + "/BACK6.TXT"));
+    ASSERT_TRUE(caller.Connect(box.callerPort(), 5));  // the next caller, for visit 7
     host.SendControl('E');
     host.Close();
-    EXPECT_TRUE(Back(5, 5));
+    // Connected again before the next run, which says N once and does not wait.
+    ASSERT_TRUE(host.Connect(hostPort.port(), 10));
+    EXPECT_TRUE(Back(6, 5));
   }
   {
-    SCOPED_TRACE("no host: one clear line to the caller, a VORNIK.ERR line, back to LORD");
+    SCOPED_TRACE(
+        "the boot's second caller: DOSBox shows no carrier, so no visit; one line each to the "
+        "caller, VORNIK.ERR and the host, and back to LORD at once");
     caller.received.clear();
-    EXPECT_TRUE(caller.ReadUntil(
-        "\r\nGorsewald is not available right now, please try again later.\r\n", 10))
+    EXPECT_TRUE(caller.ReadUntil("\r\nGorsewald cannot be used on this line now.\r\n", 5))
         << caller.received;
-    EXPECT_TRUE(Back(6, 5));
+    EXPECT_TRUE(Back(7, 2));
+    EXPECT_TRUE(host.WaitFrame('N', 2)) << host.frames;
+    EXPECT_EQ(host.frames, "N");
+    ExpectNoCarrierFrame(false, 0x00);
     const std::string log = ReadFileBytes(drive.lord.igmDir + "/VORNIK.ERR");
-    EXPECT_TRUE(std::regex_match(log, std::regex("\\d\\d-\\d\\d-\\d{4}-\\d\\d:\\d\\d:\\d\\d"
-                                                 "Gorsewald host did not answer on COM2 "
-                                                 "\\(the default, no GORSLINK\\)!!!, "
-                                                 "Terminating...\r\n")))
+    EXPECT_TRUE(
+        std::regex_match(log, std::regex(kLogTime + kNoHostLine + kLogTime + kNoCarrierLine)))
         << log;
   }
   EXPECT_EQ(box.WaitExit(10), 0);
@@ -185,12 +215,19 @@ TEST_F(RelayBoard, ReachesTheCallerThroughAFossilDriverAndLeavesItAsFound) {
   info.driver = "FOSSIL";
   WriteInfoFile(drive.lord.lordDir, 1, info);
   std::filesystem::copy_file(FOSSIL_COM, drive.root() + "/FOSSIL.COM");
-  std::vector<std::string> batch = Batch(2);
+  std::vector<std::string> batch = Batch(3);
   batch.insert(batch.begin() + 1, "FOSSIL");  // after LORD has set the line
   batch.push_back("FOSSIL /COUNT > C:\\COUNT.TXT");
   DosBox box({drive.root(), hostPort.port(), HostLink::kHostDials, batch});
   ASSERT_TRUE(caller.Connect(box.callerPort(), 10));
 
+  {
+    SCOPED_TRACE("no host: the line reaches the caller through the driver");
+    EXPECT_TRUE(caller.ReadUntil(
+        "\r\nGorsewald is not available right now, please try again later.\r\n", 10))
+        << caller.received;
+    EXPECT_TRUE(Back(1, 5));
+  }
   {
     SCOPED_TRACE("all 256 values both ways through the driver, then a hang-up");
     Greet(1);
@@ -206,17 +243,25 @@ TEST_F(RelayBoard, ReachesTheCallerThroughAFossilDriverAndLeavesItAsFound) {
     ASSERT_TRUE(caller.Connect(box.callerPort(), 5));
     host.SendControl('E');
     host.Close();
-    EXPECT_TRUE(Back(1, 5));
+    ASSERT_TRUE(host.Connect(hostPort.port(), 10));
+    EXPECT_TRUE(Back(2, 5));
   }
   {
-    SCOPED_TRACE("no host: the line reaches the caller through the driver");
+    SCOPED_TRACE("the next caller: the driver shows no carrier, and says so to the caller");
     caller.received.clear();
-    EXPECT_TRUE(caller.ReadUntil("Gorsewald is not available right now", 10)) << caller.received;
-    EXPECT_TRUE(Back(2, 5));
+    EXPECT_TRUE(caller.ReadUntil("\r\nGorsewald cannot be used on this line now.\r\n", 5))
+        << caller.received;
+    EXPECT_TRUE(Back(3, 2));
+    EXPECT_TRUE(host.WaitFrame('N', 2)) << host.frames;
+    ExpectNoCarrierFrame(true, 0x08);  // bit 3 as FOSSIL drivers set it
+    EXPECT_NE(ReadFileBytes(drive.lord.igmDir + "/VORNIK.ERR")
+                  .find("No carrier on the caller's COM1 (FOSSIL) (DCD off, DSR off, CTS off, "
+                        "RI off)"),
+              std::string::npos);
   }
   EXPECT_EQ(box.WaitExit(10), 0);
   // Every initialisation of the driver was undone.
-  EXPECT_EQ(ReadFileBytes(drive.root() + "/COUNT.TXT"), "inits 02, deinits 02\r\n");
+  EXPECT_EQ(ReadFileBytes(drive.root() + "/COUNT.TXT"), "inits 06, deinits 06\r\n");
 }
 
 // A relay told to reach the host on a port the emulator does not have says which port it
