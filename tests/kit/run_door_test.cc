@@ -1,6 +1,8 @@
 // ctest label: quick
+// RunDoor, the program's entry under the error trap: a visit to its end, and a failure that
+// nothing handled.
 
-#include "kit/run/door_session.h"
+#include "kit/session/run_door.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +11,15 @@
 
 #include "kit/files/player_record.h"
 #include "kit/run/door_run.h"
-#include "kit/session/run_door.h"
+#include "kit/run/door_session.h"
 #include "kit/session/startup.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
 
-class DoorSessionTest : public SessionTest {};
+class RunDoorTest : public SessionTest {};
 
-TEST_F(DoorSessionTest, LocalVisitShowsMainMenuAndWritesPlayerBack) {
+TEST_F(RunDoorTest, LocalVisitShowsMainMenuAndWritesPlayerBack) {
   Check([this] {
     EXPECT_TRUE(TextAt(1, 1, "Gorsewald v1.01", 0x0A));
     EXPECT_TRUE(TextAt(7, 32, "(freeware)", 0x05));
@@ -38,7 +40,7 @@ void FailsAfterStartUp() {
   throw std::out_of_range("substr");
 }
 
-TEST_F(DoorSessionTest, UnexpectedFailureEndsAsAProgramErrorWithNothingWritten) {
+TEST_F(RunDoorTest, UnexpectedFailureEndsAsAProgramErrorWithNothingWritten) {
   run().session.doorName = FixedText("Gorsewald", 30);
   run().session.doorVersion = FixedText("v1.01", 10);
   run().session.commandTail = DefaultTail();

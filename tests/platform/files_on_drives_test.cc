@@ -1,14 +1,13 @@
 // ctest label: quick
-// The emulator's drive letters on Linux directories, as gorsbridge hands them to the door.
-#include "dospath/drive_map.h"
-
+// The file services' paths under an emulator's drive map: below each letter's directory and
+// nowhere else.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
-#include "platform/door_environment.h"
+#include "dospath/drive_map.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"
@@ -16,42 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ParseCase {
-  const char* name;
-  std::string text;
-  std::string mapText;  // Text() of the map; empty: refused
-  std::string error;    // a part of the reason when refused
-};
-
-class DriveMapParseTest : public ::testing::TestWithParam<ParseCase> {};
-
-TEST_P(DriveMapParseTest, ReadsTheVariablesForm) {
-  std::string error;
-  std::optional<DriveMap> map = DriveMap::Parse(GetParam().text, &error);
-  if (GetParam().mapText.empty()) {
-    EXPECT_FALSE(map);
-    EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
-  } else {
-    ASSERT_TRUE(map) << error;
-    EXPECT_EQ(map->Text(), GetParam().mapText);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, DriveMapParseTest,
-    ::testing::Values(ParseCase{"OneDrive", "C=/srv/bbs", "C=/srv/bbs", ""},
-                      ParseCase{"TwoDrivesInLetterOrder", "D=/srv/d;c=/srv/bbs/",
-                                "C=/srv/bbs;D=/srv/d", ""},
-                      ParseCase{"TheRootItself", "C=/", "C=/", ""},
-                      ParseCase{"RelativeDirectory", "C=srv", "", "absolute directory"},
-                      ParseCase{"NoDirectory", "C=", "", "absolute directory"},
-                      ParseCase{"NoLetter", "=/srv", "", "drive letter"},
-                      ParseCase{"NotALetter", "1=/srv", "", "drive letter"},
-                      ParseCase{"ColonForm", "C:/srv", "", "drive letter"},
-                      ParseCase{"EmptyPart", "C=/srv;", "", "drive letter"},
-                      ParseCase{"LetterTwice", "C=/a;c=/b", "", "drive C: is given twice"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // Drive C: on {root}/c, D: on {root}/d; in a case "{root}" stands for the test directory.
 struct MappedCase {
@@ -124,18 +87,6 @@ TEST_F(MappedTranslateTest, NothingOutsideTheDrivesIsReached) {
   fs::current_path(before);
 }
 
-TEST(DriveMapPlaceTest, TellsWhereAPathStands) {
-  std::string error;
-  std::optional<DriveMap> map = DriveMap::Parse("C=/srv/bbs", &error);
-  ASSERT_TRUE(map);
-  EXPECT_EQ(PlaceOf(*map, "C:\\GORSWALD"), DrivePlace::kMapped);
-  EXPECT_EQ(PlaceOf(*map, "c:/a/../b"), DrivePlace::kMapped);
-  EXPECT_EQ(PlaceOf(*map, "C:\\A\\..\\.."), DrivePlace::kAboveRoot);
-  EXPECT_EQ(PlaceOf(*map, "D:\\GORSWALD"), DrivePlace::kNotMapped);
-  EXPECT_EQ(PlaceOf(*map, "\\GORSWALD"), DrivePlace::kNoLetter);
-  EXPECT_EQ(PlaceOf(*map, "/srv/bbs"), DrivePlace::kNoLetter);
-}
-
 // The program's translation follows the platform's map, and only while one is set.
 TEST(ActiveDriveMapTest, IsHonouredByTheFileServicesAndCanBeCleared) {
   TempDir dir;
@@ -153,35 +104,5 @@ TEST(ActiveDriveMapTest, IsHonouredByTheFileServicesAndCanBeCleared) {
   EXPECT_EQ(TranslatePath("C:\\TMP"), "/tmp");
   EXPECT_TRUE(files.IsRegularFile("D:" + dir.path() + "\\VORNIK.DAT"));
 }
-
-struct EnvironmentCase {
-  const char* name;
-  const char* drives;
-  const char* link;
-  bool ok;
-  std::string mapText;
-  bool relay;
-};
-
-class DoorEnvironmentTest : public ::testing::TestWithParam<EnvironmentCase> {};
-
-TEST_P(DoorEnvironmentTest, ReadsBothVariables) {
-  const EnvironmentCase& c = GetParam();
-  DoorEnvironment environment;
-  std::string error;
-  ASSERT_EQ(ReadDoorEnvironment(c.drives, c.link, &environment, &error), c.ok) << error;
-  if (!c.ok) return;
-  EXPECT_EQ(environment.drives ? environment.drives->Text() : "", c.mapText);
-  EXPECT_EQ(environment.relayLink, c.relay);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Values, DoorEnvironmentTest,
-    ::testing::Values(EnvironmentCase{"NeitherSet", nullptr, nullptr, true, "", false},
-                      EnvironmentCase{"BothEmpty", "", "", true, "", false},
-                      EnvironmentCase{"Both", "C=/srv", "relay", true, "C=/srv", true},
-                      EnvironmentCase{"MalformedDrives", "C:/srv", nullptr, false, "", false},
-                      EnvironmentCase{"UnknownLink", nullptr, "telnet", false, "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,13 +1,11 @@
 // ctest label: quick
+#include "lord/info_file.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "lord/info_file.h"
-#include "lord/node_file.h"
 #include "lord/number_text.h"
 
 namespace {
@@ -31,18 +29,6 @@ TEST(InfoFileTest, LinesLordWritesReadBackAtTheirNumbers) {
   EXPECT_TRUE(SaysFairy(lines[kDropFairyLine - 1]));
   EXPECT_FALSE(SaysFairy(FairyLine(false)));
   EXPECT_FALSE(NamesFossilDriver("DIRECT"));
-}
-
-TEST(NodeFileTextTest, ItsPortLineGivesTheInterruptLine) {
-  std::istringstream text(NodeFileText(2, 4));
-  int interrupt = -1;
-  for (std::string line; std::getline(text, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (int found = NodePortInterrupt(line); found >= 0) interrupt = found;
-  }
-  EXPECT_EQ(interrupt, 4);
-  EXPECT_EQ(NodePortInterrupt("NODE 2"), -1);
-  EXPECT_EQ(NodePortInterrupt("PORT X"), 0);
 }
 
 }  // namespace
