@@ -91,6 +91,11 @@ void ExpectInstalled(const std::string& prefix, const std::string& installedAs,
   if (bridge) {
     EXPECT_EQ(UnitProgram(unit), installedAs + "/bin/gorsbridge");
   }
+  const std::string dosboxUnit = prefix + "/lib/systemd/system/gorswald-dosbox@.service";
+  EXPECT_EQ(PathExists(dosboxUnit), bridge);
+  if (bridge) {
+    EXPECT_EQ(UnitProgram(dosboxUnit), "/usr/bin/dosbox");
+  }
 }
 
 // The Debian package of this build, made in `out`; its path.
@@ -213,7 +218,7 @@ TEST(DebianPackageTest, LintianFindsNoError) {
   EXPECT_EQ(lint.status, 0) << lint.output << lint.errors;
 }
 
-// The bridge's unit as each way of installing puts it under a scratch root.
+// The units as each way of installing puts them under a scratch root.
 struct UnitInstall {
   const char* name;
   std::string prefix;  // what the unit's paths are below
@@ -221,11 +226,26 @@ struct UnitInstall {
 };
 void PrintTo(const UnitInstall& c, std::ostream* out) { *out << c.name; }
 
-class BridgeUnitTest : public ::testing::TestWithParam<UnitInstall> {};
+class BridgeUnitTest : public ::testing::TestWithParam<UnitInstall> {
+ protected:
+  // systemd-analyze verify of `unit` (a file, or an instance by name), with the scratch root
+  // as the file system (the machine's own units copied in for the targets the unit names)
+  // and the installed pages as the manual (its Documentation= line).
+  void ExpectSystemdTakes(const std::string& root, const std::string& unit) {
+    if (!OnPath("systemd-analyze"))
+      GTEST_SKIP() << "systemd-analyze is not installed (it comes with systemd): not verified";
+    fs::create_directories(root + "/lib/systemd");
+    ASSERT_EQ(RunProgram({"cp", "-an", "/lib/systemd/system", root + "/lib/systemd/"}, "").status,
+              0);
+    ProgramRun verify = RunProgram({"env", "MANPATH=" + root + GetParam().prefix + "/share/man",
+                                    "systemd-analyze", "verify", "--root=" + root, unit},
+                                   "");
+    EXPECT_EQ(verify.status, 0) << verify.output;
+    EXPECT_EQ(verify.output, "");
+  }
+};
 
-// The unit starts the installed bridge, and systemd takes it: systemd-analyze verify, with
-// the scratch root as the file system (the machine's own units copied in for the targets
-// the unit names) and the installed pages as the manual (its Documentation= line).
+// The unit starts the installed bridge, and systemd takes it.
 TEST_P(BridgeUnitTest, StartsTheInstalledBridgeAndSystemdVerifiesIt) {
   if (!PathExists(BUILD_DIR "/gorsbridge")) GTEST_SKIP() << "gorsbridge was not built";
   TempDir scratch;
@@ -234,16 +254,24 @@ TEST_P(BridgeUnitTest, StartsTheInstalledBridgeAndSystemdVerifiesIt) {
   const std::string unit = GetParam().prefix + "/lib/systemd/system/gorsbridge.service";
   ASSERT_TRUE(PathExists(root + unit));
   EXPECT_EQ(UnitProgram(root + unit), GetParam().prefix + "/bin/gorsbridge");
+  ExpectSystemdTakes(root, unit);
+}
 
-  if (!OnPath("systemd-analyze"))
-    GTEST_SKIP() << "systemd-analyze is not installed (it comes with systemd): not verified";
-  fs::create_directories(root + "/lib/systemd");
-  ASSERT_EQ(RunProgram({"cp", "-a", "/lib/systemd/system", root + "/lib/systemd/"}, "").status, 0);
-  ProgramRun verify = RunProgram({"env", "MANPATH=" + root + GetParam().prefix + "/share/man",
-                                  "systemd-analyze", "verify", "--root=" + root, unit},
-                                 "");
-  EXPECT_EQ(verify.status, 0) << verify.output;
-  EXPECT_EQ(verify.output, "");
+// The unit of a DOSBox node is installed beside the bridge's, and systemd takes an instance
+// of it (node 1's), with Debian's DOSBox where the unit names it.
+TEST_P(BridgeUnitTest, InstallsTheDosboxNodesUnitBesideItAndSystemdVerifiesAnInstance) {
+  if (!PathExists(BUILD_DIR "/gorsbridge")) GTEST_SKIP() << "gorsbridge was not built";
+  if (!OnPath("dosbox")) GTEST_SKIP() << "DOSBox is not installed (./test installs it)";
+  TempDir scratch;
+  const std::string root = scratch.path() + "/root";
+  GetParam().install(root);
+  const std::string unit = GetParam().prefix + "/lib/systemd/system/gorswald-dosbox@.service";
+  ASSERT_TRUE(PathExists(root + unit));
+  EXPECT_EQ(ReadFileBytes(root + unit),
+            ReadFileBytes(SOURCE_DIR "/dos/board/gorswald-dosbox@.service"));
+  fs::create_directories(root + "/usr/bin");
+  fs::copy_file("/usr/bin/dosbox", root + "/usr/bin/dosbox");
+  ExpectSystemdTakes(root, "gorswald-dosbox@1.service");
 }
 
 INSTANTIATE_TEST_SUITE_P(
