@@ -564,6 +564,14 @@ TEST_F(GuideWalkthrough, TwoCallersInARowOnNodeOneAndOneOnNodeTwoAllSaved) {
   ASSERT_TRUE(UnitAtRun(1, 1, 10) && UnitAtRun(2, 1, 10)) << units[1]->log();
   for (int node = 1; node <= kNodes; ++node) {
     const pid_t dosbox = units[node]->running();
+    // Once the unit's program runs, its environment in place: until then the process is
+    // the test's.
+    ASSERT_TRUE(PollUntil(
+        [&] {
+          return ReadFileBytes("/proc/" + std::to_string(dosbox) + "/comm") == "dosbox\n" &&
+                 !EnvironmentOf(dosbox, "PATH").empty();
+        },
+        10));
     EXPECT_EQ(EnvironmentOf(dosbox, "HOME"),
               root.path() + "/var/lib/gorswald-dosbox/" + std::to_string(node));
     EXPECT_EQ(EnvironmentOf(dosbox, "SDL_VIDEODRIVER"), "dummy");
