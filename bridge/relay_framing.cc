@@ -86,27 +86,55 @@ size_t Decoder::BodyStillMissing() const {
   }
 }
 
-namespace {
-
-// The codes the relay never sends.
 bool HostsOwn(Code code) {
   return code == Code::kPort || code == Code::kRefused || code == Code::kEnded ||
          code == Code::kKeepAlive;
 }
 
-}  // namespace
-
 void Decoder::Fail(const std::string& why, std::vector<Event>* events) {
-  state_ = State::kFailed;
+  state_ = State::kSkipping;
   events->push_back({Event::Kind::kError, code_, why});
+}
+
+bool Decoder::BeginFrame(char c, std::vector<Event>* events) {
+  if (!KnownCode(c)) {
+    code_ = static_cast<Code>(c);
+    Fail("unknown control code " + std::to_string(static_cast<uint8_t>(c)), events);
+    return false;
+  }
+  code_ = static_cast<Code>(c);
+  body_.clear();
+  if (from_ == From::kRelay && HostsOwn(code_)) {
+    events->push_back({Event::Kind::kFrame, code_, ""});
+    state_ = State::kSkipping;
+    return false;
+  }
+  state_ = State::kBody;
+  return true;
 }
 
 void Decoder::Feed(std::string_view bytes, std::vector<Event>* events) {
   for (size_t at = 0; at < bytes.size(); ++at) {
     const char c = bytes[at];
     switch (state_) {
-      case State::kFailed:
-        return;
+      case State::kSkipping: {
+        // Only a DLE can begin the frame looked for.
+        const size_t dle = bytes.find(static_cast<char>(kDle), at);
+        if (dle == std::string_view::npos) return;
+        at = dle;
+        state_ = State::kSkipEscape;
+        continue;
+      }
+      case State::kSkipEscape:
+        // A doubled DLE is data, whatever follows it. A run of the relay begins with a hello
+        // or a no-carrier frame.
+        state_ = State::kSkipping;
+        if (c == static_cast<char>(Code::kHello) || c == static_cast<char>(Code::kNoCarrier)) {
+          code_ = static_cast<Code>(c);
+          body_.clear();
+          state_ = State::kBody;
+        }
+        continue;
       case State::kData: {
         // A run of plain data in one piece.
         const size_t dle = bytes.find(static_cast<char>(kDle), at);
@@ -122,18 +150,7 @@ void Decoder::Feed(std::string_view bytes, std::vector<Event>* events) {
           state_ = State::kData;
           break;
         }
-        if (!KnownCode(c)) {
-          Fail("unknown control code " + std::to_string(static_cast<uint8_t>(c)), events);
-          return;
-        }
-        code_ = static_cast<Code>(c);
-        body_.clear();
-        if (from_ == From::kRelay && HostsOwn(code_)) {
-          events->push_back({Event::Kind::kFrame, code_, ""});
-          state_ = State::kFailed;
-          return;
-        }
-        state_ = State::kBody;
+        if (!BeginFrame(c, events)) continue;
         break;
       case State::kBody:
         body_.push_back(c);
@@ -143,20 +160,20 @@ void Decoder::Feed(std::string_view bytes, std::vector<Event>* events) {
       if (code_ == Code::kHello && body_.size() == 1 &&
           static_cast<uint8_t>(body_[0]) != kHelloVersion) {
         Fail("hello of version " + std::to_string(static_cast<uint8_t>(body_[0])), events);
-        return;
+        continue;
       }
       if (code_ == Code::kHello && body_.size() == 2 &&
           static_cast<uint8_t>(body_[1]) > kTailLimit) {
         Fail("hello with a tail of " + std::to_string(static_cast<uint8_t>(body_[1])) + " bytes",
              events);
-        return;
+        continue;
       }
       if (code_ == Code::kNoCarrier && body_.size() == 5 &&
           static_cast<uint8_t>(body_[4]) > kTailLimit) {
         Fail("no-carrier frame with a tail of " + std::to_string(static_cast<uint8_t>(body_[4])) +
                  " bytes",
              events);
-        return;
+        continue;
       }
       if (BodyStillMissing() == 0) {
         events->push_back({Event::Kind::kFrame, code_, body_});

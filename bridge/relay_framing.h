@@ -51,6 +51,9 @@ std::string Refusal(std::string_view text);  // cut to 255 bytes
 // as the relay read it, the tail as in Hello (cut to 127 bytes).
 std::string NoCarrier(bool fossil, uint16_t port, uint8_t modemStatus, std::string_view tail);
 
+// The codes only the host sends: P, R, E and K.
+bool HostsOwn(Code code);
+
 // What a receiver makes of the bytes.
 struct Event {
   enum class Kind { kData, kFrame, kError };
@@ -60,19 +63,23 @@ struct Event {
 };
 
 // Turns the bytes as they arrive, in pieces of any size, into data runs and frames. After
-// an unknown code or a malformed body it reports one error and takes nothing more.
+// an unknown code or a malformed body it reports one error, then drops what follows until
+// a run of the relay begins (DLE 'H' or DLE 'N'): a relay started again is heard.
 class Decoder {
  public:
   // Which side's frames are read: the host reads the relay's (H, S, G, C, N), and a code only
   // the host sends (P, R, E, K) is a complete frame at once, with no body taken after it,
-  // and the stream's end.
+  // and what follows is dropped as after an error.
   enum class From { kEither, kRelay };
   explicit Decoder(From from = From::kEither) : from_(from) {}
   void Feed(std::string_view bytes, std::vector<Event>* events);
-  bool Failed() const { return state_ == State::kFailed; }
+  // Dropping bytes until the next hello or no-carrier frame.
+  bool Skipping() const { return state_ == State::kSkipping || state_ == State::kSkipEscape; }
 
  private:
-  enum class State { kData, kEscape, kBody, kFailed };
+  enum class State { kData, kEscape, kBody, kSkipping, kSkipEscape };
+  // Takes the code after a DLE; false when the rest of the bytes are to be skipped.
+  bool BeginFrame(char c, std::vector<Event>* events);
   // The body's length once `body_` holds what is known so far; 0 when it is complete.
   size_t BodyStillMissing() const;
   void Fail(const std::string& why, std::vector<Event>* events);

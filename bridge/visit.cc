@@ -143,7 +143,7 @@ std::vector<Order> Visit::FromRelay(std::string_view bytes, const Now& now) {
       else
         shutDue_ = true;
     }
-    if (decoder_.Failed()) shutDue_ = true;
+    if (decoder_.Skipping()) shutDue_ = true;
     Settle(now);
     return Take();
   }
@@ -170,20 +170,7 @@ void Visit::TakeEvents(const Now& now) {
 void Visit::OnEvent(const relay::Event& event, Clock::time_point sentAt, const Now& now) {
   switch (phase_) {
     case Phase::kGreeting:
-      // Never left over: a run of the relay that sends it sends nothing else.
-      if (IsNoCarrier(event)) return TakeNoCarrier(event);
-      if (IsHello(event) && waitingHello_) return;  // a repeat, while the node's last door exits
-      // On a connection kept for the next run, what the last run left and the repeats it
-      // sent before its refusal reached it are let be.
-      if (kept_ && (!IsHello(event) || sentAt < repeatsUntil_)) return;
-      // A connection we made may have come up in the middle of a hello: the next is whole.
-      if (dialled_ && event.kind == Kind::kData) return;
-      if (IsHello(event)) {
-        if (kept_) start_ = now.wall;
-        return AskHello(event.bytes.substr(2), sentAt);
-      }
-      return RefuseNow("Gorsewald is not available: the host did not understand the relay.", "",
-                       now);
+      return OnGreetingEvent(event, sentAt, now);
     case Phase::kRelaying:
     case Phase::kStopped:
     case Phase::kSaving:
@@ -191,6 +178,41 @@ void Visit::OnEvent(const relay::Event& event, Clock::time_point sentAt, const N
     case Phase::kEnded:
       return;
   }
+}
+
+void Visit::OnGreetingEvent(const relay::Event& event, Clock::time_point sentAt, const Now& now) {
+  // Never left over: a run of the relay that sends it sends nothing else.
+  if (IsNoCarrier(event)) return TakeNoCarrier(event);
+  const bool badHello = event.kind == Kind::kError && event.code == Code::kHello;
+  if (IsHello(event) && waitingHello_) return;  // a repeat, while the node's last door exits
+  // The repeats the relay sent before its refusal reached it are let be.
+  if ((IsHello(event) || badHello) && sentAt < repeatsUntil_) return;
+  if (IsHello(event)) {
+    if (kept_) start_ = now.wall;
+    strayLogged_ = false;
+    return AskHello(event.bytes.substr(2), sentAt);
+  }
+  if (badHello) {
+    // A relay waits for the answer to its hello, which it can show its caller.
+    greeted_ = true;
+    strayLogged_ = false;
+    return RefuseNow("Gorsewald is not available: the host did not understand the relay.",
+                     "refused: protocol error: " + event.bytes, now);
+  }
+  // What the last run left on a connection kept for the next, and the rest of a hello on a
+  // connection we made that came up in the middle of one, are let be.
+  const bool broken = event.kind == Kind::kError || event.kind == Kind::kFrame;
+  const bool leftOver = kept_ && !(event.kind == Kind::kError ||
+                                   (event.kind == Kind::kFrame && relay::HostsOwn(event.code)));
+  if (leftOver || (dialled_ && event.kind == Kind::kData)) return;
+  // Anything else is told once, until a hello comes; nothing is answered but a hello.
+  if (strayLogged_) return;
+  strayLogged_ = true;
+  constexpr size_t kShown = 16;
+  const std::string what = event.kind == Kind::kError ? event.bytes
+                           : broken ? std::string("frame ") + static_cast<char>(event.code)
+                                    : "data \"" + event.bytes.substr(0, kShown) + "\"";
+  Log("error: protocol error before a hello: " + what, now);
 }
 
 void Visit::OnVisitEvent(const relay::Event& event, Clock::time_point sentAt, const Now& now) {

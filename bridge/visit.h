@@ -122,6 +122,7 @@ class Visit {
  private:
   void TakeEvents(const Now& now);
   void OnEvent(const relay::Event& event, BridgeClock::time_point sentAt, const Now& now);
+  void OnGreetingEvent(const relay::Event& event, BridgeClock::time_point sentAt, const Now& now);
   void OnVisitEvent(const relay::Event& event, BridgeClock::time_point sentAt, const Now& now);
   void AskHello(const std::string& tail, BridgeClock::time_point sentAt);
   void TakeNoCarrier(const relay::Event& event);
@@ -179,8 +180,9 @@ class Visit {
   bool relayGone_ = false;
   bool shutDue_ = false;  // the relay is to see the end once what is queued is out
   bool shutDown_ = false;
-  bool answerDue_ = false;  // a hello went to the switchboard: its answer comes next
-  bool kept_ = false;       // an earlier run of the relay was answered on this connection
+  bool answerDue_ = false;    // a hello went to the switchboard: its answer comes next
+  bool kept_ = false;         // an earlier run of the relay was answered on this connection
+  bool strayLogged_ = false;  // what came before the next hello that was not one is logged
   BridgeClock::time_point repeatsUntil_;  // hellos sent before this repeat the one answered
   Phase phase_ = Phase::kGreeting;
   std::time_t start_;

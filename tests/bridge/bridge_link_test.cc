@@ -2,6 +2,7 @@
 // gorsbridge's relaying and refusals, with a stand-in door that echoes and reports.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -210,31 +211,98 @@ std::string Dle(const std::string& rest) { return "\x10" + rest; }
 
 INSTANTIATE_TEST_SUITE_P(
     Hellos, RefusalTest,
+    ::testing::Values(RefusalCase{"NoModuleDirectory", relay::Hello(" /N1"),
+                                  "its command line has no /CP<directory>."},
+                      RefusalCase{"NoNode", relay::Hello(" /CPC:\\GORSWALD"),
+                                  "its command line has no /N<node>."},
+                      RefusalCase{"NodeWithoutNumber", relay::Hello(" /CPC:\\GORSWALD /NX"),
+                                  "its command line has no /N<node>."},
+                      RefusalCase{"UnmappedDrive", relay::Hello(" /CPE:\\GORSWALD /N1"),
+                                  "drive E: is not shared with the host."},
+                      RefusalCase{"AboveTheDrive", relay::Hello(" /CPC:\\..\\..\\GORSWALD /N1"),
+                                  "C:\\..\\..\\GORSWALD is outside drive C:."},
+                      RefusalCase{"NoDriveLetter", relay::Hello(" /CP\\GORSWALD /N1"),
+                                  "\\GORSWALD names no drive letter."},
+                      RefusalCase{"NoConfiguration", relay::Hello(" /CPC:\\LORD /N1"),
+                                  "C:\\LORD\\VORNIK.DAT is not there."},
+                      RefusalCase{"NoDropFile", "{tail 5}", "{lord}INFO.5 is not there."},
+                      RefusalCase{"LocalSession", "{tail 3}",
+                                  "a local session cannot be played through the host."},
+                      RefusalCase{"ControlCharacterInTail", relay::Hello(" /CPC:\\GORSWALD /N1\r"),
+                                  "its command line is not text."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A connection the emulator made is all a relay has until the emulator restarts: a broken
+// frame on it, wherever it comes, is logged once, what follows is dropped up to the next
+// hello, and that hello is served.
+struct BadFrameCase {
+  const char* name;
+  std::string before;  // "hello": a visit first; "quit": a visit that ended first
+  std::string bad;     // the relay's bytes
+  bool refused;        // a hello of its own, refused as not understood
+  std::string logged;  // after the visit's times
+};
+
+class BadFrameTest : public EchoDoorTest, public ::testing::WithParamInterface<BadFrameCase> {};
+
+TEST_P(BadFrameTest, CostsTheBytesUpToTheNextHelloWhichIsServed) {
+  const BadFrameCase& c = GetParam();
+  auto relay = Connect();
+  if (!c.before.empty()) {
+    relay->SendHello(InstalledTail(1));
+    ASSERT_TRUE(relay->WaitFrame(Code::kPort)) << bridge->output();
+    ASSERT_TRUE(relay->WaitData(EveryByteValue())) << bridge->output();
+  }
+  if (c.before == "quit") {
+    relay->SendData("QUIT!");
+    ASSERT_TRUE(relay->WaitFrame(Code::kEnded)) << bridge->output();
+  }
+  // A broken frame with the rest of a visit's keys behind it.
+  relay->SendRaw(c.bad + relay::EncodeData("QUIT!") + relay::Control(Code::kCarrierLost));
+  if (c.refused) {
+    ASSERT_TRUE(relay->WaitFrame(Code::kRefused)) << bridge->output();
+    EXPECT_EQ(relay->Frame(Code::kRefused)->bytes.substr(1),
+              "Gorsewald is not available: the host did not understand the relay.");
+    usleep(600000);  // past the repeats the relay sent before the refusal reached it
+  }
+  if (c.before == "hello") {
+    ASSERT_TRUE(relay->WaitFrame(Code::kEnded)) << bridge->output();
+  }
+  const size_t framesBefore = relay->frames.size();
+  relay->SendHello(InstalledTail(1));
+  ASSERT_TRUE(relay->WaitFrames(framesBefore + 1)) << bridge->output();
+  EXPECT_EQ(relay->frames.back().frame.code, Code::kPort) << bridge->output();
+  relay->SendData("QUIT!");
+  ASSERT_TRUE(relay->WaitFrames(framesBefore + 2)) << bridge->output();
+  EXPECT_EQ(relay->frames.back().frame.code, Code::kEnded);
+  ASSERT_TRUE(LogHas(": " + c.logged)) << bridge->output();
+  const std::string log = bridge->output();
+  EXPECT_EQ(log.find(c.logged), log.rfind(c.logged)) << "logged more than once: " << log;
+  EXPECT_EQ(log.find("closed before a hello"), std::string::npos) << log;
+  EXPECT_FALSE(relay->errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, BadFrameTest,
     ::testing::Values(
-        RefusalCase{"NoModuleDirectory", relay::Hello(" /N1"),
-                    "its command line has no /CP<directory>."},
-        RefusalCase{"NoNode", relay::Hello(" /CPC:\\GORSWALD"),
-                    "its command line has no /N<node>."},
-        RefusalCase{"NodeWithoutNumber", relay::Hello(" /CPC:\\GORSWALD /NX"),
-                    "its command line has no /N<node>."},
-        RefusalCase{"UnmappedDrive", relay::Hello(" /CPE:\\GORSWALD /N1"),
-                    "drive E: is not shared with the host."},
-        RefusalCase{"AboveTheDrive", relay::Hello(" /CPC:\\..\\..\\GORSWALD /N1"),
-                    "C:\\..\\..\\GORSWALD is outside drive C:."},
-        RefusalCase{"NoDriveLetter", relay::Hello(" /CP\\GORSWALD /N1"),
-                    "\\GORSWALD names no drive letter."},
-        RefusalCase{"NoConfiguration", relay::Hello(" /CPC:\\LORD /N1"),
-                    "C:\\LORD\\VORNIK.DAT is not there."},
-        RefusalCase{"NoDropFile", "{tail 5}", "{lord}INFO.5 is not there."},
-        RefusalCase{"LocalSession", "{tail 3}",
-                    "a local session cannot be played through the host."},
-        RefusalCase{"ControlCharacterInTail", relay::Hello(" /CPC:\\GORSWALD /N1\r"),
-                    "its command line is not text."},
-        RefusalCase{"Garbage", "ATZ\r", "the host did not understand the relay."},
-        RefusalCase{"UnknownFrame", Dle("Z"), "the host did not understand the relay."},
-        RefusalCase{"CarrierBeforeHello", Dle("C"), "the host did not understand the relay."},
-        RefusalCase{"HelloOfAnotherVersion", Dle("H\x02\x01x"),
-                    "the host did not understand the relay."}),
+        BadFrameCase{"DataBeforeTheFirstHello", "", "ATZ\r", false,
+                     "error: protocol error before a hello: data \"ATZ\\x0D"},
+        BadFrameCase{"CarrierBeforeTheFirstHello", "", Dle("C"), false,
+                     "error: protocol error before a hello: frame C"},
+        BadFrameCase{"HostsFrameBeforeTheFirstHello", "", Dle("K"), false,
+                     "error: protocol error before a hello: frame K"},
+        BadFrameCase{"UnknownCodeBeforeTheFirstHello", "", Dle("Z"), false,
+                     "error: protocol error before a hello: unknown control code 90"},
+        BadFrameCase{"HelloOfAnotherVersion", "", Dle("H\x02\x01x"), true,
+                     "refused: protocol error: hello of version 2"},
+        BadFrameCase{"TailLongerThanTheFrame", "", Dle("H\x01\xc8") + std::string(200, 'x'), true,
+                     "refused: protocol error: hello with a tail of 200 bytes"},
+        BadFrameCase{"UnknownCodeMidVisit", "hello", Dle("Z"), false,
+                     "error: protocol error: unknown control code 90 (door exit code 0)"},
+        BadFrameCase{"HostsFrameMidVisit", "hello", Dle("E"), false,
+                     "error: protocol error: frame E (door exit code 0)"},
+        BadFrameCase{"BytesAfterTheEndFrame", "quit", Dle("Z"), false,
+                     "error: protocol error before a hello: unknown control code 90"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

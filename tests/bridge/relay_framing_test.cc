@@ -117,28 +117,46 @@ INSTANTIATE_TEST_SUITE_P(Pieces, RelayFramingSplitTest,
 struct BadCase {
   const char* name;
   std::string stream;
+  std::string what;         // the error's text
+  bool hostsFrame = false;  // a frame only the host sends, given as it is
 };
 
 class RelayFramingErrorTest : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(RelayFramingErrorTest, IsOneErrorAndNothingAfter) {
-  relay::Decoder decoder;
+// What follows a broken frame is dropped up to the next hello (a doubled DLE before an 'H'
+// is data, not one), which is read as ever, and so is all after it.
+TEST_P(RelayFramingErrorTest, IsOneErrorThenNothingUntilTheNextHello) {
+  relay::Decoder decoder(relay::Decoder::From::kRelay);
   std::vector<Event> events;
   decoder.Feed("ok" + GetParam().stream, &events);
-  decoder.Feed(relay::Control(Code::kEnded) + "more", &events);
-  ASSERT_EQ(events.size(), 2u);
+  decoder.Feed(
+      relay::Control(Code::kStop) + "more" + Bytes({0x10, 0x10}) + "H" + Bytes({0x10, 'Z', 0x10}),
+      &events);
+  EXPECT_TRUE(decoder.Skipping());
+  decoder.Feed(relay::Hello(" /N1").substr(1) + relay::EncodeData("after"), &events);
+  EXPECT_FALSE(decoder.Skipping());
+  ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].bytes, "ok");
-  EXPECT_EQ(events[1].kind, Event::Kind::kError);
-  EXPECT_TRUE(decoder.Failed());
+  EXPECT_EQ(events[1].kind, GetParam().hostsFrame ? Event::Kind::kFrame : Event::Kind::kError);
+  EXPECT_EQ(events[1].bytes, GetParam().what);
+  EXPECT_EQ(events[2].kind, Event::Kind::kFrame);
+  EXPECT_EQ(events[2].code, Code::kHello);
+  EXPECT_EQ(events[2].bytes.substr(2), " /N1");
+  EXPECT_EQ(events[3].bytes, "after");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, RelayFramingErrorTest,
-    ::testing::Values(BadCase{"UnknownCode", Bytes({0x10, 'Z'})},
-                      BadCase{"NulCode", Bytes({0x10, 0})},
-                      BadCase{"HelloOfAnotherVersion", Bytes({0x10, 'H', 2, 0})},
-                      BadCase{"HelloTailTooLong", Bytes({0x10, 'H', 1, 128})},
-                      BadCase{"NoCarrierTailTooLong", Bytes({0x10, 'N', 0, 1, 0, 0, 128})}),
+    ::testing::Values(
+        BadCase{"UnknownCode", Bytes({0x10, 'Z'}), "unknown control code 90"},
+        BadCase{"NulCode", Bytes({0x10, 0}), "unknown control code 0"},
+        BadCase{"HelloOfAnotherVersion", Bytes({0x10, 'H', 2, 0}), "hello of version 2"},
+        BadCase{"HelloTailTooLong", Bytes({0x10, 'H', 1, 128}) + std::string(128, 'x'),
+                "hello with a tail of 128 bytes"},
+        BadCase{"NoCarrierTailTooLong", Bytes({0x10, 'N', 0, 1, 0, 0, 128}) + std::string(128, 'x'),
+                "no-carrier frame with a tail of 128 bytes"},
+        BadCase{"HostsEnd", Bytes({0x10, 'E'}), "", true},
+        BadCase{"HostsPort", Bytes({0x10, 'P', 1, 1, 0, 4}), "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -70,26 +70,23 @@ TEST(HelloWindowTest, WaitingConnectionsCrowdOutNoOther) {
 }
 
 // A dialled emulator's port may come up in the middle of a hello: what comes before the next
-// whole one is let be. On a connection the relay made, it is garbage; the connection is
-// kept for the relay's next run all the same.
-TEST(HelloGarbageTest, DataBeforeTheHelloIsDroppedOnlyWhenTheHostDialled) {
+// whole one is let be. On a connection the relay made, it is garbage, logged once and not
+// answered (a refusal nobody asked for would reach the relay's next run), and the hello
+// after it is served.
+TEST(HelloGarbageTest, DataBeforeTheHelloIsLoggedOnlyWhenTheRelayDialled) {
   ClockedBridge bridge;
   const uint64_t dialled = bridge.Connect(true);
   const uint64_t accepted = bridge.Connect(false);
   for (uint64_t relay : {dialled, accepted}) {
-    bridge.FromRelay(relay, "/N1" + relay::Hello(" /CPC:\\GORSWALD /N" + std::to_string(relay)));
+    bridge.FromRelay(relay, "/N1" + relay::EncodeData("ATZ") +
+                                relay::Hello(" /CPC:\\GORSWALD /N" + std::to_string(relay)));
   }
   EXPECT_EQ(bridge.Codes(dialled), (std::vector<Code>{Code::kPort}));
-  ASSERT_EQ(bridge.Codes(accepted), (std::vector<Code>{Code::kRefused}));
-  EXPECT_EQ(bridge.relays[accepted].frames[0].body.substr(1),
-            "Gorsewald is not available: the host did not understand the relay.");
-  bridge.RunUntil(10);
-  EXPECT_EQ(bridge.relays[accepted].shutDownAt, -1);
-  EXPECT_EQ(bridge.relays[accepted].closedAt, -1);
-  EXPECT_EQ(bridge.doors.size(), 1u);
-  bridge.Hello(accepted, 2);
-  EXPECT_EQ(bridge.Codes(accepted), (std::vector<Code>{Code::kRefused, Code::kPort}));
+  EXPECT_EQ(bridge.Codes(accepted), (std::vector<Code>{Code::kPort}));
+  EXPECT_EQ(bridge.log,
+            (std::vector<std::string>{"error: protocol error before a hello: data \"/N1ATZ\""}));
   EXPECT_EQ(bridge.doors.size(), 2u);
+  EXPECT_EQ(bridge.relays[accepted].closedAt, -1);
 }
 
 // Whether a hello during a visit is the relay's repeat or a new run: the relay repeats it
