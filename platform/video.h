@@ -40,11 +40,5 @@ struct VideoMemory {
       if (at >= 1 && at <= kColumns) Put(row, at, static_cast<uint8_t>(text[i]), attr);
     }
   }
-  // The characters of one row, trailing blanks kept.
-  std::string RowText(int row) const {
-    std::string text;
-    for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(Char(row, c));
-    return text;
-  }
   static int Offset(int row, int column) { return (row - 1) * kColumns * 2 + (column - 1) * 2; }
 };

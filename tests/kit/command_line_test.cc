@@ -18,6 +18,7 @@
 #include "platform/video.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
+#include "tests/support/video_rows.h"
 
 namespace {
 
@@ -68,11 +69,11 @@ class StartupTest : public SessionTest {
   void ExpectShownAlone(const std::string& message) const {
     ASSERT_GE(shots.shots.size(), 2u);
     const VideoMemory& paused = shots.shots[shots.shots.size() - 2];
-    EXPECT_EQ(paused.RowText(1), FixedText(message, 80));
+    EXPECT_EQ(RowText(paused, 1), FixedText(message, 80));
     EXPECT_EQ(paused.Attr(1, 1), 7);
-    for (int row = 2; row < VideoMemory::kRows; ++row) EXPECT_EQ(paused.RowText(row), Blank());
+    for (int row = 2; row < VideoMemory::kRows; ++row) EXPECT_EQ(RowText(paused, row), Blank());
     const VideoMemory& last = shots.shots.back();
-    for (int row = 1; row <= VideoMemory::kRows; ++row) EXPECT_EQ(last.RowText(row), Blank());
+    for (int row = 1; row <= VideoMemory::kRows; ++row) EXPECT_EQ(RowText(last, row), Blank());
   }
 
   ScreenShots shots;
@@ -120,7 +121,7 @@ TEST_P(StartupFailureTest, LogsShowsBeepsAndLeavesLordsFilesAlone) {
   const std::string notice = "Program ERROR, please notify the SysOp ...";
   bool noticed = false;
   for (int row = 1; row < VideoMemory::kRows; ++row) {
-    if (watch.atLog[0].RowText(row) == FixedText(notice, 80)) noticed = true;
+    if (RowText(watch.atLog[0], row) == FixedText(notice, 80)) noticed = true;
   }
   EXPECT_EQ(noticed, GetParam().trapped);
 }
@@ -311,9 +312,9 @@ TEST_F(StartupTest, UpAndReadyForTheGame) {
   EXPECT_EQ(fossil.calls.size(), 0u);
   // The banner stood on the first two rows during its pause and was wiped afterwards.
   ASSERT_FALSE(shots.shots.empty());
-  EXPECT_NE(shots.shots[0].RowText(1), Blank());
-  EXPECT_NE(shots.shots[0].RowText(2), Blank());
-  EXPECT_EQ(shots.shots[0].RowText(3), Blank());
+  EXPECT_NE(RowText(shots.shots[0], 1), Blank());
+  EXPECT_NE(RowText(shots.shots[0], 2), Blank());
+  EXPECT_EQ(RowText(shots.shots[0], 3), Blank());
   EXPECT_EQ(Row(1), Blank());
   EXPECT_EQ(Row(2), Blank());
   EXPECT_NE(Row(25), Blank());

@@ -16,6 +16,7 @@
 #include "platform/video.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
+#include "tests/support/video_rows.h"
 
 namespace {
 
@@ -32,11 +33,11 @@ class TrapFiles : public FailingFileSystem {
     std::vector<uint8_t> attrs25;
   };
   int Open(const std::string& path, OpenMode mode, FileHandle* file) override {
-    Opening o{path, clock->slept, platform().video.RowText(25), {}};
+    Opening o{path, clock->slept, RowText(platform().video, 25), {}};
     for (int column = 1; column <= VideoMemory::kColumns; ++column) {
       o.attrs25.push_back(platform().video.Attr(25, column));
     }
-    o.row25 = platform().video.RowText(25);
+    o.row25 = RowText(platform().video, 25);
     if (path.find("VORNIK.ERR") != std::string::npos) screenAtLog = platform().video;
     openings.push_back(o);
     return FailingFileSystem::Open(path, mode, file);
@@ -67,7 +68,7 @@ std::string Waiting(int count, int code) {
 // The row of the screen that begins with text, or 0.
 int RowStarting(const VideoMemory& video, const std::string& text) {
   for (int row = 1; row <= VideoMemory::kRows; ++row) {
-    if (video.RowText(row).compare(0, text.size(), text) == 0) return row;
+    if (RowText(video, row).compare(0, text.size(), text) == 0) return row;
   }
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/speaker.h"
 #include "tests/support/param_names.h"
+#include "tests/support/video_rows.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ class LocalConsoleTest : public ::testing::Test {
 
   // Checks the characters from (row, column) on, each in `attr`.
   static void ExpectText(int row, int column, const std::string& text, int attr) {
-    EXPECT_EQ(Video().RowText(row).substr(column - 1, text.size()), text)
+    EXPECT_EQ(RowText(Video(), row).substr(column - 1, text.size()), text)
         << "row " << row << " column " << column;
     for (size_t i = 0; i < text.size(); ++i)
       EXPECT_EQ(Video().Attr(row, column + static_cast<int>(i)), attr)

@@ -17,6 +17,7 @@
 #include "platform/serial_kit.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
+#include "tests/support/video_rows.h"
 
 namespace {
 
@@ -365,7 +366,7 @@ class WatchingFossil : public FakeFossilDriver {
   uint16_t WriteBlock(const char* bytes, uint16_t count, uint16_t port) override {
     if (!watched) {
       watched = true;
-      rowOne = platform().video.RowText(1);
+      rowOne = RowText(platform().video, 1);
       attr = run().console.localAttr;
       cursorOffset = run().console.screenOffset;
     }

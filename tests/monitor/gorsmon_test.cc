@@ -26,6 +26,7 @@
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_screen.h"
+#include "tests/support/video_rows.h"
 
 namespace {
 
@@ -386,7 +387,7 @@ TEST_F(GorsmonOnAPane, ShowsTheNodeLiveAndItsF1GivesFiveMinutes) {
   ASSERT_GE(rows.size(), 26u);
   int compared = 0;
   for (int row = 1; row <= 25; ++row) {
-    const std::string text = door.screen().video().RowText(row);
+    const std::string text = RowText(door.screen().video(), row);
     if (text.find_first_of("\x01\x02\x03\x04\x05\x06\x07\x08") != std::string::npos) continue;
     if (std::any_of(text.begin(), text.end(), [](char c) { return c & 0x80; })) continue;
     EXPECT_EQ(TrimmedRight(rows[row - 1]), TrimmedRight(text)) << "row " << row;
@@ -410,7 +411,7 @@ TEST_F(GorsmonOnAPane, ShowsTheNodeLiveAndItsF1GivesFiveMinutes) {
   ASSERT_TRUE(caller->ReadUntil("Choice"));
   Press("q", "uit (bum!)");
   ASSERT_TRUE(door.ReceiveUntil(
-      [&] { return ShowsMinutes(door.screen().video().RowText(25), before + 5); }, 5000));
+      [&] { return ShowsMinutes(RowText(door.screen().video(), 25), before + 5); }, 5000));
   caller->HangUp();
   EXPECT_EQ(caller->WaitExit(), 0);
   EXPECT_TRUE(pane.WaitForText("gorsmon-exit=0"));

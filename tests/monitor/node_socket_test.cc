@@ -21,6 +21,7 @@
 #include "monitor/node_connection.h"
 #include "platform/node_sockets.h"
 #include "tests/support/door_over_socket.h"
+#include "tests/support/video_rows.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ class NodeSocket : public DoorOverSocket {
     NodeConnection watcher;
     ASSERT_TRUE(watcher.Open(NodesDir(), 1)) << std::strerror(errno);
     EXPECT_TRUE(watcher.ReceiveUntil([&] { return watcher.screen().HasScreen(); }, 5000));
-    EXPECT_NE(watcher.screen().video().RowText(25).find("TimeLeft:"), std::string::npos);
+    EXPECT_NE(RowText(watcher.screen().video(), 25).find("TimeLeft:"), std::string::npos);
   }
 
   // A key, then its screen until the door has been quiet for a moment: it waits for the

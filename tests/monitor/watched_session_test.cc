@@ -23,6 +23,7 @@
 #include "platform/watch_server.h"
 #include "tests/support/session_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/video_rows.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ std::string Difference(const VideoMemory& watched, const VideoMemory& local) {
         std::snprintf(where, sizeof where, "row %d column %d: watcher %02X/%02X, console %02X/%02X",
                       row, column, watched.Char(row, column), watched.Attr(row, column),
                       local.Char(row, column), local.Attr(row, column));
-        return std::string(where) + "\nwatcher row: " + watched.RowText(row) +
-               "\nconsole row: " + local.RowText(row);
+        return std::string(where) + "\nwatcher row: " + RowText(watched, row) +
+               "\nconsole row: " + RowText(local, row);
       }
   if (watched.cursorCell != local.cursorCell || watched.cursorShown != local.cursorShown)
     return "the cursor: watcher " + std::to_string(watched.cursorCell) +
@@ -178,9 +179,9 @@ TEST_F(WatchedSession, F1FromTheWatcherAddsFiveMinutesAndTheStatusRowShowsThem) 
     EXPECT_EQ(run().session.timeLeft, before + 5);
     ASSERT_TRUE(TakeWaiting(watcher));
     EXPECT_EQ(watcher.screen().status().timeLeft, before + 5);
-    EXPECT_NE(watcher.screen().video().RowText(25).find("TimeLeft: " + std::to_string(before + 5)),
+    EXPECT_NE(RowText(watcher.screen().video(), 25).find("TimeLeft: " + std::to_string(before + 5)),
               std::string::npos)
-        << watcher.screen().video().RowText(25);
+        << RowText(watcher.screen().video(), 25);
   });
   SameScreen(watcher, "F1");
   ASSERT_TRUE(RunDoor());
@@ -206,7 +207,7 @@ TEST_F(WatchedSession, F3FromTheWatcherShowsTheReturnTextAndEndsWithThePlayerSav
     at += size;
     for (int row = 1; row <= 24; ++row)
       shown =
-          shown || screen.video().RowText(row).find("The SysOp is Returning you to LORD!!") == 0;
+          shown || RowText(screen.video(), row).find("The SysOp is Returning you to LORD!!") == 0;
   }
   EXPECT_TRUE(shown);
   EXPECT_EQ(SavedPlayer().playerName, lord.players[0].playerName);

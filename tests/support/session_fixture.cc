@@ -12,6 +12,7 @@
 #include "kit/session/startup.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
+#include "tests/support/video_rows.h"
 
 std::string FKey(int number) { return std::string(1, '\0') + static_cast<char>(58 + number); }
 
@@ -107,7 +108,7 @@ void SessionTest::Check(std::function<void()> check) {
 
 void SessionTest::HangUp() { wait.steps.push_back({ScriptStep::Kind::kHangUp, {}, 0, {}}); }
 
-std::string SessionTest::Row(int row) const { return platform().video.RowText(row); }
+std::string SessionTest::Row(int row) const { return RowText(platform().video, row); }
 
 uint8_t SessionTest::Attr(int row, int column) const { return platform().video.Attr(row, column); }
 
