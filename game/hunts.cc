@@ -18,10 +18,10 @@ struct Offer {
 
 const Offer kLicenseOffer{"You don't have a license!  Can't hunt!",
                           "|2|Would you like to get one?|10|  Y/N|2| (q to quit)",
-                          "Fine, suit yourself, just can't hunt, that's all.", BuyLicense};
+                          "Fine, suit yourself, just can't hunt, that's all.", Buy<kLicense>};
 const Offer kStickerOffer{"You don't have a conservation sticker!  Can't hunt!",
                           "|2|Would you like to get one?|10|  Y/N", "Fine, just can't hunt!",
-                          BuySticker};
+                          Buy<kSticker>};
 const Offer kRifleOffer{"You don't have a rifle yet to hunt with!", "|2|Wanna get one?|10|  Y/N",
                         "Just don't cry when you can't shoot!", BuyRifle};
 const Offer kRoundsOffer{"Might want some ammo, can't shoot nuthin' without it!",

@@ -1,8 +1,10 @@
 #include "game/purchases.h"
 
-#include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "game/game_state.h"
 #include "game/keys.h"
@@ -14,77 +16,15 @@
 
 namespace {
 
-// A screen's lines of text, at most three; those not used are null.
-using Lines = std::array<const char*, 3>;
-
-struct OneOffItem {
-  int16_t GearFlags::*flag;
-  int32_t price;
-  int32_t experience;
-  bool raisesChance;
-  const char* alreadyHave;
-  const char* offer;
-  Lines confirmation;
-};
-
-constexpr OneOffItem kLicense{
-    &GearFlags::hasLicense,
-    25,
-    250,
-    false,
-    "You already have a license!",
-    "|2|Do you want to purchase a license?|10|  Y/N  |2|(|15|25|2| gold)",
-    {"You've purchased an all around license (good for everything)",
-     "You are now able to hunt what you please, and your", "Experience has raised."}};
-
-constexpr OneOffItem kSticker{
-    &GearFlags::hasSticker,
-    25,
-    250,
-    false,
-    "You already have a conservation sticker!",
-    "|2|Do you want to purchase a conservation sticker?|10|  Y/N|2| (|15|25 |2|gold)",
-    {"Now that you have your conservation sticker, you",
-     "will be able to hunt (if you have a license).", "Your Experience has raised."}};
-
-constexpr OneOffItem kMap{&GearFlags::hasMap,
-                          10,
-                          50,
-                          true,
-                          "You already have a map!",
-                          "|2|Do you want to purchase a map?|10|  Y/N|2| (|15|10|2| gold)",
-                          {"You're Experience has risen since the purchase of your map.",
-                           "You're also more likely to be successful on the hunt."}};
-
-constexpr OneOffItem kSurvivalKit{
-    &GearFlags::hasSurvivalKit,
-    100,
-    100,
-    false,
-    "You already have a survival kit!",
-    "|2|Do you want to purchase a survival kit?|10|  Y/N  |2|(|15|100 |2|gold)",
-    {"Your chances of survival in case of bad weather have increased.",
-     "Your Experience has also risen."}};
-
-constexpr OneOffItem kKnife{
-    &GearFlags::hasKnife,
-    50,
-    75,
-    false,
-    "You already have a knife!",
-    "|2|Do you want to purchase a knife?|10|  Y/N |2|(|15|50|2| gold)",
-    {"With the purchase of the knife, you will be able to cut your game faster.",
-     "Your Experience has also increased."}};
-
-constexpr OneOffItem kBinoculars{
-    &GearFlags::hasBinoculars,
-    100,
-    100,
-    true,
-    "You already have binoculars!",
-    "|2|Do you want to purchase a pair of binoculars?|10|  Y/N  |2|(|15|100|2| gold)",
-    {"With the purchase of the binoculars, your chances of success are",
-     "greater.  Plus your Experience has increased."}};
+// A text with its marks filled in: "{price}" the price, "{rounds}" the rounds.
+std::string Filled(std::string text, int32_t price, int32_t rounds = 0) {
+  for (const auto& [mark, value] : {std::pair{"{price}", price}, std::pair{"{rounds}", rounds}}) {
+    if (size_t at = text.find(mark); at != std::string::npos) {
+      text.replace(at, std::string_view(mark).size(), std::to_string(value));
+    }
+  }
+  return text;
+}
 
 // An item already owned: its text in light red and a pause.
 void ShowAlreadyHave(const char* text) {
@@ -100,6 +40,99 @@ void WriteLines(int16_t row, const Lines& lines) {
   }
 }
 
+// A gun bought: the screen's two lines at `row`, then the gun's gains and price.
+void SellGun(int16_t row, const Lines& lines, int32_t price) {
+  WriteLines(row, lines);
+  AddClamped(run().player.strength, 25);
+  AddClamped(run().player.experience, 100);
+  AddClamped(run().player.gold, -price);
+  PauseForKey();
+}
+
+// The rifles on offer, by the digit that chooses them.
+struct RifleChoice {
+  int32_t price;
+  const char* line;  // after its digit
+  const char* bought;
+};
+
+constexpr RifleChoice kRifles[] = {
+    {500, "25-odd-6 equipped with scope - |15|{price} |2|gold",
+     "You've purchased an excellent weapon for long-range shooting!"},
+    {400, ".44 magnum rifle - |15|{price} |2|gold",
+     "You've purchased an excellent short-range weapon!"},
+};
+
+constexpr int32_t kShotgunPrice = 300;
+
+void DrawRifleScreen() {
+  MoveCursor(5, 1);
+  WriteColored(2, 0, 0, "You consult the shop owner on what gun to buy...", 1);
+  WriteColored(2, 0, 0, "'So ya wanna go a huntin' 'eh?  Well then, here are", 1);
+  WriteColored(2, 0, 0, "some of the best rifles currently available:'", 1);
+  MoveCursor(9, 1);
+  for (size_t i = 0; i < std::size(kRifles); ++i) {
+    WritePiped(
+        "|10|" + std::to_string(i + 1) + ".|2|  " + Filled(kRifles[i].line, kRifles[i].price),
+        i + 1 < std::size(kRifles) ? 1 : 0);
+  }
+  MoveCursor(12, 1);
+  WritePiped("|2|Choice|10|:  |2|(0 to exit)  ", 0);
+}
+
+void DrawShotgunScreen() {
+  MoveCursor(5, 1);
+  WriteColored(2, 0, 0, "So you want a shotgun, eh?", 1);
+  WriteColored(2, 0, 0, "Well, here's the only shotgun available:", 1);
+  MoveCursor(8, 1);
+  WritePiped(Filled("|10|1.|2|  16 guage shotgun  |15|{price}|2| gold", kShotgunPrice), 0);
+  MoveCursor(10, 1);
+  WriteColored(2, 0, 0, "Enter choice (0 to exit):  ", 0);
+}
+
+// The rounds on offer, by the digit that chooses them, each at the one price.
+struct AmmunitionChoice {
+  int16_t GearFlags::*count;
+  int16_t rounds;
+  const char* line;  // after its digit
+  Lines bought;
+};
+
+constexpr AmmunitionChoice kAmmunition[] = {
+    {&GearFlags::shells16Gauge,
+     25,
+     "16 guage    |15|{price} |2|gold for |15|{rounds}|2| rounds",
+     {"You've purchased shells for your 16 guage shotgun.",
+      "You can now blast those birds outta the sky!"}},
+    {&GearFlags::rounds25Odd6,
+     50,
+     "25-odd-6    |15|{price} |2|gold for |15|{rounds}|2| rounds",
+     {"You've purchased ammo for your 25-odd-6 rifle.", "Now you can enjoy the deer/bear hunt!"}},
+    {&GearFlags::rounds44Magnum,
+     50,
+     ".44 magnum  |15|{price} |2|gold for |15|{rounds}|2| rounds",
+     {"You've purchased ammo for your .44 magnum rifle.", "Now enjoy the deer or bear hunt!"}},
+};
+
+constexpr int32_t kAmmunitionPrice = 25;
+
+void DrawAmmunitionScreen() {
+  ClearScreen();
+  MoveCursor(5, 1);
+  WriteColored(2, 0, 0, "Here is the ammunition available:", 1);
+  MoveCursor(7, 1);
+  for (size_t i = 0; i < std::size(kAmmunition); ++i) {
+    const AmmunitionChoice& choice = kAmmunition[i];
+    WritePiped("|15|" + std::to_string(i + 1) + ".|10|  " +
+                   Filled(choice.line, kAmmunitionPrice, choice.rounds),
+               1);
+  }
+  MoveCursor(12, 1);
+  WriteColored(2, 0, 0, "Choice (0 to exit):  ", 0);
+}
+
+}  // namespace
+
 void BuyOneOff(const OneOffItem& item) {
   for (;;) {
     ClearScreen();
@@ -108,7 +141,7 @@ void BuyOneOff(const OneOffItem& item) {
       return;
     }
     MoveCursor(5, 1);
-    WritePiped(item.offer, 0);
+    WritePiped(Filled(item.offer, item.price), 0);
     std::string key = ReadUpperKey();
     if (key == "N") return;
     if (key != "Y") continue;
@@ -123,79 +156,6 @@ void BuyOneOff(const OneOffItem& item) {
   }
 }
 
-// A gun bought: the screen's two lines at `row`, then the gun's gains and price.
-void SellGun(int16_t row, const Lines& lines, int32_t price) {
-  WriteLines(row, lines);
-  AddClamped(run().player.strength, 25);
-  AddClamped(run().player.experience, 100);
-  AddClamped(run().player.gold, -price);
-  PauseForKey();
-}
-
-void DrawRifleScreen() {
-  MoveCursor(5, 1);
-  WriteColored(2, 0, 0, "You consult the shop owner on what gun to buy...", 1);
-  WriteColored(2, 0, 0, "'So ya wanna go a huntin' 'eh?  Well then, here are", 1);
-  WriteColored(2, 0, 0, "some of the best rifles currently available:'", 1);
-  MoveCursor(9, 1);
-  WritePiped("|10|1.|2|  25-odd-6 equipped with scope - |15|500 |2|gold", 1);
-  WritePiped("|10|2.|2|  .44 magnum rifle - |15|400 |2|gold", 0);
-  MoveCursor(12, 1);
-  WritePiped("|2|Choice|10|:  |2|(0 to exit)  ", 0);
-}
-
-void DrawShotgunScreen() {
-  MoveCursor(5, 1);
-  WriteColored(2, 0, 0, "So you want a shotgun, eh?", 1);
-  WriteColored(2, 0, 0, "Well, here's the only shotgun available:", 1);
-  MoveCursor(8, 1);
-  WritePiped("|10|1.|2|  16 guage shotgun  |15|300|2| gold", 0);
-  MoveCursor(10, 1);
-  WriteColored(2, 0, 0, "Enter choice (0 to exit):  ", 0);
-}
-
-void DrawAmmunitionScreen() {
-  ClearScreen();
-  MoveCursor(5, 1);
-  WriteColored(2, 0, 0, "Here is the ammunition available:", 1);
-  MoveCursor(7, 1);
-  WritePiped("|15|1.|10|  16 guage    |15|25 |2|gold for |15|25|2| rounds", 1);
-  WritePiped("|15|2.|10|  25-odd-6    |15|25 |2|gold for |15|50|2| rounds", 1);
-  WritePiped("|15|3.|10|  .44 magnum  |15|25 |2|gold for |15|50|2| rounds", 1);
-  MoveCursor(12, 1);
-  WriteColored(2, 0, 0, "Choice (0 to exit):  ", 0);
-}
-
-struct AmmunitionChoice {
-  int16_t GearFlags::*count;
-  int16_t rounds;
-  Lines lines;
-};
-
-constexpr AmmunitionChoice kAmmunition[] = {
-    {&GearFlags::shells16Gauge,
-     25,
-     {"You've purchased shells for your 16 guage shotgun.",
-      "You can now blast those birds outta the sky!"}},
-    {&GearFlags::rounds25Odd6,
-     50,
-     {"You've purchased ammo for your 25-odd-6 rifle.", "Now you can enjoy the deer/bear hunt!"}},
-    {&GearFlags::rounds44Magnum,
-     50,
-     {"You've purchased ammo for your .44 magnum rifle.", "Now enjoy the deer or bear hunt!"}},
-};
-
-constexpr int32_t kAmmunitionPrice = 25;
-
-}  // namespace
-
-void BuyLicense() { BuyOneOff(kLicense); }
-void BuySticker() { BuyOneOff(kSticker); }
-void BuyMap() { BuyOneOff(kMap); }
-void BuySurvivalKit() { BuyOneOff(kSurvivalKit); }
-void BuyKnife() { BuyOneOff(kKnife); }
-void BuyBinoculars() { BuyOneOff(kBinoculars); }
-
 void BuyRifle() {
   for (;;) {
     ClearScreen();
@@ -206,16 +166,14 @@ void BuyRifle() {
     DrawRifleScreen();
     hunt().rifleChoice = ReadDigitKey();
     if (hunt().rifleChoice == 0) return;
-    if (hunt().rifleChoice > 2) continue;
-    int32_t price = hunt().rifleChoice == 1 ? 500 : 400;
-    if (PaymentStep(price) == Payment::kDeclined) return;
-    const char* first = hunt().rifleChoice == 1
-                            ? "You've purchased an excellent weapon for long-range shooting!"
-                            : "You've purchased an excellent short-range weapon!";
+    if (hunt().rifleChoice > static_cast<int16_t>(std::size(kRifles))) continue;
+    const RifleChoice& rifle = kRifles[hunt().rifleChoice - 1];
+    if (PaymentStep(rifle.price) == Payment::kDeclined) return;
     hunt().gear.hasRifle = 1;
-    SellGun(14,
-            {first, "Your experience and strength have increased! (besides being able to hunt)"},
-            price);
+    SellGun(
+        14,
+        {rifle.bought, "Your experience and strength have increased! (besides being able to hunt)"},
+        rifle.price);
     return;
   }
 }
@@ -231,13 +189,13 @@ void BuyShotgun() {
     int16_t choice = ReadDigitKey();
     if (choice == 0) return;
     if (choice > 1) continue;
-    if (PaymentStep(300) == Payment::kDeclined) return;
+    if (PaymentStep(kShotgunPrice) == Payment::kDeclined) return;
     hunt().gear.hasShotgun = 1;
     SellGun(13,
             {"You've purchased an excellent shotgun for bird hunting.",
              "Besides being able to grouse and waterfowl hunt, your",
              "Experience and Strength have raised."},
-            300);
+            kShotgunPrice);
     return;
   }
 }
@@ -247,11 +205,11 @@ void BuyAmmunition() {
     DrawAmmunitionScreen();
     int16_t choice = ReadDigitKey();
     if (choice == 0) return;
-    if (choice > 3) continue;
+    if (choice > static_cast<int16_t>(std::size(kAmmunition))) continue;
     if (PaymentStep(kAmmunitionPrice, PaymentForm::kAmmunition) == Payment::kDeclined) continue;
     const AmmunitionChoice& bought = kAmmunition[choice - 1];
     ClearScreen();
-    WriteLines(10, bought.lines);
+    WriteLines(10, bought.bought);
     AddClamped(run().player.gold, -kAmmunitionPrice);
     AddClamped(hunt().gear.*bought.count, bought.rounds);
     PauseForKey();

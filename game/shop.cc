@@ -1,5 +1,9 @@
 #include "game/shop.h"
 
+#include <cctype>
+#include <string>
+#include <string_view>
+
 #include "game/keys.h"
 #include "game/purchases.h"
 #include "game/stats_bank.h"
@@ -11,31 +15,42 @@
 
 namespace {
 
-constexpr const char* kMenuLines[] = {
-    "|10|(|5|C|10|)|2|onservation Sticker",
-    "|10|(|5|L|10|)|2|icense",
-    "|10|(|5|R|10|)|2|ifle",
-    "|10|(|5|S|10|)|2|hotgun",
-    "|10|(|5|A|10|)|2|mmunition purchase",
-    "|10|(|5|K|10|)|2|nife",
-    "|10|(|5|M|10|)|2|ap",
-    "|10|(|5|B|10|)|2|inoculars",
-    "|2|S|10|(|5|u|10|)|2|rvival kit",
-    "|10|(|5|G|10|)|2|et money (Bank)",
-    "|10|(|5|Q|10|)|2|uit",
-};
-
+// The menu, one row per choice in its order: the text with its key in parentheses, and what
+// the key runs (nothing: back to the hunting menu).
 struct ShopChoice {
-  const char* key;
+  const char* text;
   void (*flow)();
 };
 
-// In the order the keys are compared.
 constexpr ShopChoice kChoices[] = {
-    {"R", BuyRifle},      {"S", BuyShotgun},     {"L", BuyLicense}, {"C", BuySticker},
-    {"M", BuyMap},        {"U", BuySurvivalKit}, {"K", BuyKnife},   {"A", BuyAmmunition},
-    {"B", BuyBinoculars}, {"G", BankMenu},
+    {"(C)onservation Sticker", Buy<kSticker>},
+    {"(L)icense", Buy<kLicense>},
+    {"(R)ifle", BuyRifle},
+    {"(S)hotgun", BuyShotgun},
+    {"(A)mmunition purchase", BuyAmmunition},
+    {"(K)nife", Buy<kKnife>},
+    {"(M)ap", Buy<kMap>},
+    {"(B)inoculars", Buy<kBinoculars>},
+    {"S(u)rvival kit", Buy<kSurvivalKit>},
+    {"(G)et money (Bank)", BankMenu},
+    {"(Q)uit", nullptr},
 };
+
+// Where a choice's key stands in its text: the letter after the first "(".
+size_t KeyAt(std::string_view text) { return text.find('(') + 1; }
+
+std::string KeyOf(std::string_view text) {
+  return std::string(
+      1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[KeyAt(text)]))));
+}
+
+// The text in the menu's colours: the key magenta in light green parentheses, the rest green.
+std::string MenuLine(std::string_view text) {
+  const size_t key = KeyAt(text);
+  const std::string before(text.substr(0, key - 1));
+  return (before.empty() ? "" : "|2|" + before) + "|10|(|5|" + std::string(1, text[key]) +
+         "|10|)|2|" + std::string(text.substr(key + 2));
+}
 
 void DrawSuppliesMenu() {
   ClearScreen();
@@ -48,17 +63,17 @@ void DrawSuppliesMenu() {
   MoveCursor(6, 25);
   WriteColored(10, 0, 0, "Supplies/Aides Menu", 1);
   int16_t row = 8;
-  for (const char* line : kMenuLines) {
+  for (const ShopChoice& choice : kChoices) {
     MoveCursor(row++, 25);
-    WritePiped(line, 0);
+    WritePiped(MenuLine(choice.text), 0);
   }
   MoveCursor(20, 25);
   WritePiped("|2|Choice|10|:  ", 0);
 }
 
-void (*FlowFor(const std::string& key))() {
+const ShopChoice* ChoiceFor(const std::string& key) {
   for (const ShopChoice& choice : kChoices) {
-    if (key == choice.key) return choice.flow;
+    if (key == KeyOf(choice.text)) return &choice;
   }
   return nullptr;
 }
@@ -68,11 +83,9 @@ void (*FlowFor(const std::string& key))() {
 void SuppliesMenu() {
   for (;;) {
     DrawSuppliesMenu();
-    std::string key = ReadUpperKey();
-    if (auto flow = FlowFor(key)) {
-      flow();
-    } else if (key == "Q") {
-      return;
-    }
+    const ShopChoice* choice = ChoiceFor(ReadUpperKey());
+    if (choice == nullptr) continue;
+    if (choice->flow == nullptr) return;
+    choice->flow();
   }
 }
