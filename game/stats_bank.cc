@@ -22,6 +22,19 @@ void StatLine(const std::string& label, const std::string& value) {
 
 std::string Trimmed(const std::string& text) { return TrimLeft(TrimRight(text)); }
 
+// A line in one colour that shows a text of LORD's (a name, an armour), whose backtick codes
+// show as their colours; the line then goes on in its own.
+void FieldLine(int16_t fore, const std::string& before, std::string field,
+               const std::string& after) {
+  if (field.find('`') != std::string::npos) {
+    // The codes give back the colour in force when they were converted: the line's own.
+    if (run().session.curFore != fore || run().session.curBack != 0 || run().session.curBlink != 0)
+      SetColor(fore, 0, 0);
+    ConvertBacktickCodes(field);
+  }
+  WriteColored(fore, 0, 0, before + field + after, 1);
+}
+
 // Row 5 as the menu draws it, and as a deposit rewrites it.
 std::string GoldLine(int32_t gold) {
   return "|2|You have|10| " + BareNumber(gold) + "|2| gold on hand...";
@@ -133,14 +146,7 @@ void Deposit() {
 void ShowStats() {
   ClearScreen();
   MoveCursor(3, 25);
-  std::string name = Trimmed(run().player.playerName);
-  if (name.find('`') != std::string::npos) {
-    // A name in LORD's colours shows in them, then the line goes on in its own.
-    if (run().session.curFore != 10 || run().session.curBack != 0 || run().session.curBlink != 0)
-      SetColor(10, 0, 0);
-    ConvertBacktickCodes(name);
-  }
-  WriteColored(10, 0, 0, name + "'s stats:", 1);
+  FieldLine(10, "", Trimmed(run().player.playerName), "'s stats:");
   MoveCursor(5, 1);
   StatLine("Hit points:  ", BareNumber(run().player.hitPoints));
   StatLine("Experience:  ", BareNumber(run().player.experience));
@@ -150,7 +156,7 @@ void ShowStats() {
   StatLine("Strength:  ", BareNumber(run().player.strength));
   StatLine("Charm:  ", BareNumber(run().player.charm));
   StatLine("Level:  ", BareNumber(run().player.level));
-  StatLine("Armour:  ", Trimmed(run().player.armourName));
+  FieldLine(2, "Armour:  ", Trimmed(run().player.armourName), "");
   StatLine("Gems:  ", BareNumber(run().player.gems));
   StatLine("Lays:  ", BareNumber(run().player.lays));
   StatLine("# of times player won game:  ", BareNumber(run().player.timesWon));

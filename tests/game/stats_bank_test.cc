@@ -63,6 +63,21 @@ TEST_F(StatsTest, AColouredNameShowsInItsColour) {
   Play();
 }
 
+// An armour's backtick codes are LORD's colours too, as in the title's name.
+TEST_F(StatsTest, AColouredArmourShowsInItsColourAndTheLinesGoOnInTheirs) {
+  Start([] { run().player.armourName = FixedText("`@Chain `0Mail", 20); });
+  Key("V");
+  Check([this] {
+    EXPECT_TRUE(TextAt(13, 1, "Armour:  ", 2));
+    EXPECT_TRUE(TextAt(13, 10, "Chain ", 12));
+    EXPECT_TRUE(TextAt(13, 16, "Mail", 10));
+    EXPECT_TRUE(TextAt(14, 1, "Gems:  2", 2));
+  });
+  Key(" ");
+  QuitFromMainMenu();
+  Play();
+}
+
 TEST_F(StatsTest, ShowsWhatThisVisitChanged) {
   Keys("GHKY ");  // the knife: 50 gold, 75 experience
   Keys("QS");
