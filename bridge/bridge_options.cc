@@ -73,7 +73,7 @@ bool AddDosBox(const std::string& file, BridgeOptions* options, bool* listenFrom
     options->notices.push_back(file + ": the relay's line is " + com + ", which dials " +
                                board->host + " port " + std::to_string(board->port));
   } else {
-    options->connects.push_back({"127.0.0.1", board->port});
+    options->connects.push_back({"127.0.0.1", board->port, "DOSBox"});
     options->notices.push_back(file + ": the relay's line is " + com + ", which listens on port " +
                                std::to_string(board->port));
   }

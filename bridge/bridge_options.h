@@ -14,6 +14,7 @@ struct BridgeOptions {
   struct Dial {
     std::string host;
     int port = 0;
+    std::string what = "the emulator";  // as the log names it while waiting for it
     std::string Text() const;
   };
   std::vector<Dial> connects;

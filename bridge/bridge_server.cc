@@ -97,7 +97,7 @@ bool BridgeServer::PrepareDials(std::string* error) {
       addresses.push_back(address);
     }
     freeaddrinfo(found);
-    dialers_.emplace_back(dial.Text(), std::move(addresses));
+    dialers_.emplace_back(dial.Text(), std::move(addresses), dial.what);
     dialling_.push_back(-1);
   }
   return true;

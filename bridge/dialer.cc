@@ -10,11 +10,17 @@ using namespace std::chrono_literals;
 // it does not answer; the relay says hello for 5 s.
 constexpr auto kFirstRedial = 250ms;
 constexpr auto kLongestRedial = 1s;
+// After a connection closed, an emulator not answering is said to be waited for only once
+// this has passed: DOSBox started afresh for the next caller takes a few seconds.
+constexpr auto kQuietAfterAConnection = 10s;
 
 }  // namespace
 
-Dialer::Dialer(std::string name, std::vector<Address> addresses)
-    : name_(std::move(name)), addresses_(std::move(addresses)), backoff_(kFirstRedial) {}
+Dialer::Dialer(std::string name, std::vector<Address> addresses, std::string what)
+    : name_(std::move(name)),
+      addresses_(std::move(addresses)),
+      what_(std::move(what)),
+      backoff_(kFirstRedial) {}
 
 Dialer::Clock::time_point Dialer::Due() const {
   return state_ == State::kIdle ? due_ : Clock::time_point::max();
@@ -31,9 +37,10 @@ const Dialer::Address& Dialer::Dial(Clock::time_point now) {
 
 std::optional<std::string> Dialer::Reached() {
   state_ = State::kConnected;
-  if (!unreachable_) return std::nullopt;
-  unreachable_ = false;
-  return "reached " + name_;
+  everReached_ = true;
+  if (!waitingSaid_) return std::nullopt;
+  waitingSaid_ = false;
+  return "reached " + what_ + " at " + name_;
 }
 
 std::optional<std::string> Dialer::Failed(const std::string& why, Clock::time_point now) {
@@ -42,14 +49,16 @@ std::optional<std::string> Dialer::Failed(const std::string& why, Clock::time_po
   // A name may stand for several addresses (localhost: ::1 and 127.0.0.1).
   next_ = (next_ + 1) % addresses_.size();
   if (next_ != 0) due_ = now;
-  if (unreachable_) return std::nullopt;
-  unreachable_ = true;
-  return "cannot reach " + name_ + ": " + why + "; dialling again until it answers";
+  if (waitingSaid_ || (everReached_ && now - closedAt_ < kQuietAfterAConnection))
+    return std::nullopt;
+  waitingSaid_ = true;
+  return "waiting for " + what_ + " at " + name_ + " (" + why + ")";
 }
 
 void Dialer::Closed(bool greeted, Clock::time_point now) {
   if (state_ == State::kStopped) return;
   state_ = State::kIdle;
+  closedAt_ = now;
   // One visit per connection: the emulator listens again for the next at once. One that
   // closed without a hello is dialled again only after the back-off.
   if (greeted) {

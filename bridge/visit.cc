@@ -468,6 +468,11 @@ void Visit::Close() {
   phase_ = Phase::kEnded;
 }
 
+std::string Visit::Who(int node, const std::string& player) const {
+  return "node " + (node > 0 ? std::to_string(node) : "-") + ", player " +
+         (player.empty() ? "-" : "\"" + player + "\"") + ", from " + peer_;
+}
+
 void Visit::Log(const std::string& how, const Now& now) {
   Log(door_.node, door_.player, start_, how, now);
 }
@@ -475,9 +480,7 @@ void Visit::Log(const std::string& how, const Now& now) {
 void Visit::Log(int node, const std::string& player, std::time_t from, const std::string& how,
                 const Now& now) {
   Order line = MakeOrder(Order::Kind::kLog);
-  line.text = "node " + (node > 0 ? std::to_string(node) : "-") + ", player " +
-              (player.empty() ? "-" : "\"" + player + "\"") + ", from " + peer_ + ", " +
-              WallTime(from) + " to " + WallTime(now.wall) + ": " + how;
+  line.text = Who(node, player) + ", " + WallTime(from) + " to " + WallTime(now.wall) + ": " + how;
   orders_.push_back(line);
 }
 
@@ -510,6 +513,9 @@ std::vector<Order> Visit::DoorStarted(const Now& now) {
   Queue(relay::Control(Code::kKeepAlive), now);
   door_.portAt = now.at;
   phase_ = Phase::kRelaying;
+  Order line = MakeOrder(Order::Kind::kLog);
+  line.text = Who(door_.node, door_.player) + ": the visit starts";
+  orders_.push_back(line);
   TakeEvents(now);
   Settle(now);
   return Take();

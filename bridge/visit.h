@@ -144,6 +144,9 @@ class Visit {
   bool Keeps() const;
   void Rest();
   void Close();
+  // The node, the player and where from, as the log names a visit.
+  std::string Who(int node, const std::string& player) const;
+  // A visit's end: its times and how.
   void Log(const std::string& how, const Now& now);
   void Log(int node, const std::string& player, std::time_t from, const std::string& how,
            const Now& now);

@@ -56,8 +56,7 @@ TEST_F(EchoDoorDialTest, DialsUntilTheEmulatorListensAndAgainAfterEveryVisit) {
   EXPECT_NE(bridge->output().find("gorsbridge: dialling " + name + ", drives C="),
             std::string::npos)
       << bridge->output();
-  ASSERT_TRUE(LogHas("gorsbridge: cannot reach " + name +
-                     ": Connection refused; dialling again until it answers\n"))
+  ASSERT_TRUE(LogHas("gorsbridge: waiting for the emulator at " + name + " (Connection refused)\n"))
       << bridge->output();
 
   emulator.Listen();
@@ -66,7 +65,7 @@ TEST_F(EchoDoorDialTest, DialsUntilTheEmulatorListensAndAgainAfterEveryVisit) {
   ASSERT_NE(first, nullptr) << "not dialled again";
   // The relay says hello for 5 s: the back-off stays well under that.
   EXPECT_LT(Seconds(Clock::now() - listening), 1.5);
-  EXPECT_TRUE(LogHas("gorsbridge: reached " + name + "\n")) << bridge->output();
+  EXPECT_TRUE(LogHas("gorsbridge: reached the emulator at " + name + "\n")) << bridge->output();
   // LORD may start the relay long after: a connection it dialled waits for the hello, and
   // what came before the hello (the emulator's port was mid-way through one) is let be.
   first->ReadFor(6);
@@ -91,6 +90,9 @@ TEST_F(EchoDoorDialTest, DialsUntilTheEmulatorListensAndAgainAfterEveryVisit) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(Count(run.output, ", from " + name + ", "), 2u) << run.output;
   EXPECT_EQ(Count(run.output, ": quit\n"), 2u) << run.output;
+  // Waited for once, at the start: its port taking the next connection is no news.
+  EXPECT_EQ(Count(run.output, "gorsbridge: waiting for "), 1u) << run.output;
+  EXPECT_EQ(Count(run.output, "gorsbridge: reached "), 1u) << run.output;
   // An emulator's connection that comes and goes before a hello is not a refused visit.
   EXPECT_EQ(run.output.find(": refused: "), std::string::npos) << run.output;
 }

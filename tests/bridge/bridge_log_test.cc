@@ -74,6 +74,23 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     ByName());
 
+// A visit is logged when it starts, with its node, player and relay, and when it ends.
+TEST_F(BridgeTest, AVisitIsLoggedWhenItStartsAndWhenItEnds) {
+  StartBridge(ECHO_DOOR_BINARY);
+  auto relay = Connect();
+  relay->SendHello(InstalledTail(1));
+  ASSERT_TRUE(relay->WaitFrame(Code::kPort)) << bridge->output();
+  relay->SendData("QUIT!");
+  ASSERT_TRUE(relay->WaitFrame(Code::kEnded)) << bridge->output();
+  ASSERT_TRUE(LogHas(": quit\n")) << bridge->output();
+  const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )";
+  const std::string visit = R"(gorsbridge: node 1, player "Bob", from 127\.0\.0\.1:\d+)";
+  EXPECT_TRUE(std::regex_search(bridge->output(),
+                                std::regex(stamp + visit + ": the visit starts\n" + stamp + visit +
+                                           ", [-0-9: ]+ to [-0-9: ]+: quit\n")))
+      << bridge->output();
+}
+
 // What the bridge logs from outside: the bytes of a tail, a player's name from INFO.<node>,
 // a door's line on its standard error.
 struct OutsideBytesCase {

@@ -172,6 +172,7 @@ void ClockedBridge::Settle() {
           break;
         case Order::Kind::kLog: {
           lines.push_back(order.text);
+          if (order.text.ends_with(": the visit starts")) break;
           const size_t times = order.text.find(" to ");
           log.push_back(order.text.substr(times + 4 + 19 + 2));
           break;

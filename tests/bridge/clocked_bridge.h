@@ -67,7 +67,7 @@ class ClockedBridge {
   std::vector<Door> doors;
   std::map<uint64_t, RelayEnd> relays;
   std::vector<std::string> lines;  // the log
-  std::vector<std::string> log;    // the same, each from after its times on: how it ended
+  std::vector<std::string> log;    // its ends, each from after its times on: how it ended
   bool doorsFail = false;          // the next doors cannot be started
 
  private:

@@ -87,9 +87,18 @@ TEST_P(DialerTest, DialsAgainWhenItShould) {
   EXPECT_EQ(logged, c.logged);
 }
 
-const std::string kCannot =
-    "cannot reach 127.0.0.1:5555: Connection refused; dialling again until it answers";
-const std::string kReached = "reached 127.0.0.1:5555";
+const std::string kWaiting = "waiting for the emulator at 127.0.0.1:5555 (Connection refused)";
+const std::string kReached = "reached the emulator at 127.0.0.1:5555";
+
+// A visit, then refusals every second (after the back-off's first steps) until `answered`.
+std::vector<Expected> AwayAfterAVisit(double answered) {
+  std::vector<Expected> dials = {{Outcome::kVisitThenClosed, 0, 0},
+                                 {Outcome::kRefused, 100, 0},
+                                 {Outcome::kRefused, 100.25, 0}};
+  for (double at = 100.75; at < answered; at += 1) dials.push_back({Outcome::kRefused, at, 0});
+  dials.push_back({Outcome::kAnswered, answered, 0});
+  return dials;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Emulators, DialerTest,
@@ -103,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {Outcome::kRefused, 1.75, 0},
                   {Outcome::kRefused, 2.75, 0},
                   {Outcome::kAnswered, 3.75, 0}},
-                 {kCannot, kReached}},
+                 {kWaiting, kReached}},
         DialCase{"AfterEachVisitAtOnceWithTheBackOffAfresh",
                  1,
                  {{Outcome::kRefused, 0, 0},
@@ -111,7 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {Outcome::kVisitThenClosed, 0.75, 0},
                   {Outcome::kRefused, 100.75, 0},
                   {Outcome::kAnswered, 101, 0}},
-                 {kCannot, kReached, kCannot, kReached}},
+                 {kWaiting, kReached}},
+        // The emulator's port busy or restarting after a visit is no news for a while; one
+        // still away after that is waited for, said once.
+        DialCase{"RestartingAfterAVisitQuietly", 1, AwayAfterAVisit(109.75), {}},
+        DialCase{
+            "AwayAWhileAfterAVisitWaitedFor", 1, AwayAfterAVisit(120.75), {kWaiting, kReached}},
         // An emulator whose port takes the connection and drops it without a hello (DOSBox
         // does while it boots) is not dialled again before the back-off from the last dial.
         DialCase{"ClosedBeforeAHelloAfterTheBackOff",
@@ -130,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {Outcome::kRefused, 0.25, 1},
                   {Outcome::kRefused, 0.75, 0},
                   {Outcome::kAnswered, 0.75, 1}},
-                 {kCannot, kReached}}),
+                 {kWaiting, kReached}}),
     ByName());
 
 TEST(DialerStopTest, AStoppedDialerDialsNoMore) {
