@@ -38,6 +38,7 @@ std::optional<std::string> DoorLog::Ending(const std::string& line) {
   const std::string message = line.substr(at + told.size());
   if (message.rfind("Carrier Lost", 0) == 0 || message.rfind("Caller hung up", 0) == 0)
     return "carrier: " + message;
+  if (message == "the caller quit") return "quit";
   if (message.rfind("the sysop ", 0) == 0) return "sysop: " + message;
   if (message.rfind("Time expired", 0) == 0 || message.rfind("KeyBoard TimeOut", 0) == 0)
     return "timeout: " + message;

@@ -15,7 +15,8 @@ class DoorLog {
   std::optional<std::string> Rest();
 
   // The visit's end as the log names it, from a line that tells it: "error: ...",
-  // "timeout: ...", "carrier: ..." (a hang-up, also during start-up) or "sysop: ...";
+  // "timeout: ...", "carrier: ..." (a hang-up, also during start-up), "sysop: ..." or
+  // "quit" (told before the farewell, so a hang-up during it is still a quit);
   // nothing for any other line.
   static std::optional<std::string> Ending(const std::string& line);
 

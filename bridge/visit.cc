@@ -449,7 +449,8 @@ std::string Visit::HowItEnded() const {
     return "error: door " + DoorEnd(door_.status);
   // A save that failed after the caller had gone is still a failure.
   if (door_.told.rfind("error: ", 0) == 0) return door_.told;
-  if (!door_.carrierLost.empty()) return "carrier: " + door_.carrierLost;
+  // A door that said its caller quit had ended the visit before the line closed.
+  if (!door_.carrierLost.empty() && door_.told != "quit") return "carrier: " + door_.carrierLost;
   if (!door_.told.empty()) return door_.told;
   return "quit";
 }

@@ -91,7 +91,7 @@ class Visit {
   void DoorTook(size_t count);
   void DoorRefused();  // the link would not take ToDoor: it is dropped
   void LinkClosed();   // the door closed its end
-  // How the door says its visit ended ("error: ...", "timeout: ...", "sysop: ..."): the log
+  // How the door says its visit ended ("error: ...", "sysop: ...", "quit"...): the log
   // names that, unless the bridge knows better (a protocol error, a lost carrier).
   void DoorTold(const std::string& ending) { door_.told = ending; }
   // The door has exited, after all it wrote was given to FromDoor.

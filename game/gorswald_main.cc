@@ -132,6 +132,16 @@ bool ErrorsReachTheSysop(bool sysopTerminal) {
   return true;
 }
 
+// The line gorsbridge logs the visit's end by: "node <n> ended: <message>".
+void TellTheEnd(const std::string& message) {
+  const DoorRun& doorRun = run();
+  // A hang-up may come before start-up has read the node from the tail.
+  const int node = doorRun.session.nodeNumber > 0
+                       ? doorRun.session.nodeNumber
+                       : ParseCommandTail(doorRun.session.commandTail).nodeNumber;
+  std::cerr << "gorswald: node " << node << " ended: " << message << "\n";
+}
+
 // What start-up noted, a log line VORNIK.ERR could not take, and how a fatal end ended the
 // visit: the last line, "node <n> ended: <message>", is what gorsbridge logs the visit by.
 void TellTheSysop() {
@@ -144,13 +154,7 @@ void TellTheSysop() {
   // Start-up's notes already hold it.
   if (!doorRun.trap.unlogged.empty() && doorRun.sysopNotes.finished)
     std::cerr << "gorswald: " << doorRun.trap.unlogged << "\n";
-  if (!doorRun.trap.endMessage.empty()) {
-    // A hang-up may come before start-up has read the node from the tail.
-    const int node = doorRun.session.nodeNumber > 0
-                         ? doorRun.session.nodeNumber
-                         : ParseCommandTail(doorRun.session.commandTail).nodeNumber;
-    std::cerr << "gorswald: node " << node << " ended: " << doorRun.trap.endMessage << "\n";
-  }
+  if (!doorRun.trap.endMessage.empty()) TellTheEnd(doorRun.trap.endMessage);
 }
 
 }  // namespace
@@ -223,6 +227,11 @@ int main(int argc, char** argv) {
     };
   }
 
+  // An end known before the door exits (a quit, before the farewell's pause), at once; not
+  // while the sysop's terminal is this one.
+  doorRun.tellEnd = [&sysopTerminal](const std::string& message) {
+    if (!sysopTerminal && ErrorsReachTheSysop(false)) TellTheEnd(message);
+  };
   int code = RunDoor(GameEntry);
   terminal.Detach();
   if (ErrorsReachTheSysop(sysopTerminal)) TellTheSysop();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 // The ends a sysop's key makes, as standard error tells them (gorsbridge logs them).
 inline constexpr const char* kSysopReturned = "the sysop returned the caller to LORD (F3)";
 inline constexpr const char* kSysopHungUp = "the sysop hung up (F4)";
+// A caller who chose to leave, told before the farewell's pause: a hang-up during it
+// changes nothing of how the visit ended.
+inline constexpr const char* kCallerQuit = "the caller quit";
 
 // What a layer above the kit keeps in the run (the game's gear and choices); the kit only
 // holds it, so that it goes with the run.
@@ -49,6 +53,10 @@ struct DoorRun {
     std::string unlogged;    // that line, where VORNIK.ERR could not take it, and why
     bool hungUp = false;     // the end is a hang-up's, which no check of the set-up explains
   } trap;
+
+  // Tells whoever started the door how its visit ends, as soon as that is known; the
+  // program's main puts it on standard error when that is the sysop's. None in tests.
+  std::function<void(const std::string& message)> tellEnd;
 
   // What start-up has to tell the sysop, until start-up is over.
   struct Notes {

@@ -54,3 +54,7 @@ void ActOnHangUpSignal() {
   if (run().session.playerLoaded == 1) CarrierLost();
   HungUpDuringStartup();
 }
+
+void TellEnd(const std::string& message) {
+  if (run().tellEnd) run().tellEnd(message);
+}

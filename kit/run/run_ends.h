@@ -37,3 +37,6 @@ bool ErrorTrapBusy();
 // is already under way: as a lost carrier once the record is loaded, else as
 // HungUpDuringStartup. Called where the door waits, and after each step of start-up.
 void ActOnHangUpSignal();
+
+// How the visit ends, told at once to whoever started the door (DoorRun::tellEnd).
+void TellEnd(const std::string& message);

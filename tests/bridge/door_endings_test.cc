@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/bridge/bridge_fixture.h"
+#include "tests/support/param_names.h"
 #include "tests/support/poll_until.h"
 
 namespace {
@@ -73,5 +74,36 @@ TEST_F(BridgeTest, AHangUpDuringStartUpIsLoggedAsAHangUp) {
       << bridge->output();
   EXPECT_EQ(bridge->output().find("--check"), std::string::npos) << bridge->output();
 }
+
+// A caller who hangs up after choosing Quit, during the farewell's pause, quit; one who
+// hangs up at the question before it lost the line.
+struct HangUpCase {
+  const char* name;
+  bool answered;  // Y to "Really quit!?" before the hang-up
+  std::string logged;
+};
+
+class HangUpAtTheEndTest : public BridgeTest, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(HangUpAtTheEndTest, IsAQuitOnceTheCallerChoseIt) {
+  StartBridge();
+  auto relay = Connect();
+  relay->SendHello(InstalledTail(1));
+  ReachMainMenu(*relay);
+  Press(*relay, "q", "Really quit!?");
+  if (GetParam().answered) Press(*relay, "y", "Have Fun!  ;)");
+  relay->SendFrame(relay::Code::kCarrierLost);
+  ASSERT_TRUE(relay->WaitFrame(relay::Code::kEnded, 10)) << bridge->output();
+  EXPECT_TRUE(LogHas(GetParam().logged)) << bridge->output();
+  EXPECT_EQ(bridge->output().find(GetParam().answered ? ": carrier: " : ": quit\n"),
+            std::string::npos)
+      << bridge->output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HangUpAtTheEndTest,
+                         ::testing::Values(HangUpCase{"during the farewell", true, ": quit\n"},
+                                           HangUpCase{"at the question", false,
+                                                      ": carrier: the caller hung up\n"}),
+                         ByName());
 
 }  // namespace

@@ -74,6 +74,7 @@ TEST(DoorLogTest, LinesAndTheDoorsWordOnHowTheVisitEnded) {
       {"gorswald: node 3 ended: Caller hung up during start-up!!, Terminating...",
        "carrier: Caller hung up during start-up!!, Terminating..."},
       {"gorswald: node 1 ended: the sysop hung up (F4)", "sysop: the sysop hung up (F4)"},
+      {"gorswald: node 4 ended: the caller quit", "quit"},
       {"gorswald: logged in /srv/bbs/LORD/VORNIK.ERR", std::nullopt},
       {"node 1 ended: not the door's", std::nullopt},
   };
