@@ -174,14 +174,9 @@ void ReadNodeFile() {
 void UpdateDropFile() {
   const std::string infoPath = CheckDropFile();
   const std::string tempPath = TrimRight(run().session.lordDir) + "INFO$$$$." + NodeText();
-  do {
-    run().session.retryFlag = 0;
-    if (TryRewrite(infoPath, tempPath)) {
-      int error = platform().files->SyncDirectory(infoPath);
-      if (error != 0) ErrorTrap(error);
-      return;
-    }
-  } while (run().session.retryFlag == 1);
+  if (!RepeatWhileTrapAsks([&] { return TryRewrite(infoPath, tempPath); })) return;
+  int error = platform().files->SyncDirectory(infoPath);
+  if (error != 0) ErrorTrap(error);
 }
 
 void RemoveDropFileTemp() {

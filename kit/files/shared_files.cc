@@ -9,28 +9,30 @@ int16_t FileExists(const std::string& path) {
   return platform().files->IsRegularFile(path) ? 1 : 0;
 }
 
-FileHandle OpenShared(const std::string& path, OpenMode mode) {
-  FileHandle file = -1;
+// The one retry rule: each try starts with the trap's request cleared, and the trap sets it
+// again when it waits a refusal out.
+bool RepeatWhileTrapAsks(const std::function<bool()>& attempt) {
   do {
     run().session.retryFlag = 0;
-    int error = platform().files->Open(path, mode, &file);
-    if (error == 0) {
-      run().session.retryCount = 0;
-      return file;
-    }
-    ErrorTrap(error);
+    if (attempt()) return true;
   } while (run().session.retryFlag == 1);
-  return -1;
+  return false;
 }
 
 bool RetryWhileTrapAsks(const std::function<int()>& operation) {
-  do {
-    run().session.retryFlag = 0;
+  return RepeatWhileTrapAsks([&] {
     int error = operation();
     if (error == 0) return true;
     ErrorTrap(error);
-  } while (run().session.retryFlag == 1);
-  return false;
+    return false;
+  });
+}
+
+FileHandle OpenShared(const std::string& path, OpenMode mode) {
+  FileHandle file = -1;
+  if (!RetryWhileTrapAsks([&] { return platform().files->Open(path, mode, &file); })) return -1;
+  run().session.retryCount = 0;
+  return file;
 }
 
 // A line that could not be read is taken as empty, as when the trap goes on behind it.
