@@ -5,6 +5,9 @@
 // The sysop's keyboard. A key is one character, or the character 0 followed by the PC scan
 // code for an extended key (F1-F10 59-68, Up 72, Down 80, Left 75, Right 77, Home 71,
 // End 79, PgUp 73, PgDn 81, Ins 82, Del 83).
+// F1's scan code; F2 to F10 follow it.
+constexpr int kF1ScanCode = 59;
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;

@@ -54,7 +54,7 @@ std::string ToCp437(wchar_t wc) {
 std::string Extended(int scanCode) { return std::string(1, '\0') + static_cast<char>(scanCode); }
 
 std::string FunctionKey(int key) {
-  if (key >= KEY_F(1) && key <= KEY_F(10)) return Extended(59 + key - KEY_F(1));
+  if (key >= KEY_F(1) && key <= KEY_F(10)) return Extended(kF1ScanCode + key - KEY_F(1));
   switch (key) {
     case KEY_UP:
       return Extended(72);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/keyboard.h"
 #include "platform/video.h"
 
 // What a running door tells the programs that watch its local screen (gorsmon), and what
@@ -17,8 +18,8 @@ constexpr char kScreenFrame = 'V';
 constexpr char kHangUpFrame = 'H';
 constexpr size_t kHeaderSize = 3;
 constexpr size_t kLargestPayload = 8192;
-constexpr uint8_t kFirstKey = 59;  // F1
-constexpr uint8_t kLastKey = 62;   // F4
+constexpr uint8_t kFirstKey = kF1ScanCode;     // F1
+constexpr uint8_t kLastKey = kF1ScanCode + 3;  // F4
 constexpr int kCells = VideoMemory::kColumns * VideoMemory::kRows;
 
 // Why the door hung up on a watcher, the hang-up frame's one byte.

@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr int kF1 = 59;
-constexpr int kF2 = 60;
-constexpr int kF3 = 61;
-constexpr int kF4 = 62;
+constexpr int kF1 = kF1ScanCode;
+constexpr int kF2 = kF1ScanCode + 1;
+constexpr int kF3 = kF1ScanCode + 2;
+constexpr int kF4 = kF1ScanCode + 3;
 
 // Nothing to do until a key, the caller, or the clock's next minute (when a time check
 // can change its answer): block instead of spinning. The status row is brought up to the
