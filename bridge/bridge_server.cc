@@ -225,11 +225,17 @@ void BridgeServer::OnReady(uint64_t key, uint32_t events, int signalFd, const No
       if (Serving(id) && (events & EPOLLOUT)) FlushRelay(id, now);
       return;
     case kLink:
+      // The door's program runs before it writes anything: its start is told first.
+      if (Serving(id)) TakeDoorRun(id, now);
       if (Serving(id) && (events & (EPOLLIN | EPOLLHUP | EPOLLERR))) ReadLink(id, false, now);
       if (Serving(id) && (events & EPOLLOUT)) WriteDoor(id);
       return;
     case kErrors:
+      if (Serving(id)) TakeDoorRun(id, now);
       if (connections_.count(id) && !ReadErrors(id)) CloseErrors(id);
+      return;
+    case kDoorRunning:
+      if (Serving(id)) TakeDoorRun(id, now);
       return;
   }
 }
@@ -324,6 +330,7 @@ void BridgeServer::CloseConnection(uint64_t id, bool greeted, const Now& now) {
   Connection& c = connections_.at(id);
   CloseLink(id);
   CloseErrors(id);
+  CloseWatched(&c.running, &c.runningWatch);
   CloseWatched(&c.fd, &c.relay);
   timers_.Disarm(Key(kRelay, id));
   const int dialer = c.dialer;
@@ -383,11 +390,38 @@ std::string BridgeServer::StartDoorFor(uint64_t id, const VisitPlan& plan) {
   c.door = door.pid;
   c.link = door.link;
   c.errors = door.errors;
+  c.running = door.running;
   c.doorLog = DoorLog();
   doors_[door.pid] = id;
   Watch(c.link, kLink, id, &c.linkWatch, EPOLLIN);
   Watch(c.errors, kErrors, id, &c.errorsWatch, EPOLLIN);
+  // Not waited for here: under load a new process may wait long for a processor, and the
+  // loop goes on serving every other visit meanwhile.
+  Watch(c.running, kDoorRunning, id, &c.runningWatch, EPOLLIN);
   return "";
+}
+
+bool BridgeServer::TakeDoorRun(uint64_t id, const Now& now) {
+  Connection& c = connections_.at(id);
+  if (c.running < 0) return true;
+  int error = 0;
+  const DoorRun run = ReadDoorRun(c.running, &error);
+  if (run == DoorRun::kNotYet) return false;
+  CloseWatched(&c.running, &c.runningWatch);
+  if (run == DoorRun::kRunning) {
+    switchboard_.DoorRan(id, "", now);
+    return true;
+  }
+  // The process ends at once; its exit is nobody's visit.
+  doors_.erase(c.door);
+  c.door = -1;
+  CloseLink(id);
+  CloseErrors(id);
+  switchboard_.DoorRan(id,
+                       "cannot run " + door_ + " in " + switchboard_.visit(id).plan().lordDir +
+                           ": " + std::strerror(error),
+                       now);
+  return false;
 }
 
 void BridgeServer::ReadLink(uint64_t id, bool all, const Now& now) {
@@ -461,6 +495,8 @@ void BridgeServer::Reap(const Now& now) {
     const uint64_t id = found->second;
     doors_.erase(found);
     if (!Serving(id)) continue;
+    // A door that ended before its start was seen: the start is told first.
+    if (!TakeDoorRun(id, now) || !Serving(id)) continue;
     connections_.at(id).door = -1;
     // Everything it wrote is in the link and the pipe now; take it before the end goes out.
     ReadLink(id, true, now);

@@ -55,15 +55,26 @@ class BridgeServer {
     int errors = -1;  // the door's standard error
     DoorLog doorLog;
     pid_t door = -1;        // while it runs
+    int running = -1;       // until its program runs, or is known not to (ReadDoorRun)
     int dialer = -1;        // the emulator dialled, by its index; -1: it connected to us
     bool relayOpen = true;  // the socket is still read and written
     Watched relay;
     Watched linkWatch;
     Watched errorsWatch;
+    Watched runningWatch;
     std::string guardKey;    // whose share it counts against; empty for one we dialled
     bool ownerKnown = true;  // false for one we dialled, until its first bytes
   };
-  enum Role : uint64_t { kListener, kSignals, kTimer, kDialling, kRelay, kLink, kErrors };
+  enum Role : uint64_t {
+    kListener,
+    kSignals,
+    kTimer,
+    kDialling,
+    kRelay,
+    kLink,
+    kErrors,
+    kDoorRunning
+  };
 
   void Watch(int fd, Role role, uint64_t id, Watched* watched, uint32_t wanted);
   // Sets the timer descriptor to the queue's earliest time when that has changed.
@@ -88,6 +99,9 @@ class BridgeServer {
   void DialRefused(size_t dialer, const std::string& why, const Now& now);
   void DialFailed(size_t dialer, int error, const Now& now);
   std::string StartDoorFor(uint64_t id, const VisitPlan& plan);
+  // Tells the switchboard whether the door's program runs, once that is known: true when it
+  // runs (or ran), false when it could not be run or it is not known yet.
+  bool TakeDoorRun(uint64_t id, const Now& now);
   void ReadRelay(uint64_t id, const Now& now);
   void FlushRelay(uint64_t id, const Now& now);
   void RelayGone(uint64_t id, const Now& now);

@@ -4,7 +4,6 @@
 #include <linux/close_range.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,22 +102,22 @@ DoorProcess StartDoor(const std::string& program, const std::vector<std::string>
     close(errors[0]);
     return door;
   }
-  int childError = 0;
-  ssize_t got;
-  do got = read(errorPipe[0], &childError, sizeof childError);
-  while (got < 0 && errno == EINTR);
-  close(errorPipe[0]);
-  if (got == sizeof childError) {
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    door.error = "cannot run " + program + " in " + workDir + ": " + std::strerror(childError);
-    close(ends[0]);
-    close(errors[0]);
-    return door;
-  }
   fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+  fcntl(errorPipe[0], F_SETFL, fcntl(errorPipe[0], F_GETFL) | O_NONBLOCK);
   door.pid = child;
   door.link = ends[0];
   door.errors = errors[0];
+  door.running = errorPipe[0];
   return door;
+}
+
+DoorRun ReadDoorRun(int running, int* error) {
+  int childError = 0;
+  ssize_t got;
+  do got = read(running, &childError, sizeof childError);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) return DoorRun::kNotYet;
+  if (got != sizeof childError) return DoorRun::kRunning;  // closed by the exec
+  *error = childError;
+  return DoorRun::kFailed;
 }

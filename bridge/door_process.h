@@ -10,10 +10,17 @@ struct DoorProcess {
   pid_t pid = -1;
   int link = -1;      // our end, non-blocking and close-on-exec
   int errors = -1;    // what the door writes on its standard error, the same
-  std::string error;  // why it did not start
+  int running = -1;   // closes once the program runs; an error number on it says why not
+  std::string error;  // why there is no process
 };
 
 // Starts `program` with `args` as argv[1...] (no shell), in its own session in workDir, its
 // environment ours with `settings` ("NAME=value") put in; its standard error a pipe to us.
+// Returns once the process is made, without waiting for the program to run: ReadDoorRun
+// tells that, from `running`, when it becomes readable.
 DoorProcess StartDoor(const std::string& program, const std::vector<std::string>& args,
                       const std::string& workDir, const std::vector<std::string>& settings);
+
+enum class DoorRun { kNotYet, kRunning, kFailed };
+// What the `running` descriptor says now; for kFailed the error number in *error.
+DoorRun ReadDoorRun(int running, int* error);

@@ -49,6 +49,13 @@ void Switchboard::LinkClosed(uint64_t connection) {
   changed_.push_back(connection);
 }
 
+void Switchboard::DoorRan(uint64_t connection, const std::string& error, const Now& now) {
+  Visit& visit = visits_.at(connection);
+  if (error.empty()) return Apply(connection, visit.DoorStarted(now), now);
+  FreeNodesOf(connection);
+  Apply(connection, visit.DoorFailed(error, now), now);
+}
+
 void Switchboard::DoorExited(uint64_t connection, int status, const Now& now) {
   Apply(connection, visits_.at(connection).DoorExited(status, now), now);
 }
@@ -110,8 +117,8 @@ void Switchboard::Apply(uint64_t connection, std::vector<Order> orders, const No
           Apply(connection, visit.DoorFailed(error, now), now);
           break;
         }
+        // The loop tells when the program runs (DoorRan); the node is taken from now on.
         nodes_[visit.plan().node] = connection;
-        Apply(connection, visit.DoorStarted(now), now);
         break;
       }
       case Order::Kind::kNodeFree:
@@ -119,6 +126,8 @@ void Switchboard::Apply(uint64_t connection, std::vector<Order> orders, const No
         freed = order.number;
         break;
       case Order::Kind::kClose:
+        // A door whose program had not run yet when its relay went holds its node no longer.
+        FreeNodesOf(connection);
         visits_.erase(connection);
         orders_.push_back(std::move(order));
         break;
@@ -160,6 +169,10 @@ void Switchboard::Answer(uint64_t connection, const Order& hello, const Now& now
                          " is already in a visit.",
                      "", plan.node, plan.player, now),
         now);
+}
+
+void Switchboard::FreeNodesOf(uint64_t connection) {
+  std::erase_if(nodes_, [connection](const auto& entry) { return entry.second == connection; });
 }
 
 // The hellos that waited for this node's last door, now gone, unless the node is taken again

@@ -17,7 +17,8 @@
 class Switchboard {
  public:
   using Planner = std::function<PlanResult(const std::string& tail)>;
-  // Starts the door for the connection's plan: "" when it runs, else why it could not.
+  // Starts the door for the connection's plan: "" when its process is made (DoorRan then
+  // tells whether the program runs), else why it could not be.
   using DoorStarter = std::function<std::string(uint64_t connection, const VisitPlan& plan)>;
   Switchboard(Planner plan, DoorStarter start);
 
@@ -35,6 +36,9 @@ class Switchboard {
   void DoorTook(uint64_t connection, size_t count);
   void DoorRefused(uint64_t connection);
   void LinkClosed(uint64_t connection);
+  // The program of a door started runs ("") or could not be run (why): the hello is then
+  // answered. Until then the node is the visit's and its relay waits for the answer.
+  void DoorRan(uint64_t connection, const std::string& error, const Now& now);
   void DoorExited(uint64_t connection, int status, const Now& now);
   // The door's own word on how its visit ended (DoorLog::Ending).
   void DoorTold(uint64_t connection, const std::string& ending);
@@ -51,6 +55,7 @@ class Switchboard {
   void Apply(uint64_t connection, std::vector<Order> orders, const Now& now);
   void Answer(uint64_t connection, const Order& hello, const Now& now);
   void ServeWaiting(int node, const Now& now);
+  void FreeNodesOf(uint64_t connection);
 
   Planner plan_;
   DoorStarter start_;

@@ -137,6 +137,27 @@ TEST_F(EchoDoorTest, ASecondVisitOnABusyNodeIsRefusedAndTheFirstPlaysOn) {
   EXPECT_TRUE(third->WaitFrame(Code::kPort)) << bridge->output();
 }
 
+// The door's program is run after the bridge has moved on: one that cannot be run is still
+// told to the relay as a refusal, and the node is free for the relay's next run.
+TEST_F(BridgeTest, ADoorThatCannotBeRunIsARefusalAndLeavesTheNodeFree) {
+  const std::string door = dir.path() + "/door";
+  std::filesystem::copy_file(ECHO_DOOR_BINARY, door);
+  StartBridge(door);
+  std::filesystem::permissions(door, std::filesystem::perms::owner_read);
+  auto relay = Connect();
+  relay->SendHello(InstalledTail(1));
+  ASSERT_TRUE(relay->WaitFrame(Code::kRefused)) << bridge->output();
+  EXPECT_EQ(relay->Frame(Code::kRefused)->bytes.substr(1),
+            "Gorsewald is not available: the host could not start it.");
+  EXPECT_TRUE(LogHas(": error: cannot run " + door + " in " + lord.lordDir)) << bridge->output();
+  std::filesystem::permissions(door, std::filesystem::perms::owner_all);
+  usleep(600000);  // past the relay's repeats
+  relay->SendHello(InstalledTail(1));
+  ASSERT_TRUE(relay->WaitFrame(Code::kPort)) << bridge->output();
+  relay->SendData("QUIT!");
+  EXPECT_TRUE(relay->WaitFrame(Code::kEnded)) << bridge->output();
+}
+
 struct PortCase {
   const char* name;
   int comPort;           // INFO.<node> line 9

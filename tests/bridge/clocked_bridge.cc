@@ -31,7 +31,7 @@ ClockedBridge::ClockedBridge()
     : now_{kStart, kStartWall},
       board_(Plan, [this](uint64_t connection, const VisitPlan& plan) -> std::string {
         if (doorsFail) return "cannot run the door";
-        doors.push_back({connection, plan.node, now(), "", {}, {}, -1});
+        doors.push_back({connection, plan.node, now(), "", {}, {}, -1, false});
         return "";
       }) {}
 
@@ -83,6 +83,12 @@ void ClockedBridge::DoorSays(uint64_t connection, const std::string& bytes) {
 
 void ClockedBridge::DoorExits(uint64_t connection, int status) {
   board_.DoorExited(connection, status, now_);
+  Settle();
+}
+
+void ClockedBridge::DoorRuns(uint64_t connection, const std::string& error) {
+  LastDoor(connection).running = true;
+  board_.DoorRan(connection, error, now_);
   Settle();
 }
 
@@ -154,7 +160,16 @@ void ClockedBridge::Settle() {
   for (;;) {
     std::vector<Order> orders = board_.TakeOrders();
     std::vector<uint64_t> changed = board_.TakeChanged();
-    if (orders.empty() && changed.empty()) return;
+    if (orders.empty() && changed.empty()) {
+      // Doors just started run at once, unless the test holds them.
+      auto starting = std::find_if(doors.begin(), doors.end(), [this](const Door& door) {
+        return !door.running && !doorsWaitToRun && board_.has(door.connection);
+      });
+      if (starting == doors.end()) return;
+      starting->running = true;
+      board_.DoorRan(starting->connection, "", now_);
+      continue;
+    }
     for (const Order& order : orders) {
       switch (order.kind) {
         case Order::Kind::kSignalDoor:

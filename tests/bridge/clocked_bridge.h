@@ -42,6 +42,7 @@ class ClockedBridge {
     std::vector<int> signals;
     std::vector<double> signalledAt;
     double linkClosedAt = -1;
+    bool running = false;  // its program runs (the switchboard was told)
   };
 
   uint64_t Connect(bool dialled = false);
@@ -55,6 +56,9 @@ class ClockedBridge {
   // From the door that the connection's visit runs now (its last).
   void DoorSays(uint64_t connection, const std::string& bytes);
   void DoorExits(uint64_t connection, int status = 0);
+  // The program of the connection's last door runs, or could not be run (`error`); doors
+  // run at once unless doorsWaitToRun.
+  void DoorRuns(uint64_t connection, const std::string& error = "");
   void Stop();
   // Moves the clock on to `seconds`, ticking every visit at each of its deadlines on the way.
   void RunUntil(double seconds);
@@ -69,6 +73,7 @@ class ClockedBridge {
   std::vector<std::string> lines;  // the log
   std::vector<std::string> log;    // its ends, each from after its times on: how it ended
   bool doorsFail = false;          // the next doors cannot be started
+  bool doorsWaitToRun = false;     // the next doors' programs run only at DoorRuns
 
  private:
   Door& LastDoor(uint64_t connection);

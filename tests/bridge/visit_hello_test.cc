@@ -447,3 +447,43 @@ TEST(NoCarrierLingerTest, IsLoggedWhileADialledConnectionLingers) {
   EXPECT_EQ(bridge.relays[relay].shutDownAt, -1);
   EXPECT_EQ(bridge.relays[relay].closedAt, 3);
 }
+
+// A door's process is made at once and its program runs when the kernel gets to it, which
+// under load may take a while: the hello is answered only then, the node is taken
+// meanwhile, and a relay that goes before leaves the node free again.
+TEST(DoorStartTest, TheHelloIsAnsweredWhenTheDoorsProgramRuns) {
+  ClockedBridge bridge;
+  bridge.doorsWaitToRun = true;
+  const uint64_t first = bridge.Connect();
+  bridge.Hello(first, 1);
+  ASSERT_EQ(bridge.doors.size(), 1u);
+  EXPECT_TRUE(bridge.relays[first].frames.empty());
+  const uint64_t second = bridge.Connect();
+  bridge.Hello(second, 1);
+  EXPECT_EQ(bridge.Codes(second), (std::vector<Code>{Code::kRefused}));
+  bridge.RunUntil(0.2);
+  bridge.DoorRuns(first);
+  ASSERT_EQ(bridge.Codes(first), (std::vector<Code>{Code::kPort}));
+  EXPECT_EQ(bridge.relays[first].frames[0].at, 0.2);
+
+  const uint64_t gone = bridge.Connect();
+  bridge.Hello(gone, 2);
+  bridge.RelayGone(gone);
+  const uint64_t next = bridge.Connect();
+  bridge.Hello(next, 2);
+  bridge.DoorRuns(next);
+  EXPECT_EQ(bridge.Codes(next), (std::vector<Code>{Code::kPort}));
+
+  const uint64_t failing = bridge.Connect();
+  bridge.Hello(failing, 3);
+  bridge.DoorRuns(failing, "cannot run the door");
+  ASSERT_EQ(bridge.Codes(failing), (std::vector<Code>{Code::kRefused}));
+  EXPECT_EQ(bridge.relays[failing].frames[0].body.substr(1),
+            "Gorsewald is not available: the host could not start it.");
+  EXPECT_EQ(bridge.log.back(), "error: cannot run the door");
+  // The node is free again for the relay's next run.
+  bridge.RunUntil(1);
+  bridge.Hello(failing, 3);
+  EXPECT_EQ(bridge.doors.size(), 5u);
+  EXPECT_EQ(bridge.doors.back().node, 3);
+}
