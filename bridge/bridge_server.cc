@@ -116,8 +116,11 @@ bool BridgeServer::Listen(std::string* error) {
   }
   int fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   int yes = 1;
+  // A board's emulators may all dial at once (every node booted together): the kernel keeps
+  // each connection until it is accepted. A short queue would drop the rest's first tries,
+  // which their kernels make again only after a second, then three.
   bool ok = fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
-            bind(fd, found->ai_addr, found->ai_addrlen) == 0 && listen(fd, 16) == 0;
+            bind(fd, found->ai_addr, found->ai_addrlen) == 0 && listen(fd, SOMAXCONN) == 0;
   freeaddrinfo(found);
   if (!ok) {
     *error = "cannot listen on " + options_.bind + " port " + service + ": " + std::strerror(errno);

@@ -1,7 +1,11 @@
 // ctest label: processes
 // gorsbridge's relaying and refusals, with a stand-in door that echoes and reports.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +15,7 @@
 #include "bridge/relay_framing.h"
 #include "kit/run/door_session.h"
 #include "tests/bridge/bridge_fixture.h"
+#include "tests/support/loopback.h"
 #include "tests/support/poll_until.h"
 
 namespace {
@@ -156,6 +161,43 @@ TEST_F(BridgeTest, ADoorThatCannotBeRunIsARefusalAndLeavesTheNodeFree) {
   ASSERT_TRUE(relay->WaitFrame(Code::kPort)) << bridge->output();
   relay->SendData("QUIT!");
   EXPECT_TRUE(relay->WaitFrame(Code::kEnded)) << bridge->output();
+}
+
+// A board whose nodes all dial at once while the bridge is busy: the kernel holds every
+// connection for it (none waits for its own kernel to try again), and each is served.
+TEST_F(EchoDoorTest, NinetyNineRelaysThatDialWhileTheBridgeIsBusyAreAllHeldAndServed) {
+  constexpr int kNodes = 99;
+  for (int node = 2; node <= kNodes; ++node) WriteCallerInfo(node, node % 2);
+  kill(bridge->pid(), SIGSTOP);
+  std::vector<int> dialling;
+  for (int i = 0; i < kNodes; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const sockaddr_in to = Loopback(port);
+    connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    dialling.push_back(fd);
+  }
+  // The handshake is the kernel's, whether the bridge runs or not; a dropped first try
+  // would leave the socket trying again.
+  usleep(300000);
+  int held = 0;
+  for (int fd : dialling) {
+    pollfd ready = {fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t size = sizeof error;
+    held += poll(&ready, 1, 0) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+            error == 0;
+  }
+  kill(bridge->pid(), SIGCONT);
+  EXPECT_EQ(held, kNodes);
+  std::vector<std::unique_ptr<FakeRelay>> relays;
+  for (int i = 0; i < kNodes; ++i) {
+    fcntl(dialling[i], F_SETFL, fcntl(dialling[i], F_GETFL) & ~O_NONBLOCK);
+    relays.push_back(std::make_unique<FakeRelay>(FakeRelay::Accepted{dialling[i]}));
+    relays.back()->SendHello(InstalledTail(i + 1));
+  }
+  for (auto& relay : relays) EXPECT_TRUE(relay->WaitFrame(Code::kPort)) << bridge->output();
+  for (auto& relay : relays) relay->SendData("QUIT!");
+  for (auto& relay : relays) EXPECT_TRUE(relay->WaitFrame(Code::kEnded)) << bridge->output();
 }
 
 struct PortCase {
