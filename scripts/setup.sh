@@ -9,9 +9,10 @@ build="$top/build"
 # nasm assembles the DOS relay; DOSBox runs it in the tests and in ./play dosbox.
 play_packages=(build-essential cmake pkg-config libncurses-dev libtelnet-dev nasm)
 # lintian checks the Debian package; the guide's firewall rule is tried with nft in
-# network namespaces (ip netns).
+# network namespaces (ip netns); python3-pil and console-data's PC font draw the pictures
+# of the screens (scripts/screenshots).
 test_packages=(libgtest-dev libgmock-dev tmux telnet mandoc man-db clang
-               libclang-rt-14-dev dosbox lintian nftables iproute2)
+               libclang-rt-14-dev dosbox lintian nftables iproute2 python3-pil console-data)
 # The benchmark counts the door's system calls with strace: GORS_BENCH=1 ./test
 if [ "${GORS_BENCH:-0}" = 1 ]; then test_packages+=(strace); fi
 

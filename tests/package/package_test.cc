@@ -75,8 +75,8 @@ void ExpectInstalled(const std::string& prefix, const std::string& installedAs,
   EXPECT_NE(man.output.find("gorswald - Gorsewald, a hunting module"), std::string::npos)
       << man.output;
   const std::string doc = prefix + "/share/doc/gorsewald/";
-  for (const char* file :
-       {"SYSOP.md", "README.md", "LICENSE", "copyright", "FILE_ID.DIZ", "changelog.gz"}) {
+  for (const char* file : {"SYSOP.md", "README.md", "RELAY.md", "screens/title.png", "LICENSE",
+                           "copyright", "FILE_ID.DIZ", "changelog.gz"}) {
     EXPECT_TRUE(PathExists(doc + file)) << file;
   }
   EXPECT_EQ(FirstLine(RunProgram({"gzip", "-dc", doc + "changelog.gz"}, "").output),
