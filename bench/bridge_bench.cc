@@ -14,11 +14,14 @@
 //   - that every visit's record was written back: each visit ends by buying a hunting
 //     licence and quitting, and every record must show the 25 gold and 250 experience.
 // Then 50 bridged visits wait at the main menu for 10 s: the bridge's wake-ups a second
-// (voluntary context switches) and its CPU time.
+// (voluntary context switches) and its CPU time. Last, the bridge's resident memory while 99
+// relays pause their line with S ... G three times each (the door's redraws held by the
+// bridge meanwhile) and after those visits have ended, against the same visits unpaused.
 //
 // Run by hand, after a build:
 //   build/bridge_bench [--build DIR] [--bridge PATH] [--keys N] [--rounds R]
 //                      [--visits 1,10,99] [--idle-visits N] [--idle SECONDS]
+//                      [--pause-visits N] [--pauses ROUNDS]
 // --bridge measures another gorsbridge (an older build, say) with this build's door. The
 // exit status is 0 when every target is met.
 #include <fcntl.h>
@@ -83,13 +86,18 @@ int64_t CpuNs(pid_t pid) {
   return ns;
 }
 
-int64_t VoluntarySwitches(pid_t pid) {
+// A number from /proc/<pid>/status, by its field's name ("VmRSS:" in kB).
+int64_t StatusNumber(pid_t pid, const std::string& field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stoll(line.substr(24));
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(field.size()));
   }
   return 0;
 }
+
+int64_t VoluntarySwitches(pid_t pid) { return StatusNumber(pid, "voluntary_ctxt_switches:"); }
+
+double RssMb(pid_t pid) { return static_cast<double>(StatusNumber(pid, "VmRSS:")) / 1024; }
 
 std::vector<pid_t> ChildrenOf(pid_t parent) {
   std::vector<pid_t> children;
@@ -686,6 +694,68 @@ Idle RunIdle(const std::string& bridgeProgram, const std::string& door, const st
   return idle;
 }
 
+// The bridge's resident memory through visits whose relays pause their line: each round,
+// every relay says S, its caller presses Enter `keys` times 20 ms apart (the door's redraws
+// are held by the bridge), then says G and takes what was held. With no rounds the same
+// visits never pause, for comparison.
+struct Memory {
+  double idle = 0;        // MB, before any connection
+  double atMenu = 0;      // every visit at the main menu
+  double paused = 0;      // the most seen while the relays held S
+  double afterEnd = 0;    // every visit ended, the connections kept for the relays' next runs
+  double afterClose = 0;  // the connections closed too
+};
+
+// Reads every caller's line until none has brought anything for `quiet`.
+void Drain(std::vector<Caller>& callers, Clock::duration quiet) {
+  const int poller = epoll_create1(EPOLL_CLOEXEC);
+  for (size_t i = 0; i < callers.size(); ++i) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = i;
+    epoll_ctl(poller, EPOLL_CTL_ADD, callers[i].line->fd(), &event);
+  }
+  epoll_event ready[128];
+  const int timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(quiet).count());
+  for (int count; (count = epoll_wait(poller, ready, 128, timeout)) > 0;) {
+    for (int i = 0; i < count; ++i) {
+      if (!callers[ready[i].data.u64].line->Read()) Fail("a paused visit's line closed early");
+    }
+  }
+  close(poller);
+}
+
+Memory RunPauses(const std::string& bridgeProgram, const std::string& door, const std::string& root,
+                 int visits, int rounds, int keys) {
+  MakeBoard(root, visits, true);
+  Bridge bridge = StartBridge(bridgeProgram, root, door);
+  Memory memory;
+  memory.idle = RssMb(bridge.pid);
+  std::vector<Caller> callers = ConnectThroughBridge(bridge, visits);
+  memory.atMenu = RssMb(bridge.pid);
+  for (int round = 0; round < rounds; ++round) {
+    for (Caller& c : callers) c.line->SendRaw(relay::Control(relay::Code::kStop));
+    for (int key = 0; key < keys; ++key) {
+      for (Caller& c : callers) c.line->Send("\r");
+      usleep(20000);
+    }
+    usleep(200000);
+    memory.paused = std::max(memory.paused, RssMb(bridge.pid));
+    for (Caller& c : callers) c.line->SendRaw(relay::Control(relay::Code::kGo));
+    Drain(callers, 500ms);
+  }
+  Play(callers, {{"q", "Really quit!?", 200ms}, {"y", "Have Fun!  ;)", 200ms}}, false);
+  WaitClosed(callers, true);
+  usleep(500000);
+  memory.afterEnd = RssMb(bridge.pid);
+  callers.clear();
+  usleep(500000);
+  memory.afterClose = RssMb(bridge.pid);
+  std::string log;
+  if (StopBridge(bridge, &log) != 0) Fail("the bridge did not stop cleanly after the pauses");
+  return memory;
+}
+
 // ---------------------------------------------------------------- the report
 
 struct Options {
@@ -695,6 +765,9 @@ struct Options {
   int rounds = 3;
   std::vector<int> visits = {1, 10, 99};
   int idleVisits = 50;
+  int pauseVisits = 99;
+  int pauses = 3;  // a visit's rounds of S, Enters, G
+  int pauseKeys = 40;
   double idleSeconds = 10;
 };
 
@@ -714,6 +787,10 @@ Options ReadOptions(int argc, char** argv) {
       options.keys = std::stoi(value);
     } else if (arg == "--rounds") {
       options.rounds = std::max(1, std::stoi(value));
+    } else if (arg == "--pause-visits") {
+      options.pauseVisits = std::stoi(value);
+    } else if (arg == "--pauses") {
+      options.pauses = std::stoi(value);
     } else if (arg == "--idle-visits") {
       options.idleVisits = std::stoi(value);
     } else if (arg == "--idle") {
@@ -721,7 +798,10 @@ Options ReadOptions(int argc, char** argv) {
     } else if (arg == "--visits") {
       options.visits.clear();
       std::istringstream list(value);
-      for (std::string n; std::getline(list, n, ',');) options.visits.push_back(std::stoi(n));
+      // --visits 0: none of these runs, only the idle and pause ones.
+      for (std::string n; std::getline(list, n, ',');) {
+        if (std::stoi(n) > 0) options.visits.push_back(std::stoi(n));
+      }
     } else {
       Fail("unknown option " + arg);
     }
@@ -780,16 +860,31 @@ int main(int argc, char** argv) {
     if (exitFailures > 0)
       std::printf("       %d doors or bridges did not end cleanly\n", exitFailures);
   }
-  std::printf(
-      "targets: bridge CPU/key < %.2f x the direct door's; p99 at %d visits <= %.1f x "
-      "direct; every record written back\n\n",
-      kCpuRatioTarget, options.visits.back(), kP99RatioTarget);
+  if (!options.visits.empty()) {
+    std::printf(
+        "targets: bridge CPU/key < %.2f x the direct door's; p99 at %d visits <= %.1f x "
+        "direct; every record written back\n\n",
+        kCpuRatioTarget, options.visits.back(), kP99RatioTarget);
+  }
   if (options.idleVisits > 0) {
     const Idle idle = RunIdle(options.bridge, door, root, options.idleVisits, options.idleSeconds);
     std::printf(
         "%d bridged visits idle at the main menu for %.0f s: the bridge woke %.1f times "
         "a second, CPU %.1f ms\n",
         options.idleVisits, options.idleSeconds, idle.wakeUpsPerSecond, idle.cpuMs);
+  }
+  if (options.pauseVisits > 0) {
+    for (int rounds : {0, options.pauses}) {
+      const Memory m =
+          RunPauses(options.bridge, door, root, options.pauseVisits, rounds, options.pauseKeys);
+      std::printf(
+          "%d bridged visits, %d pauses each (S, %d Enters, G): the bridge's RSS idle %.1f MB, "
+          "at the menu %.1f, paused %.1f, after the visits' end %.1f (connections kept), "
+          "after the close %.1f\n",
+          options.pauseVisits, rounds, options.pauseKeys, m.idle, m.atMenu, m.paused, m.afterEnd,
+          m.afterClose);
+      std::fflush(stdout);
+    }
   }
   fs::remove_all(pattern);
   std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");

@@ -4,6 +4,20 @@
 
 namespace relay {
 
+namespace {
+
+constexpr size_t kRoomKept = 16 * 1024;
+
+}  // namespace
+
+void Empty(std::string* bytes) {
+  if (bytes->capacity() > kRoomKept) {
+    std::string().swap(*bytes);
+  } else {
+    bytes->clear();
+  }
+}
+
 void Outbox::Note(size_t at, size_t length) {
   const uint64_t begin = sent_ + (at - head_);
   units_.push_back({begin, begin + length});
@@ -24,7 +38,7 @@ void Outbox::Sent(size_t count) {
   while (!units_.empty() && units_.front().end <= sent_) units_.pop_front();
   // Moved down once the sent part outweighs the rest, so each byte moves at most once.
   if (head_ == bytes_.size()) {
-    bytes_.clear();
+    Empty(&bytes_);
     head_ = 0;
   } else if (head_ > bytes_.size() / 2) {
     bytes_.erase(0, head_);
@@ -41,7 +55,7 @@ void Outbox::KeepUnitBegun() {
 
 void Outbox::Clear() {
   sent_ += bytes_.size() - head_;
-  bytes_.clear();
+  Empty(&bytes_);
   head_ = 0;
   units_.clear();
 }

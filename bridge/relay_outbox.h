@@ -10,6 +10,11 @@
 // cut between units without decoding what it holds.
 namespace relay {
 
+// Empties `bytes`, giving its room back once it has grown past what a visit's screens need:
+// a paused relay leaves its connection's buffers large, and the connection may stay for
+// the relay's next runs.
+void Empty(std::string* bytes);
+
 class Outbox {
  public:
   void Data(std::string_view bytes);  // data bytes, encoded here

@@ -303,13 +303,16 @@ std::vector<Order> Visit::FromDoor(std::string_view bytes, const Now& now) {
   return Take();
 }
 
-void Visit::DoorTook(size_t count) { toDoor_.erase(0, count); }
+void Visit::DoorTook(size_t count) {
+  toDoor_.erase(0, count);
+  if (toDoor_.empty()) relay::Empty(&toDoor_);
+}
 
-void Visit::DoorRefused() { toDoor_.clear(); }
+void Visit::DoorRefused() { relay::Empty(&toDoor_); }
 
 void Visit::LinkClosed() {
   door_.linkOpen = false;
-  toDoor_.clear();
+  relay::Empty(&toDoor_);
 }
 
 std::vector<Order> Visit::DoorExited(int status, const Now& now) {
@@ -330,8 +333,8 @@ void Visit::LoseCarrier(const std::string& why, const Now& now) {
 void Visit::EndLink(const Now& now) {
   if (door_.linkOpen) orders_.push_back(MakeOrder(Order::Kind::kCloseLink));
   door_.linkOpen = false;
-  toDoor_.clear();
-  door_.held.clear();
+  relay::Empty(&toDoor_);
+  relay::Empty(&door_.held);
   if (!door_.linkEnded) door_.linkEndedAt = now.at;
   door_.linkEnded = true;
   phase_ = Phase::kSaving;
@@ -364,7 +367,7 @@ void Visit::Queue(std::string_view frame, const Now& now) {
 void Visit::PassHeld(const Now& now) {
   if (phase_ != Phase::kRelaying || door_.held.empty() || toRelay_.size() >= kBufferLimit) return;
   toRelay_.Data(door_.held);
-  door_.held.clear();
+  relay::Empty(&door_.held);
   lastQueued_ = now.at;
 }
 
@@ -401,7 +404,7 @@ void Visit::SettleVisit(const Now& now) {
   }
   if (door_.exited && phase_ == Phase::kStopped && !door_.held.empty() &&
       now.at >= door_.exitAt + kStoppedAfterEndWait) {
-    door_.held.clear();
+    relay::Empty(&door_.held);
   }
   if (door_.exited && door_.held.empty()) Finish(now);
 }

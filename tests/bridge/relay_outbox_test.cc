@@ -105,4 +105,18 @@ TEST(RelayOutboxTest, CutsTheSameWhateverThePiecesSent) {
   }
 }
 
+// A buffer that a paused relay made large gives its room back once emptied; one of a
+// screen's size keeps it, so that every key does not allocate anew.
+TEST(RelayBufferTest, EmptiedGivesBackOnlyTheRoomOfALargeOne) {
+  std::string large(80 * 1024, 'x');
+  relay::Empty(&large);
+  EXPECT_TRUE(large.empty());
+  EXPECT_LT(large.capacity(), 1024u);
+  std::string screen(2000, 'x');
+  const size_t room = screen.capacity();
+  relay::Empty(&screen);
+  EXPECT_TRUE(screen.empty());
+  EXPECT_EQ(screen.capacity(), room);
+}
+
 }  // namespace

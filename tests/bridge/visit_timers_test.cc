@@ -82,6 +82,24 @@ TEST_F(KeepAliveTest, TheyGoOnWhileTheRelaySaysStopButTheDataWaitsForGo) {
   EXPECT_EQ(bridge.relays[relay].data, "held");
 }
 
+// What a paused relay has not taken is bounded like any slow caller's: past 64 KiB the
+// door's link is not read (its line fills, and the door's three-minute rule ends the visit),
+// and all of it goes once the relay says G.
+TEST_F(KeepAliveTest, ARelayThatSaysStopIsHeldAtMostSixtyFourKibibytes) {
+  bridge.SendFrame(relay, Code::kStop);
+  const std::string chunk(4096, 'x');
+  size_t held = 0;
+  while (bridge.visit(relay).WantsDoorBytes() && held < 1024 * 1024) {
+    bridge.DoorSays(relay, chunk);
+    held += chunk.size();
+  }
+  EXPECT_LE(held, 64 * 1024 + chunk.size());
+  EXPECT_EQ(bridge.relays[relay].data, "");
+  bridge.SendFrame(relay, Code::kGo);
+  EXPECT_EQ(bridge.relays[relay].data.size(), held);
+  EXPECT_TRUE(bridge.visit(relay).WantsDoorBytes());
+}
+
 // Bytes the connection has not taken yet are news enough: no keep-alive queues behind them.
 TEST_F(KeepAliveTest, NoneWhileTheConnectionHoldsBytesBack) {
   bridge.RunUntil(2);
