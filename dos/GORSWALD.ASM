@@ -80,6 +80,13 @@ start:
         call update_ticks
         call read_tail
         call read_link_env
+        ; a multitasker that gives time slices back answers AL = 0
+        mov ax, 1680h
+        int 2Fh
+        test al, al
+        jnz .no_slices
+        mov byte [time_slices], 1
+.no_slices:
 
         ; the bridge port
         mov al, [link_com]
@@ -101,6 +108,7 @@ start:
         ; DTR low for a tick, then up: DOSBox (usedtr:1) looks at DTR every 50 ms and
         ; dials the host on a rise
         mov ax, MCR_RTS << 8 | 1
+        mov cl, FCR_RX_14       ; the host's bursts: an interrupt per 14 bytes, not per byte
         call uart_open
         call set_bridge_dtr_low
         call wait_tick
@@ -493,7 +501,12 @@ take_bridge_input:
         mov si, caller_port
         call uart_resume
         ret
-.next:  mov bx, ctx
+.next:  cmp byte [dec_state], 0
+        jne .one
+        cmp byte [phase], PH_RELAY
+        jne .one
+        call copy_data_run
+.one:   mov bx, ctx
         call ring_room
         test ax, ax
         jz .out
@@ -586,6 +599,44 @@ take_bridge_input:
         jmp .next
 .out:   ret
 
+; While relaying, moves the host's plain data up to its next DLE from brx to ctx in one
+; loop, as far as both rings allow; take_bridge_input goes on byte by byte from there.
+copy_data_run:
+        mov ax, [brx+R_HEAD]
+        cmp ax, [brx+R_TAIL]
+        je .out
+        mov bx, brx
+        call ring_count
+        mov cx, ax
+        mov bx, ctx
+        call ring_room
+        cmp cx, ax
+        jbe .counted
+        mov cx, ax
+.counted:
+        jcxz .out
+        mov dx, cx
+        mov si, [brx+R_TAIL]
+        mov di, [ctx+R_HEAD]
+.byte:  mov al, [brx_buf+si]
+        cmp al, DLE
+        je .stop
+        mov [ctx_buf+di], al
+        inc si
+        and si, BRX_SIZE - 1
+        inc di
+        and di, CTX_SIZE - 1
+        loop .byte
+.stop:  ; one word store each: the handler reads both indices
+        mov [brx+R_TAIL], si
+        mov [ctx+R_HEAD], di
+        cmp cx, dx
+        je .out
+        mov byte [worked], 1
+        mov ax, [ticks]
+        mov [heard_at], ax
+.out:   ret
+
 ; ---------------------------------------------------------------- the caller's port
 
 ; Opens the caller's port as the P frame says. CF set, with SI the message for the log,
@@ -641,6 +692,7 @@ open_caller:
         call uart_present
         jc .bad
         mov ax, (MCR_DTR | MCR_RTS) << 8 | 0   ; LORD's speed, DTR and RTS up
+        mov cl, FCR_RX_1        ; each key at once
         call uart_open
         mov al, [si+P_MSR]
         mov [carrier_bits], al
@@ -801,12 +853,18 @@ relay:
         call flow_control
         cmp byte [got_end], 1
         je .to_drain
+        call lines_due
+        jc .lines_later
         call bridge_down
         jnc .to_drain
         cmp byte [garbled], 1
         je .to_confirm
         call carrier_lost
         jnc .to_confirm
+        jmp .next
+.lines_later:
+        cmp byte [garbled], 1
+        je .to_confirm
         jmp .next
 .to_drain:
         mov byte [phase], PH_DRAIN
@@ -894,6 +952,27 @@ flow_control:
         mov byte [host_stopped], 0
 .out:   ret
 
+; CF clear when the modem lines are to be looked at while relaying: once a clock tick, and
+; at once when the handler saw a port's lines change. Between, a burst of bytes costs no
+; reading of them.
+lines_due:
+        push ax
+        xor al, al
+        xchg al, [lines_changed]
+        test al, al
+        jnz .due
+        mov ax, [ticks]
+        cmp ax, [lines_at]
+        je .later
+.due:   mov ax, [ticks]
+        mov [lines_at], ax
+        pop ax
+        clc
+        ret
+.later: pop ax
+        stc
+        ret
+
 ; CF clear when the caller's carrier is gone.
 carrier_lost:
         mov ah, [carrier_mask]
@@ -926,20 +1005,31 @@ bridge_down:
 .down:  clc
         ret
 
-; Gives the processor back until the next interrupt when this round did nothing: to a
-; multitasker that listens (INT 2Fh AX=1680h), then HLT, which the UARTs' and the
-; clock's interrupts end.
+; Gives the processor back when this round did nothing: to a multitasker that listens
+; (INT 2Fh AX=1680h), then HLT until the ports' interrupts bring work (woken) or the
+; clock ticks. Through a FOSSIL driver the caller's bytes come on the driver's interrupts:
+; then any interrupt ends the wait.
 idle:
         cmp byte [worked], 0
         jne .out
+        cmp byte [time_slices], 0
+        je .wait
         mov ax, 1680h
         int 2Fh
-        cli
+.wait:  cli
         cmp byte [woken], 0
         jne .awake
         sti
         hlt
-        mov byte [woken], 0
+        cmp byte [caller_fossil], 1
+        je .out
+        push es
+        mov ax, 40h
+        mov es, ax
+        mov ax, [es:6Ch]
+        pop es
+        cmp ax, [last_tick]
+        je .wait
         ret
 .awake: mov byte [woken], 0
         sti
@@ -1021,6 +1111,9 @@ last_tick resw 1
 phase   resb 1
 worked  resb 1
 woken   resb 1
+time_slices resb 1
+lines_changed resb 1
+lines_at resw 1
 link_com resb 1
 link_from_env resb 1
 node    resw 1
