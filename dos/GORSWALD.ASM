@@ -1005,14 +1005,25 @@ bridge_down:
 .down:  clc
         ret
 
-; Gives the processor back when this round did nothing: to a multitasker that listens
-; (INT 2Fh AX=1680h), then HLT until the ports' interrupts bring work (woken) or the
-; clock ticks. Through a FOSSIL driver the caller's bytes come on the driver's interrupts:
-; then any interrupt ends the wait.
+; Gives the processor back when this round left nothing to do: to a multitasker that
+; listens (INT 2Fh AX=1680h), then HLT until the ports' interrupts bring work (woken) or
+; the clock ticks. Through a FOSSIL driver the caller's bytes come on the driver's
+; interrupts: then any interrupt ends the wait.
 idle:
         cmp byte [worked], 0
+        je .rest
+        ; a round that moved bytes goes again only while the handler's rings hold more:
+        ; anything else comes with an interrupt or the clock. A FOSSIL driver's buffer is
+        ; not seen from here.
+        cmp byte [caller_fossil], 1
+        je .out
+        mov ax, [brx+R_HEAD]
+        cmp ax, [brx+R_TAIL]
         jne .out
-        cmp byte [time_slices], 0
+        mov ax, [crx+R_HEAD]
+        cmp ax, [crx+R_TAIL]
+        jne .out
+.rest:  cmp byte [time_slices], 0
         je .wait
         mov ax, 1680h
         int 2Fh
