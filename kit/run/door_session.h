@@ -62,6 +62,3 @@ struct DoorSession {
   int16_t lastShownTimeLeft = 0;
   std::string lastStatusText;
 };
-
-// Makes the drive named by the first letter of `letter` current.
-void SelectDrive(const std::string& letter);

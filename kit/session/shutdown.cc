@@ -52,7 +52,6 @@ void ShowWaitingRow(int errorCode) {
 }
 
 void RestoreLordDir() {
-  SelectDrive(run().session.lordDir.substr(0, 1));
   std::string dir = TrimRight(run().session.lordDir);
   if (!dir.empty()) dir.pop_back();
   int error = platform().files->ChangeDir(dir);

@@ -168,7 +168,7 @@ void FirstScreen(const CommandTail&) {
 }
 
 void ModuleDir(const CommandTail& tail) {
-  SelectDrive(tail.moduleDir.substr(0, 1));
+  // Every drive letter stands for the root of the one file system: only the directory changes.
   int error = platform().files->ChangeDir(tail.moduleDir);
   if (error != 0) ErrorTrap(error);
 }
