@@ -15,12 +15,25 @@ void RefreshLocalScreen() {
   PublishLocalScreen();
 }
 
+void BeforeWait() {
+  RefreshLocalScreen();
+  FlushLink();
+}
+
+namespace {
+
+// A wait that does not watch the watchers serves them first.
+void BeforeWaitUnwatched() {
+  BeforeWait();
+  ServiceWatchers();
+}
+
+}  // namespace
+
 // A hang-up cuts a pause short, unless an end is already under way: its waits (for a file
 // another node holds at the save) are kept.
 void Delay(int milliseconds) {
-  RefreshLocalScreen();
-  FlushLink();
-  ServiceWatchers();
+  BeforeWaitUnwatched();
   if (run().trap.ending) {
     platform().clock->Sleep(milliseconds);
   } else {
@@ -30,9 +43,7 @@ void Delay(int milliseconds) {
 }
 
 void WaitForCaller(int milliseconds) {
-  RefreshLocalScreen();
-  FlushLink();
-  ServiceWatchers();
+  BeforeWaitUnwatched();
   const int linkFd = platform().serial != nullptr ? platform().serial->WaitFd() : -1;
   // The sysop's keys are not looked at here, nor the watchers: one pressed or connecting
   // would only end every wait early.

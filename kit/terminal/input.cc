@@ -30,8 +30,7 @@ constexpr int kF4 = kF1ScanCode + 3;
 // count first, as the next pass of a busy wait would do at once.
 void WaitForInput() {
   StatusLine();
-  RefreshLocalScreen();
-  FlushLink();
+  BeforeWait();
   int linkFd = platform().serial != nullptr ? platform().serial->WaitFd() : -1;
   int timeout = MillisecondsToNextMinute(platform().clock->Now());
   if (platform().inputWait->Wait(platform().keyboard->WaitFd(), linkFd, WatchFd(), timeout))
