@@ -148,9 +148,9 @@ struct SerialKit::State {
     return driver->Call(function, argument, driverPort);
   }
 
-  void OpenFossil(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity,
+  void OpenFossil(int16_t port, int16_t& fossilAnswer, int16_t dataBits, int16_t parity,
                   int32_t speed, int16_t handshake);
-  int OpenRelay(int16_t port, int16_t& portStatus, int16_t fossil);
+  int OpenRelay(int16_t port, int16_t& fossilAnswer, int16_t fossil);
   int OpenDirect(int16_t port, int16_t dataBits, int16_t parity, int32_t speed, int16_t handshake);
   bool DirectCarrier();
   void DirectFill();
@@ -226,29 +226,28 @@ void SerialKit::State::DirectClose() {
 }
 
 // 04h, and only when it answers 1954h the line (unless the speed is 0) and the flow control.
-void SerialKit::State::OpenFossil(int16_t port, int16_t& portStatus, int16_t dataBits,
+void SerialKit::State::OpenFossil(int16_t port, int16_t& fossilAnswer, int16_t dataBits,
                                   int16_t parity, int32_t speed, int16_t handshake) {
   uint8_t speedBits = 0;
   if ((speed != 0 && !FossilSpeedBits(speed, &speedBits)) || platform().fossil == nullptr) {
-    portStatus = 0;
+    fossilAnswer = 0;
     return;
   }
   driver = platform().fossil;
   driverPort = static_cast<uint16_t>(port - 1);
   uint16_t answer = Fossil(fossil::kInitialize);
-  portStatus = static_cast<int16_t>(answer);
+  fossilAnswer = static_cast<int16_t>(answer);
   if (answer != fossil::kSignature) return;
   mode = Mode::kFossil;
   if (speed != 0) Fossil(fossil::kSetLine, FossilLineBits(speedBits, dataBits, parity));
   Fossil(fossil::kFlowControl, FossilFlowControl(handshake));
 }
 
-// A direct-mode drop file keeps its interrupt line in portStatus; only FOSSIL mode gets the
-// driver's answer there.
-int SerialKit::State::OpenRelay(int16_t port, int16_t& portStatus, int16_t fossil) {
+// Only FOSSIL mode is given the driver's answer.
+int SerialKit::State::OpenRelay(int16_t port, int16_t& fossilAnswer, int16_t fossil) {
   int16_t answer = 0;
   OpenFossil(port, answer, 8, 0, 0, 0);
-  if (fossil == 1) portStatus = answer;
+  if (fossil == 1) fossilAnswer = answer;
   return mode == Mode::kFossil ? 0 : dos_error::kDeviceUnavailable;
 }
 
@@ -289,12 +288,12 @@ SerialKit::~SerialKit() {
   if (state_->mode == Mode::kDirect) state_->DirectClose();
 }
 
-int SerialKit::OpenComm(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity,
+int SerialKit::OpenComm(int16_t port, int16_t& fossilAnswer, int16_t dataBits, int16_t parity,
                         int32_t speed, int16_t handshake, int16_t fossil) {
   CloseComm();
-  if (state_->relayLink) return state_->OpenRelay(port, portStatus, fossil);
+  if (state_->relayLink) return state_->OpenRelay(port, fossilAnswer, fossil);
   if (fossil != 1) return state_->OpenDirect(port, dataBits, parity, speed, handshake);
-  state_->OpenFossil(port, portStatus, dataBits, parity, speed, handshake);
+  state_->OpenFossil(port, fossilAnswer, dataBits, parity, speed, handshake);
   return 0;
 }
 

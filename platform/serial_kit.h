@@ -20,11 +20,11 @@ class SerialKit {
   explicit SerialKit(const std::string& deviceStem = "/dev/ttyS");
   ~SerialKit();
 
-  // FOSSIL mode stores the driver's answer to 04h in portStatus. Direct mode: ports 1-4
-  // are the four devices above; a number above 4 is an I/O base address; portStatus (the
-  // interrupt line) is left as it is, for the kernel drives the port.
+  // FOSSIL mode stores the driver's answer to 04h in fossilAnswer. Direct mode: ports 1-4
+  // are the four devices above; a number above 4 is an I/O base address; fossilAnswer is
+  // left as it is, and no interrupt line is asked for, for the kernel drives the port.
   // Answers 0, or a DOS error number when a direct device cannot be opened.
-  int OpenComm(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity, int32_t speed,
+  int OpenComm(int16_t port, int16_t& fossilAnswer, int16_t dataBits, int16_t parity, int32_t speed,
                int16_t handshake, int16_t fossil);
   void CommCarrierWatch(int16_t mode);
   void CommSendString(std::string_view text);

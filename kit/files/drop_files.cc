@@ -164,7 +164,7 @@ void ReadNodeFile() {
   std::string line;
   while (ReadTextLineUntilEnd(file, &line)) {
     int interrupt = NodePortInterrupt(line);
-    if (interrupt >= 0) run().session.portStatus = static_cast<int16_t>(interrupt);
+    if (interrupt >= 0) run().session.portInterrupt = static_cast<int16_t>(interrupt);
   }
   CloseFile(file);
 }

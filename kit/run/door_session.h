@@ -40,8 +40,9 @@ struct DoorSession {
   int32_t baudRate = 0;
   int32_t lockedRate = 0;
   int16_t useFossil = 0;
-  int16_t portStatus = 0;
-  int16_t playerLoaded = 0;  // 1 once the caller's record is loaded and its name matched
+  int16_t portInterrupt = 0;  // the node file's PORT line: a direct port's interrupt line
+  int16_t fossilAnswer = 0;   // the FOSSIL driver's answer to initialise; 6484 when one is there
+  int16_t playerLoaded = 0;   // 1 once the caller's record is loaded and its name matched
 
   // Output.
   int16_t curFore = 3;

@@ -364,7 +364,7 @@ class StartupCheck {
           "from another node (only its PORT line is read)");
       return;
     }
-    report_.Ok(item, TranslatePath(path) + ": PORT " + std::to_string(run().session.portStatus));
+    report_.Ok(item, TranslatePath(path) + ": PORT " + std::to_string(run().session.portInterrupt));
   }
 
   void PlayerFile() {

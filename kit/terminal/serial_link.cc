@@ -31,12 +31,12 @@ void StartSerial() {
   if (run().session.useFossil == 1) {
     // Above what the driver can be set to, it keeps the speed it was given.
     if (run().session.baudRate > kFossilTopSpeed) run().session.baudRate = 0;
-    run().session.portStatus = 0;
     run().session.handshake = 0;
   }
-  int error = OpenComm(run().session.comPort, run().session.portStatus, 8, 0,
+  // The node file's interrupt line is only recorded: the kernel drives a direct port.
+  int error = OpenComm(run().session.comPort, run().session.fossilAnswer, 8, 0,
                        run().session.baudRate, run().session.handshake, run().session.useFossil);
-  if (run().session.useFossil == 1 && run().session.portStatus != kFossilAnswer) {
+  if (run().session.useFossil == 1 && run().session.fossilAnswer != kFossilAnswer) {
     FatalExit("Fossil Initialization error!!!, Terminating...", 0);
   }
   if (run().session.useFossil != 1 && error != 0) {
@@ -50,13 +50,13 @@ void StartSerial() {
   run().carrierHandlerArmed = true;
 }
 
-int OpenComm(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity, int32_t speed,
+int OpenComm(int16_t port, int16_t& fossilAnswer, int16_t dataBits, int16_t parity, int32_t speed,
              int16_t handshake, int16_t fossil) {
   if (Serial() == nullptr) {
-    portStatus = 0;
+    fossilAnswer = 0;
     return 0;
   }
-  return Serial()->OpenComm(port, portStatus, dataBits, parity, speed, handshake, fossil);
+  return Serial()->OpenComm(port, fossilAnswer, dataBits, parity, speed, handshake, fossil);
 }
 
 void CommCarrierWatch(int16_t mode) {

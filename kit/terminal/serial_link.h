@@ -8,7 +8,7 @@
 // followed by the carrier-lost handler when the operation raised the event.
 void StartSerial();
 // Answers 0, or the DOS error number of a direct port that could not be opened.
-int OpenComm(int16_t port, int16_t& portStatus, int16_t dataBits, int16_t parity, int32_t speed,
+int OpenComm(int16_t port, int16_t& fossilAnswer, int16_t dataBits, int16_t parity, int32_t speed,
              int16_t handshake, int16_t fossil);
 void CommCarrierWatch(int16_t mode);
 void CommSendString(std::string_view text);

@@ -297,7 +297,7 @@ TEST_F(StartupTest, UpAndReadyForTheGame) {
   EXPECT_EQ(run().session.infoPath, FixedText(DosLordDir() + "INFO.1", 43));
   EXPECT_EQ(run().session.playerNumber, 1);
   EXPECT_EQ(run().session.timeLeft, 45);
-  EXPECT_EQ(run().session.portStatus, 4);
+  EXPECT_EQ(run().session.portInterrupt, 4);
   EXPECT_EQ(run().session.localMode, 1);
   EXPECT_EQ(run().session.ansiMode, 1);
   EXPECT_EQ(run().session.callerName, lord.players[0].callerName);

@@ -198,7 +198,7 @@ TEST_F(DropFileTest, NodeThreeWritesThroughItsOwnTemporaryFileRenamedOverTheOld)
   Keys("qY");
   ASSERT_TRUE(RunDoor("/CP" + lord.igmDir + " /N3"));
   EXPECT_EQ(ErrorLog(), "");
-  EXPECT_EQ(run().session.portStatus, 7);
+  EXPECT_EQ(run().session.portInterrupt, 7);
   const std::string dos = DosLordDir();
   ASSERT_GE(recorder.opens.size(), 6u);
   EXPECT_EQ(recorder.opens[0].first, UpperCase(lord.igmDir) + "\\VORNIK.DAT");
@@ -352,11 +352,11 @@ TEST_F(DropFileTest, OverlongLineAtExitLeavesTheDropFileAsItWas) {
 struct NodeCase {
   const char* name;
   std::string bytes;
-  int16_t portStatus;
+  int16_t portInterrupt;
 };
 
 void PrintTo(const NodeCase& c, std::ostream* os) {
-  PrintFields(os, "name", c.name, "bytes", c.bytes, "portStatus", c.portStatus);
+  PrintFields(os, "name", c.name, "bytes", c.bytes, "portInterrupt", c.portInterrupt);
 }
 
 class NodeFileTest : public DropFileTest, public ::testing::WithParamInterface<NodeCase> {};
@@ -364,7 +364,7 @@ class NodeFileTest : public DropFileTest, public ::testing::WithParamInterface<N
 TEST_P(NodeFileTest, TakesTheLastPortLinesLastCharacter) {
   WriteTextFile(lord.lordDir + "/NODE1.DAT", GetParam().bytes);
   ASSERT_FALSE(RunProgram([] { ReadNodeFile(); }));
-  EXPECT_EQ(run().session.portStatus, GetParam().portStatus);
+  EXPECT_EQ(run().session.portInterrupt, GetParam().portInterrupt);
   EXPECT_EQ(ErrorLog(), "");
 }
 

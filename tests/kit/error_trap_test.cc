@@ -260,7 +260,7 @@ TEST_F(ErrorTrapTest, RefusedReadIsWaitedOutAndMadeAgain) {
   Keys("qY");
   ASSERT_TRUE(RunDoor());
   EXPECT_EQ(ErrorLog(), "");
-  EXPECT_EQ(run().session.portStatus, 5);
+  EXPECT_EQ(run().session.portInterrupt, 5);
   EXPECT_EQ(trap.Of("NODE1.DAT").size(), 1u);
   EXPECT_EQ(trap.Of("PLAYER.DAT").at(0).row25, Waiting(1, 70));
 }

@@ -27,8 +27,8 @@ class SerialStartTest : public SessionTest {
     run().session.baudRate = baudRate;
     run().session.lockedRate = lockedRate;
     run().session.useFossil = 1;
-    run().session.handshake = 2;   // forced off for the FOSSIL driver
-    run().session.portStatus = 5;  // the node file's value, replaced by the driver's answer
+    run().session.handshake = 2;     // forced off for the FOSSIL driver
+    run().session.fossilAnswer = 5;  // replaced by the driver's answer
   }
   size_t LogLines(const std::string& message) const {
     std::string log = ErrorLog();
@@ -61,7 +61,7 @@ TEST_P(SerialStartSpeedTest, OpensTheDriverWithTheSpeedItCanSet) {
   EXPECT_EQ(fossil.calls, GetParam().calls);
   EXPECT_EQ(run().session.baudRate, GetParam().used);
   EXPECT_EQ(run().session.handshake, 0);
-  EXPECT_EQ(run().session.portStatus, 6484);
+  EXPECT_EQ(run().session.fossilAnswer, 6484);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,8 +120,8 @@ TEST_F(SerialStartTest, ADirectPortThatCannotBeOpenedEndsTheRun) {
 
 TEST_F(SerialStartTest, ALostCarrierEndsNothingBeforeStartSerial) {
   Fossil(0, 0);
-  int16_t portStatus = 0;
-  OpenComm(1, portStatus, 8, 0, 0, 0, 1);
+  int16_t answer = 0;
+  OpenComm(1, answer, 8, 0, 0, 0, 1);
   CommCarrierWatch(2);
   fossil.carrier = false;
   EXPECT_FALSE(RunProgram([] {

@@ -97,8 +97,8 @@ struct OpenCase {
   int16_t port;
   int32_t speed;
   int16_t fossilFlag;
-  int16_t portStatus;  // what the drop files left in it
-  int16_t portStatusAfter;
+  int16_t answer;  // what the word held before the open
+  int16_t answerAfter;
 };
 
 class RelayLinkOpenTest : public RelayLinkTest, public ::testing::WithParamInterface<OpenCase> {};
@@ -114,9 +114,9 @@ TEST_P(RelayLinkOpenTest, OpensTheStreamsWhateverTheDropFileSays) {
     std::filesystem::create_symlink(name, ports.path() + "/ttyS" + std::to_string(port));
   }
   const OpenCase& c = GetParam();
-  int16_t status = c.portStatus;
+  int16_t status = c.answer;
   EXPECT_EQ(kit.OpenComm(c.port, status, 8, 0, c.speed, 2, c.fossilFlag), 0);
-  EXPECT_EQ(status, c.portStatusAfter);
+  EXPECT_EQ(status, c.answerAfter);
   kit.CommCarrierWatch(2);
   kit.CommSendString("hello");
   kit.FlushOutput();

@@ -38,9 +38,9 @@ class SerialDirectTest : public ::testing::Test {
   }
 
   // Opens the pty as COM<port> (1-4).
-  int Open(int16_t port, int16_t portStatus, int32_t speed, int16_t handshake) {
+  int Open(int16_t port, int16_t answer, int32_t speed, int16_t handshake) {
     Wire(ports, port, devicePath);
-    return kit.OpenComm(port, portStatus, 8, 0, speed, handshake, 0);
+    return kit.OpenComm(port, answer, 8, 0, speed, handshake, 0);
   }
   termios Settings() const {
     termios settings{};
@@ -134,8 +134,8 @@ TEST_P(SerialDirectAddressTest, NamesTheUsualPorts) {
   int device;
   ASSERT_EQ(openpty(&line, &device, name, nullptr, nullptr), 0);
   Wire(ports, GetParam().index + 1, name);
-  int16_t portStatus = 0;
-  ASSERT_EQ(kit.OpenComm(GetParam().port, portStatus, 8, 0, 0, 0, 0), 0);
+  int16_t answer = 0;
+  ASSERT_EQ(kit.OpenComm(GetParam().port, answer, 8, 0, 0, 0, 0), 0);
   kit.CloseComm();
   close(device);
   close(line);
@@ -214,8 +214,8 @@ TEST_F(SerialDirectTest, AHungUpLineRaisesNothingUnwatched) {
 }
 
 TEST_F(SerialDirectTest, AMissingDeviceAnswersItsDosError) {
-  int16_t portStatus = 0;
-  EXPECT_EQ(kit.OpenComm(1, portStatus, 8, 0, 2400, 0, 0), 53);
+  int16_t answer = 0;
+  EXPECT_EQ(kit.OpenComm(1, answer, 8, 0, 2400, 0, 0), 53);
   EXPECT_EQ(kit.WaitFd(), -1);
   kit.CommSendString("x");
   EXPECT_EQ(kit.CommCharsWaiting(), 0);
@@ -223,16 +223,16 @@ TEST_F(SerialDirectTest, AMissingDeviceAnswersItsDosError) {
 
 TEST_F(SerialDirectTest, ANonTerminalDeviceIsRefused) {
   Wire(ports, 1, "/dev/null");
-  int16_t portStatus = 0;
-  EXPECT_EQ(kit.OpenComm(1, portStatus, 8, 0, 2400, 0, 0), 57);
+  int16_t answer = 0;
+  EXPECT_EQ(kit.OpenComm(1, answer, 8, 0, 2400, 0, 0), 57);
   EXPECT_EQ(kit.WaitFd(), -1);
 }
 
 TEST_F(SerialDirectTest, AnUnknownPortIsADeviceNotAvailable) {
-  int16_t portStatus = 0;
+  int16_t answer = 0;
   EXPECT_EQ(kit.DevicePath(7), "");
-  EXPECT_EQ(kit.OpenComm(7, portStatus, 8, 0, 2400, 0, 0), 68);
-  EXPECT_EQ(kit.OpenComm(0x300, portStatus, 8, 0, 2400, 0, 0), 68);
+  EXPECT_EQ(kit.OpenComm(7, answer, 8, 0, 2400, 0, 0), 68);
+  EXPECT_EQ(kit.OpenComm(0x300, answer, 8, 0, 2400, 0, 0), 68);
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ class SerialFossilTest : public ::testing::Test {
 
   // Opens COM2 (driver port 1) at the speed and with the handshake digit.
   int16_t Open(int32_t speed, int16_t handshake = 0) {
-    int16_t portStatus = 77;
-    kit.OpenComm(2, portStatus, 8, 0, speed, handshake, 1);
-    return portStatus;
+    int16_t answer = 77;
+    kit.OpenComm(2, answer, 8, 0, speed, handshake, 1);
+    return answer;
   }
   void OpenWatched() {
     Open(0);
@@ -76,8 +76,8 @@ TEST_F(SerialFossilTest, SpeedZeroKeepsTheDriversSpeed) {
 }
 
 TEST_F(SerialFossilTest, SevenDataBitsEvenParityReachTheLineBits) {
-  int16_t portStatus = 0;
-  kit.OpenComm(1, portStatus, 7, 2, 2400, 0, 1);
+  int16_t answer = 0;
+  kit.OpenComm(1, answer, 7, 2, 2400, 0, 1);
   EXPECT_EQ(driver.calls.at(1), (Call{fossil::kSetLine, 0xA0 | 0x18 | 0x02, 0}));
 }
 
@@ -246,8 +246,8 @@ TEST(SerialKitWaitFd, IsTheDriversWhileOpen) {
   platform().fossil = &driver;
   SerialKit kit;
   EXPECT_EQ(kit.WaitFd(), -1);
-  int16_t portStatus = 0;
-  kit.OpenComm(1, portStatus, 8, 0, 0, 0, 1);
+  int16_t answer = 0;
+  kit.OpenComm(1, answer, 8, 0, 0, 0, 1);
   EXPECT_EQ(kit.WaitFd(), 42);
   kit.CloseComm();
   EXPECT_EQ(kit.WaitFd(), -1);
