@@ -91,12 +91,12 @@ PlanResult PlanVisit(const std::string& tail, const DriveMap& drives, FileSystem
 
   auto onLinux = [&drives](const std::string& dosPath) { return TranslatePath(dosPath, &drives); };
   if (onLinux(moduleDir).empty()) return Refuse(moduleDir + " leads out of the drives.");
-  const std::string configPath = moduleDir + "\\VORNIK.DAT";
+  const std::string configPath = VornikDatPath(moduleDir);
   const TextLines config = ReadLines(files, onLinux(configPath));
   if (!config.read) return Refuse(configPath + config.why);
   if (config.lines.empty()) return Refuse(configPath + " is not there.");
   // LORD's directory as the door takes it from VORNIK.DAT's first line.
-  const std::string lordDir = TrimRight(ApplyDirectoryRule(FixedText(config.lines[0], kDirWidth)));
+  const std::string lordDir = TrimRight(DirectoryField(config.lines[kVornikLordDirLine - 1]));
   // The door takes nothing but the drives' DOS paths: a Linux path there names no file.
   if (DrivePlace place = PlaceOf(drives, lordDir); place != DrivePlace::kMapped)
     return Refuse("LORD's " + WhereOnTheDrives(place, lordDir));

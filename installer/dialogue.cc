@@ -275,7 +275,7 @@ void Installer::ShowPreview(const Answers& answers) {
 
 InstallResult Installer::Install(const Answers& answers) {
   screen_.SetColor(kGrey);
-  if (const int error = WriteTextFile(LinuxPath("VORNIK.DAT", base_dir_), VornikLines(answers))) {
+  if (const int error = WriteTextFile(LinuxPath(kVornikDatName, base_dir_), VornikLines(answers))) {
     screen_.Clear();
     ShowFailure("VORNIK.DAT could not be written in the current directory (" +
                 std::string(strerror(error)) + ").  Nothing was installed.");

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+// PLAYER.DAT, in LORD's directory, holds LORD's characters.
+constexpr const char* kPlayerDatName = "PLAYER.DAT";
+
 // The caller's LORD character: one 236-byte PLAYER.DAT record, field by field in record
 // order. Texts are kept blank-padded to their width; byte fields are held in 16 bits.
 struct PlayerRecord {

@@ -29,7 +29,7 @@ std::string LordFile(const VisitOptions& options, const std::string& name) {
 }
 
 std::optional<std::vector<PlayerRecord>> Players(const VisitOptions& options, std::ostream& out) {
-  std::string path = LordFile(options, "PLAYER.DAT");
+  std::string path = LordFile(options, kPlayerDatName);
   if (!IsFile(path)) {
     out << "lordsim: no PLAYER.DAT in " << options.lordDir << "\n";
     return std::nullopt;

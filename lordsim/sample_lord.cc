@@ -115,7 +115,7 @@ void WriteConfig(const std::string& igmDir, const std::string& lordDir,
   for (const std::string& line :
        VornikDat{lordDir, igmDirLine, "The Gorsewald Lodge", "Sam", "Sysop"}.Lines())
     bytes += line + "\r\n";
-  WriteTextFile(igmDir + "/VORNIK.DAT", bytes);
+  WriteTextFile(igmDir + "/" + kVornikDatName, bytes);
 }
 
 SampleLord MakeSampleLord(const std::string& root, int node, int playerIndex) {
@@ -126,7 +126,7 @@ SampleLord MakeSampleLord(const std::string& root, int node, int playerIndex) {
   lord.players = SamplePlayers();
   std::filesystem::create_directories(lord.lordDir);
   std::filesystem::create_directories(lord.igmDir);
-  WritePlayers(lord.lordDir + "/PLAYER.DAT", lord.players);
+  WritePlayers(lord.lordDir + "/" + kPlayerDatName, lord.players);
   InfoFile info;
   info.recordIndex = playerIndex;
   info.name = TrimRight(lord.players.at(static_cast<size_t>(playerIndex)).playerName);

@@ -1,10 +1,13 @@
 #include "kit/files/config.h"
 
+#include <utility>
+
 #include "kit/files/shared_files.h"
 #include "kit/run/door_run.h"
 #include "kit/run/door_session.h"
 #include "kit/run/run_ends.h"
 #include "kit/run/sysop_notes.h"
+#include "lord/player_dat.h"
 
 ConfigLines ReadConfigLines(const std::string& configPath) {
   if (FileExists(configPath) != 1) {
@@ -18,20 +21,25 @@ ConfigLines ReadConfigLines(const std::string& configPath) {
 }
 
 void ApplyConfigLines(const ConfigLines& lines) {
-  run().session.lordDir = DirectoryField(lines[0]);
-  run().session.igmDir = DirectoryField(lines[1]);
-  run().session.bbsName = FixedText(lines[2], 30);
-  run().session.sysopFirstName = FixedText(lines[3], 15);
-  run().session.sysopLastName = FixedText(lines[4], 15);
+  VornikDat fields = VornikFields(lines);
+  run().session.lordDir = std::move(fields.lordDir);
+  run().session.igmDir = std::move(fields.igmDir);
+  run().session.bbsName = std::move(fields.bbsName);
+  run().session.sysopFirstName = std::move(fields.sysopFirstName);
+  run().session.sysopLastName = std::move(fields.sysopLastName);
 }
 
 void CheckPlayerFileInLordDir() {
-  if (FileExists(TrimRight(run().session.lordDir) + "PLAYER.DAT") != 1) {
+  if (FileExists(FileInDirectory(run().session.lordDir, kPlayerDatName)) != 1) {
     const std::string dir = TrimRight(run().session.lordDir);
-    const bool cut = dir.empty() || dir.back() != '\\';
-    NoteForSysop("LORD's directory from line 1 of VORNIK.DAT reads \"" + dir + "\"" +
-                 (cut ? " (cut at 31 characters: keep it shorter, through a short link)" : ""));
-    NoteFileProblem("PLAYER.DAT was looked for at ", dir + "PLAYER.DAT");
+    NoteForSysop("LORD's directory from line " + std::to_string(kVornikLordDirLine) +
+                 " of VORNIK.DAT reads \"" + dir + "\"" +
+                 (DirectoryCut(run().session.lordDir)
+                      ? " (cut at " + std::to_string(kDirWidth) +
+                            " characters: keep it shorter, through a short link)"
+                      : ""));
+    NoteFileProblem("PLAYER.DAT was looked for at ",
+                    FileInDirectory(run().session.lordDir, kPlayerDatName));
     FatalExit("Invalid configuration file!!!, Terminating...", 0);
   }
 }

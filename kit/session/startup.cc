@@ -18,6 +18,8 @@
 #include "kit/terminal/time_status.h"
 #include "kit/watch/console_watch.h"
 #include "lord/command_tail.h"
+#include "lord/player_dat.h"
+#include "lord/vornik_dat.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/hang_up.h"
@@ -133,7 +135,7 @@ void NodeLockStep(const CommandTail& tail) {
   }
 }
 
-void Config(const CommandTail& tail) { ReadConfig(tail.moduleDir + "\\VORNIK.DAT"); }
+void Config(const CommandTail& tail) { ReadConfig(VornikDatPath(tail.moduleDir)); }
 
 void DropFile(const CommandTail&) { ReadDropFile(); }
 
@@ -143,7 +145,7 @@ void SysopTerminal(const CommandTail&) { AttachSysopTerminalUnlessFossil(); }
 void NodeFile(const CommandTail&) { ReadNodeFile(); }
 
 void Player(const CommandTail&) {
-  run().session.playerFilePath = FixedText(TrimRight(run().session.lordDir) + "PLAYER.DAT", 43);
+  run().session.playerFilePath = PathField(run().session.lordDir, kPlayerDatName);
   LoadPlayer();
   if (!DropNameMatchesPlayer()) {
     FatalExit("Lord PLAYER.DAT Corrupt!!!, Terminating...", 0);

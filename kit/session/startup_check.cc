@@ -14,6 +14,7 @@
 #include "kit/session/startup.h"
 #include "lord/command_tail.h"
 #include "lord/player_dat.h"
+#include "lord/vornik_dat.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
 #include "platform/node_lock.h"
@@ -104,17 +105,15 @@ bool SameDirectory(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// A directory field that lost its backslash at the 31st character was cut.
-bool Cut(const std::string& field) {
-  std::string trimmed = TrimRight(field);
-  return trimmed.empty() || trimmed.back() != '\\';
-}
-
 std::string CutProblem(const std::string& line, const std::string& field) {
   return Quoted(TrimRight(line)) + " is " + std::to_string(TrimRight(line).size()) +
-         " characters; the module keeps 31 with the final backslash and reads " +
-         Quoted(TrimRight(field));
+         " characters; the module keeps " + std::to_string(kDirWidth) +
+         " with the final backslash and reads " + Quoted(TrimRight(field));
 }
+
+// How the check names a line of VORNIK.DAT.
+std::string VornikLine(int number) { return "VORNIK.DAT line " + std::to_string(number); }
+std::string LineOfVornik(int number) { return "line " + std::to_string(number) + " of VORNIK.DAT"; }
 
 std::string ShortLinkFix(const std::string& line, const std::string& name) {
   return "reach the directory through a short link (ln -s " + TranslatePath(TrimRight(line)) +
@@ -244,7 +243,7 @@ class StartupCheck {
 
   bool ConfigFile(const std::string& dir) {
     const std::string item = "VORNIK.DAT";
-    const std::string path = dir + "\\VORNIK.DAT";
+    const std::string path = VornikDatPath(dir);
     ConfigLines lines;
     if (auto stop = Try([&] { lines = ReadConfigLines(path); })) {
       if (stop->errorCode == dos_error::kInputPastEnd) {
@@ -268,16 +267,17 @@ class StartupCheck {
   }
 
   void LordDirLine() {
-    const std::string item = "LORD's directory (VORNIK.DAT line 1)";
-    if (Cut(run().session.lordDir)) {
-      report_.Problem(item, CutProblem(lines_[0], run().session.lordDir),
-                      ShortLinkFix(lines_[0], "lord"));
+    const std::string item = "LORD's directory (" + VornikLine(kVornikLordDirLine) + ")";
+    const std::string& line = lines_[kVornikLordDirLine - 1];
+    if (DirectoryCut(run().session.lordDir)) {
+      report_.Problem(item, CutProblem(line, run().session.lordDir), ShortLinkFix(line, "lord"));
       return;
     }
     const std::string linux = TranslatePath(TrimRight(run().session.lordDir));
     if (std::string problem = AccessProblem(linux, Access::kEnter); !problem.empty()) {
       report_.Problem(item, problem,
-                      "put LORD's directory, where PLAYER.DAT and INFO.<node> are, on line 1");
+                      "put LORD's directory, where PLAYER.DAT and INFO.<node> are, on line " +
+                          std::to_string(kVornikLordDirLine));
       return;
     }
     lordDirOk_ = true;
@@ -292,17 +292,19 @@ class StartupCheck {
   }
 
   void ModuleDirLine(const std::string& moduleDir) {
-    const std::string item = "Module's directory (VORNIK.DAT line 2)";
-    if (Cut(run().session.igmDir)) {
+    const std::string item = "Module's directory (" + VornikLine(kVornikIgmDirLine) + ")";
+    const std::string& line = lines_[kVornikIgmDirLine - 1];
+    if (DirectoryCut(run().session.igmDir)) {
       report_.Problem(item,
-                      CutProblem(lines_[1], run().session.igmDir) +
+                      CutProblem(line, run().session.igmDir) +
                           ", so VORNIK.ERR's marker VORNIK1.DAT is never found there",
-                      ShortLinkFix(lines_[1], "gorswald"));
+                      ShortLinkFix(line, "gorswald"));
       return;
     }
     const std::string linux = TranslatePath(TrimRight(run().session.igmDir));
     if (std::string problem = AccessProblem(linux, Access::kEnter); !problem.empty()) {
-      report_.Problem(item, problem, "put the module's directory on line 2");
+      report_.Problem(item, problem,
+                      "put the module's directory on line " + std::to_string(kVornikIgmDirLine));
       return;
     }
     std::string found = TrimRight(run().session.igmDir) + " is " + linux;
@@ -313,12 +315,16 @@ class StartupCheck {
   }
 
   void Names() {
-    const std::string item = "Board and sysop names (VORNIK.DAT lines 3-5)";
+    const std::string item = "Board and sysop names (VORNIK.DAT lines " +
+                             std::to_string(kVornikBbsNameLine) + "-" +
+                             std::to_string(kVornikSysopLastNameLine) + ")";
     std::string found = Quoted(TrimRight(run().session.bbsName)) + ", " +
                         Quoted(TrimRight(run().session.sysopFirstName)) + " " +
                         Quoted(TrimRight(run().session.sysopLastName));
-    if (lines_[2].size() > 30 || lines_[3].size() > 15 || lines_[4].size() > 15) {
-      found += " (cut at 30, 15 and 15 characters)";
+    if (NamesCut(lines_)) {
+      found += " (cut at " + std::to_string(kBbsNameWidth) + ", " +
+               std::to_string(kSysopNameWidth) + " and " + std::to_string(kSysopNameWidth) +
+               " characters)";
     }
     report_.Ok(item, found);
   }
@@ -331,7 +337,8 @@ class StartupCheck {
       if (!stop->message.empty()) {
         report_.Problem(item, FileProblem(path, Access::kRead),
                         "LORD writes " + info() + " for the caller on node " + node() +
-                            " before it starts the module: check /N and line 1 of VORNIK.DAT");
+                            " before it starts the module: check /N and " +
+                            LineOfVornik(kVornikLordDirLine));
       } else if (stop->errorCode == dos_error::kInputPastEnd) {
         report_.Problem(item, TranslatePath(path) + " has fewer than 14 lines",
                         "let LORD write it again: LORD's drop file has 14 lines");
@@ -370,12 +377,13 @@ class StartupCheck {
   void PlayerFile() {
     const std::string item = "PLAYER.DAT";
     if (!lordDirOk_) return report_.NotChecked(item, "LORD's directory is not usable");
-    run().session.playerFilePath = FixedText(TrimRight(run().session.lordDir) + "PLAYER.DAT", 43);
+    run().session.playerFilePath = PathField(run().session.lordDir, kPlayerDatName);
     const std::string path = TrimRight(run().session.playerFilePath);
     const std::string linux = TranslatePath(path);
     if (Try(CheckPlayerFileInLordDir)) {
-      report_.Problem(item, FileProblem(path, Access::kRead),
-                      "line 1 of VORNIK.DAT must name LORD's directory, which holds PLAYER.DAT");
+      report_.Problem(
+          item, FileProblem(path, Access::kRead),
+          LineOfVornik(kVornikLordDirLine) + " must name LORD's directory, which holds PLAYER.DAT");
       return;
     }
     const std::string fix = "let user " + user() +
@@ -494,8 +502,8 @@ class StartupCheck {
         "module in (here: " +
         cwd + "/VORNIK.ERR)";
     const std::string fix = "let user " + user() +
-                            " write there, or put a VORNIK1.DAT into the module's directory "
-                            "(line 2 of VORNIK.DAT), which then holds the log";
+                            " write there, or put a VORNIK1.DAT into the module's directory (" +
+                            LineOfVornik(kVornikIgmDirLine) + "), which then holds the log";
     if (std::string problem = LogProblem(cwd + "/VORNIK.ERR"); !problem.empty()) {
       report_.Problem(item, problem + ": " + found, fix);
       return;
