@@ -38,6 +38,33 @@ std::string PeerName(const sockaddr_storage& address) {
 
 Now ReadClocks() { return {BridgeClock::now(), std::time(nullptr)}; }
 
+// recv, and in *arrived when the last of the bytes reached this host, from the kernel's
+// time of them (the wall clock's, taken back to the steady one); left as it is without it.
+ssize_t ReceiveTimed(int fd, char* buffer, size_t size, const Now& now,
+                     BridgeClock::time_point* arrived) {
+  iovec data{buffer, size};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  const ssize_t got = recvmsg(fd, &message, 0);
+  if (got <= 0) return got;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+    timespec when{};
+    std::memcpy(&when, CMSG_DATA(c), sizeof when);
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    const auto age = std::chrono::seconds(wall.tv_sec - when.tv_sec) +
+                     std::chrono::nanoseconds(wall.tv_nsec - when.tv_nsec);
+    if (age > BridgeClock::duration::zero())
+      *arrived = now.at - std::chrono::duration_cast<BridgeClock::duration>(age);
+  }
+  return got;
+}
+
 std::set<uid_t> WithOwnUser(std::set<uid_t> users) {
   users.insert(geteuid());
   return users;
@@ -264,6 +291,9 @@ void BridgeServer::Carry(const Order& order, const Now& now) {
       return;
     case Order::Kind::kCloseLink:
       return CloseLink(order.connection);
+    case Order::Kind::kHandBack:
+      // The door reads the end of this pipe as INFO.<node> being LORD's again.
+      return CloseHandBack(order.connection);
     case Order::Kind::kShutDown:
       if (c.relayOpen) shutdown(c.fd, SHUT_WR);
       return;
@@ -326,6 +356,9 @@ void BridgeServer::AddConnection(uint64_t id, int fd, int dialer) {
   Connection& c = connections_[id];
   c.fd = fd;
   c.dialer = dialer;
+  // The kernel's time of what comes tells how long it waited for a host that was held up.
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   Watch(fd, kRelay, id, &c.relay, EPOLLIN);
 }
 
@@ -333,6 +366,7 @@ void BridgeServer::CloseConnection(uint64_t id, bool greeted, const Now& now) {
   Connection& c = connections_.at(id);
   CloseLink(id);
   CloseErrors(id);
+  CloseHandBack(id);
   CloseWatched(&c.running, &c.runningWatch);
   CloseWatched(&c.fd, &c.relay);
   timers_.Disarm(Key(kRelay, id));
@@ -346,7 +380,8 @@ void BridgeServer::CloseConnection(uint64_t id, bool greeted, const Now& now) {
 
 void BridgeServer::ReadRelay(uint64_t id, const Now& now) {
   Connection& c = connections_.at(id);
-  const ssize_t got = recv(c.fd, buffer_, sizeof buffer_, 0);
+  BridgeClock::time_point arrived = now.at;
+  const ssize_t got = ReceiveTimed(c.fd, buffer_, sizeof buffer_, now, &arrived);
   if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (got <= 0) return RelayGone(id, now);
   if (!c.ownerKnown) {
@@ -357,7 +392,7 @@ void BridgeServer::ReadRelay(uint64_t id, const Now& now) {
     }
     c.ownerKnown = true;
   }
-  switchboard_.FromRelay(id, std::string_view(buffer_, static_cast<size_t>(got)), now);
+  switchboard_.FromRelay(id, std::string_view(buffer_, static_cast<size_t>(got)), now, arrived);
 }
 
 void BridgeServer::FlushRelay(uint64_t id, const Now& now) {
@@ -394,6 +429,7 @@ std::string BridgeServer::StartDoorFor(uint64_t id, const VisitPlan& plan) {
   c.link = door.link;
   c.errors = door.errors;
   c.running = door.running;
+  c.handBack = door.handBack;
   c.doorLog = DoorLog();
   doors_[door.pid] = id;
   Watch(c.link, kLink, id, &c.linkWatch, EPOLLIN);
@@ -420,6 +456,7 @@ bool BridgeServer::TakeDoorRun(uint64_t id, const Now& now) {
   c.door = -1;
   CloseLink(id);
   CloseErrors(id);
+  CloseHandBack(id);
   switchboard_.DoorRan(id,
                        "cannot run " + door_ + " in " + switchboard_.visit(id).plan().lordDir +
                            ": " + std::strerror(error),
@@ -483,6 +520,12 @@ void BridgeServer::CloseLink(uint64_t id) {
   CloseWatched(&c.link, &c.linkWatch);
 }
 
+void BridgeServer::CloseHandBack(uint64_t id) {
+  Connection& c = connections_.at(id);
+  if (c.handBack >= 0) close(c.handBack);
+  c.handBack = -1;
+}
+
 void BridgeServer::CloseWatched(int* fd, Watched* watched) {
   if (*fd < 0) return;
   Unwatch(*fd, watched);
@@ -501,6 +544,7 @@ void BridgeServer::Reap(const Now& now) {
     // A door that ended before its start was seen: the start is told first.
     if (!TakeDoorRun(id, now) || !Serving(id)) continue;
     connections_.at(id).door = -1;
+    CloseHandBack(id);
     // Everything it wrote is in the link and the pipe now; take it before the end goes out.
     ReadLink(id, true, now);
     while (Serving(id) && ReadErrors(id)) {

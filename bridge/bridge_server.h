@@ -56,6 +56,7 @@ class BridgeServer {
     DoorLog doorLog;
     pid_t door = -1;        // while it runs
     int running = -1;       // until its program runs, or is known not to (ReadDoorRun)
+    int handBack = -1;      // closed to tell the door INFO.<node> is LORD's again
     int dialer = -1;        // the emulator dialled, by its index; -1: it connected to us
     bool relayOpen = true;  // the socket is still read and written
     Watched relay;
@@ -109,6 +110,7 @@ class BridgeServer {
   void ReadLink(uint64_t id, bool all, const Now& now);
   void WriteDoor(uint64_t id);
   void CloseLink(uint64_t id);
+  void CloseHandBack(uint64_t id);
   // Carries out the switchboard's orders and brings the changed connections up to date,
   // until neither is left.
   void Settle(const Now& now);

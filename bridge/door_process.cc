@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/door_environment.h"
+
 extern char** environ;
 
 namespace {
@@ -35,9 +37,12 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// Where the door finds its end of the hand-back pipe.
+constexpr int kHandBackFd = 3;
+
 // In the child: only async-signal-safe calls until exec.
 [[noreturn]] void RunChild(const char* program, char* const* argv, char* const* envp,
-                           const char* workDir, int link, int errors, int errorPipe) {
+                           const char* workDir, int link, int errors, int handBack, int errorPipe) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -49,9 +54,12 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   if (!failure && (dup2(link, STDIN_FILENO) < 0 || dup2(link, STDOUT_FILENO) < 0 ||
                    dup2(errors, STDERR_FILENO) < 0))
     failure = errno;
+  // dup2 onto itself would leave it close-on-exec.
+  if (!failure && handBack == kHandBackFd && fcntl(handBack, F_SETFD, 0) < 0) failure = errno;
+  if (!failure && handBack != kHandBackFd && dup2(handBack, kHandBackFd) < 0) failure = errno;
   if (!failure) {
     // Another visit's descriptors must not live on in this door.
-    close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+    close_range(kHandBackFd + 1, ~0U, CLOSE_RANGE_CLOEXEC);
     execve(program, argv, envp);
     failure = errno;
   }
@@ -66,7 +74,9 @@ DoorProcess StartDoor(const std::string& program, const std::vector<std::string>
   DoorProcess door;
   std::vector<std::string> argvTexts = {program};
   argvTexts.insert(argvTexts.end(), args.begin(), args.end());
-  std::vector<std::string> envTexts = Environment(settings);
+  std::vector<std::string> withHandBack = settings;
+  withHandBack.push_back(std::string(kHandBackVariable) + "=" + std::to_string(kHandBackFd));
+  std::vector<std::string> envTexts = Environment(withHandBack);
   std::vector<char*> argv = Pointers(argvTexts);
   std::vector<char*> envp = Pointers(envTexts);
 
@@ -88,18 +98,20 @@ DoorProcess StartDoor(const std::string& program, const std::vector<std::string>
     for (int fd : {ends[0], ends[1], errorPipe[0], errorPipe[1]}) close(fd);
     return door;
   }
+  int handBack[2];
+  if (pipe2(handBack, O_CLOEXEC) != 0) {
+    door.error = std::string("pipe: ") + std::strerror(errno);
+    for (int fd : {ends[0], ends[1], errorPipe[0], errorPipe[1], errors[0], errors[1]}) close(fd);
+    return door;
+  }
   pid_t child = fork();
   if (child == 0)
     RunChild(program.c_str(), argv.data(), envp.data(), workDir.c_str(), ends[1], errors[1],
-             errorPipe[1]);
-  close(ends[1]);
-  close(errorPipe[1]);
-  close(errors[1]);
+             handBack[0], errorPipe[1]);
+  for (int fd : {ends[1], errorPipe[1], errors[1], handBack[0]}) close(fd);
   if (child < 0) {
     door.error = std::string("fork: ") + std::strerror(errno);
-    close(ends[0]);
-    close(errorPipe[0]);
-    close(errors[0]);
+    for (int fd : {ends[0], errorPipe[0], errors[0], handBack[1]}) close(fd);
     return door;
   }
   fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
@@ -108,6 +120,7 @@ DoorProcess StartDoor(const std::string& program, const std::vector<std::string>
   door.link = ends[0];
   door.errors = errors[0];
   door.running = errorPipe[0];
+  door.handBack = handBack[1];
   return door;
 }
 

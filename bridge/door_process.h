@@ -11,11 +11,13 @@ struct DoorProcess {
   int link = -1;      // our end, non-blocking and close-on-exec
   int errors = -1;    // what the door writes on its standard error, the same
   int running = -1;   // closes once the program runs; an error number on it says why not
+  int handBack = -1;  // the write end of the door's kHandBackVariable pipe
   std::string error;  // why there is no process
 };
 
 // Starts `program` with `args` as argv[1...] (no shell), in its own session in workDir, its
-// environment ours with `settings` ("NAME=value") put in; its standard error a pipe to us.
+// environment ours with `settings` ("NAME=value") put in and kHandBackVariable naming the
+// read end of a pipe whose write end is `handBack`; its standard error a pipe to us.
 // Returns once the process is made, without waiting for the program to run: ReadDoorRun
 // tells that, from `running`, when it becomes readable.
 DoorProcess StartDoor(const std::string& program, const std::vector<std::string>& args,

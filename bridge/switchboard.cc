@@ -18,8 +18,9 @@ void Switchboard::Open(uint64_t connection, const std::string& peer, bool dialle
   changed_.push_back(connection);
 }
 
-void Switchboard::FromRelay(uint64_t connection, std::string_view bytes, const Now& now) {
-  Apply(connection, visits_.at(connection).FromRelay(bytes, now), now);
+void Switchboard::FromRelay(uint64_t connection, std::string_view bytes, const Now& now,
+                            BridgeClock::time_point arrived) {
+  Apply(connection, visits_.at(connection).FromRelay(bytes, now, arrived), now);
 }
 
 void Switchboard::RelayGone(uint64_t connection, const Now& now) {

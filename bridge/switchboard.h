@@ -29,7 +29,9 @@ class Switchboard {
   const Visit& visit(uint64_t connection) const { return visits_.at(connection); }
   bool empty() const { return visits_.empty(); }
 
-  void FromRelay(uint64_t connection, std::string_view bytes, const Now& now);
+  // `arrived`: when the last of the bytes reached the host (Visit::FromRelay).
+  void FromRelay(uint64_t connection, std::string_view bytes, const Now& now,
+                 BridgeClock::time_point arrived);
   void RelayGone(uint64_t connection, const Now& now);
   void RelayTook(uint64_t connection, size_t count, const Now& now);
   void FromDoor(uint64_t connection, std::string_view bytes, const Now& now);
@@ -45,8 +47,8 @@ class Switchboard {
   void Tick(uint64_t connection, const Now& now);
   void Stop(const Now& now);
 
-  // What the visits ask of the loop, in order: kSignalDoor, kCloseLink, kShutDown, kClose
-  // (after which the connection is gone from here) and kLog.
+  // What the visits ask of the loop, in order: kSignalDoor, kCloseLink, kHandBack, kShutDown,
+  // kClose (after which the connection is gone from here) and kLog.
   std::vector<Order> TakeOrders();
   // The connections whose bytes, wants or deadline may have changed.
   std::vector<uint64_t> TakeChanged();

@@ -31,6 +31,11 @@ constexpr auto kKeepAliveAfter = 1s;
 // Keep-alives go out on the quarter seconds of the clock, so that quiet visits share the
 // loop's wake-ups instead of each having its own.
 constexpr Clock::duration kKeepAliveGrid = 250ms;
+// The relay's patience: it takes 4 s without a byte from a host that sends keep-alives as
+// the host gone, and after C it waits at most 10 s for E; either way it then goes back to
+// LORD. An E sent later would reach its next run, so it goes only this soon after C.
+constexpr auto kRelaySilence = 4s;
+constexpr auto kEndAfterHangUpWithin = 9500ms;
 // Each direction holds at most this much before it stops reading from its source.
 constexpr size_t kBufferLimit = 64 * 1024;
 
@@ -86,7 +91,8 @@ Visit::Visit(std::string peer, bool dialled, const Now& now)
       // The relay says hello when LORD next starts it, which may be hours away: an emulator
       // that dials the host may have done so at boot.
       deadline_(Clock::time_point::max()),
-      lastQueued_(now.at) {}
+      lastQueued_(now.at),
+      lastSent_(now.at) {}
 
 bool Visit::WantsRelayBytes() const {
   return !closed_ && !relayGone_ && (toDoor_.size() < kBufferLimit || !door_.linkOpen);
@@ -97,7 +103,7 @@ bool Visit::WantsDoorBytes() const { return door_.linkOpen && door_.held.size() 
 bool Visit::KeepingAlive() const {
   // Also while the relay holds the data back with S: K is not data.
   return (phase_ == Phase::kRelaying || phase_ == Phase::kStopped || phase_ == Phase::kSaving) &&
-         !relayGone_ && !door_.relayRestarted && toRelay_.empty();
+         !relayGone_ && !door_.runEnded && toRelay_.empty();
 }
 
 Clock::time_point Visit::KeepAliveDue() const {
@@ -117,6 +123,8 @@ Clock::time_point Visit::Deadline() const {
   }
   if (door_.exited && phase_ == Phase::kStopped && !door_.held.empty())
     next = std::min(next, door_.exitAt + kStoppedAfterEndWait);
+  if (door_.hungUp && !door_.exited && !door_.runEnded)
+    next = std::min(next, door_.hungUpAt + kEndAfterHangUpWithin);
   return next;
 }
 
@@ -128,8 +136,10 @@ std::vector<Order> Visit::Take() {
 
 // ---------------------------------------------------------------- from the relay
 
-std::vector<Order> Visit::FromRelay(std::string_view bytes, const Now& now) {
+std::vector<Order> Visit::FromRelay(std::string_view bytes, const Now& now,
+                                    Clock::time_point arrived) {
   if (closed_) return {};
+  WatchRelayPatience(now);
   if (phase_ == Phase::kEnded) {
     // Read and dropped; a relay that says more after the end (a new run's hello) is shown
     // the end of the stream, and the emulator lets the connection go. A no-carrier frame,
@@ -151,6 +161,7 @@ std::vector<Order> Visit::FromRelay(std::string_view bytes, const Now& now) {
   nextEvent_ = 0;
   decoder_.Feed(bytes, &events_);
   hellosLeft_ = static_cast<int>(std::count_if(events_.begin(), events_.end(), IsHello));
+  arrived_ = std::min(arrived, now.at);
   TakeEvents(now);
   Settle(now);
   return Take();
@@ -159,10 +170,10 @@ std::vector<Order> Visit::FromRelay(std::string_view bytes, const Now& now) {
 void Visit::TakeEvents(const Now& now) {
   while (nextEvent_ < events_.size() && !answerDue_ && !closed_) {
     const relay::Event& event = events_[nextEvent_++];
-    // Hellos that waited here together were sent half a second apart: the first is that
-    // much older than it looks.
+    // Hellos that came together were sent half a second apart: the first is that much older
+    // than the last, which came when the kernel says.
     const Clock::time_point sentAt =
-        IsHello(event) ? now.at - kHelloRepeat * --hellosLeft_ : now.at;
+        IsHello(event) ? arrived_ - kHelloRepeat * --hellosLeft_ : arrived_;
     OnEvent(event, sentAt, now);
   }
 }
@@ -187,6 +198,15 @@ void Visit::OnGreetingEvent(const relay::Event& event, Clock::time_point sentAt,
   if (IsHello(event) && waitingHello_) return;  // a repeat, while the node's last door exits
   // The repeats the relay sent before its refusal reached it are let be.
   if ((IsHello(event) || badHello) && sentAt < repeatsUntil_) return;
+  if (IsHello(event) && now.at - sentAt >= kHelloServedWithin) {
+    // The relay has given up on it (the host was held up meanwhile): no door, no answer,
+    // which its next run would take for garbage; its other hellos are let be.
+    repeatsUntil_ = sentAt + kHelloWait;
+    const auto age = std::chrono::duration_cast<std::chrono::seconds>(now.at - sentAt);
+    return Log("refused: the hello came " + std::to_string(age.count()) +
+                   " s before the host read it; the relay had given up",
+               now);
+  }
   if (IsHello(event)) {
     if (kept_) start_ = now.wall;
     strayLogged_ = false;
@@ -219,25 +239,26 @@ void Visit::OnVisitEvent(const relay::Event& event, Clock::time_point sentAt, co
   if (IsNoCarrier(event)) {
     // A new run of the relay on this connection, which served nobody: the visit it lost
     // ends as for a new run's hello, with nothing to wait for it.
-    if (!door_.relayRestarted) {
-      LoseCarrier("the relay started again", now);
-      door_.relayRestarted = true;
-      toRelay_.KeepUnitBegun();
-    }
+    EndRun("the relay started again", now);
     waitingHello_.reset();
     return TakeNoCarrier(event);
   }
-  // After a new run's hello, nothing comes from the relay the old visit was for.
-  if (door_.relayRestarted) return;
+  if (door_.runEnded) {
+    // The relay is back at LORD: nothing comes from the run the visit was for, and the
+    // next run's first hello waits for the door to exit.
+    if (IsHello(event) && !waitingHello_) {
+      waitingHello_ = event.bytes.substr(2);
+      helloSentAt_ = sentAt;
+    }
+    return;
+  }
   if (IsHello(event)) {
     // The relay repeats its hello for 5 s until the port frame reaches it; one that has
     // sent anything since, or a hello later than that, is a new run on this node: the old
     // door loses its caller, and of what was queued for the old visit only what finishes a
     // unit begun goes out.
     if (door_.relaySpoke || now.at - door_.portAt > kHelloWait) {
-      LoseCarrier("the relay started again", now);
-      door_.relayRestarted = true;
-      toRelay_.KeepUnitBegun();
+      EndRun("the relay started again", now);
       waitingHello_ = event.bytes.substr(2);
       helloSentAt_ = sentAt;
     }
@@ -256,8 +277,11 @@ void Visit::OnVisitEvent(const relay::Event& event, Clock::time_point sentAt, co
     if (phase_ == Phase::kStopped) phase_ = Phase::kRelaying;
     return;
   }
-  if (event.kind == Kind::kFrame && event.code == Code::kCarrierLost)
+  if (event.kind == Kind::kFrame && event.code == Code::kCarrierLost) {
+    if (!door_.hungUp) door_.hungUpAt = now.at;
+    door_.hungUp = true;
     return LoseCarrier("the caller hung up", now);
+  }
   // A broken stream, or one of the host's own frames, which do not come from the relay.
   if (door_.failure.empty()) {
     door_.failure = event.kind == Kind::kError
@@ -277,7 +301,8 @@ std::vector<Order> Visit::RelayGone(const Now& now) {
     if (!dialled_ && !greeted_) Log("refused: the connection closed before a hello", now);
     Close();
   } else if (phase_ != Phase::kEnded) {
-    LoseCarrier("the connection went down", now);
+    // The relay sees its line drop, or the host silent, and goes back to LORD.
+    EndRun("the connection went down", now);
   }
   Settle(now);
   return Take();
@@ -285,6 +310,7 @@ std::vector<Order> Visit::RelayGone(const Now& now) {
 
 std::vector<Order> Visit::RelayTook(size_t count, const Now& now) {
   toRelay_.Sent(count);
+  if (count > 0) lastSent_ = now.at;
   Settle(now);
   return Take();
 }
@@ -292,6 +318,7 @@ std::vector<Order> Visit::RelayTook(size_t count, const Now& now) {
 // ---------------------------------------------------------------- from the door
 
 std::vector<Order> Visit::FromDoor(std::string_view bytes, const Now& now) {
+  WatchRelayPatience(now);
   if (!door_.linkOpen) return {};
   if (phase_ == Phase::kRelaying && door_.held.empty() && toRelay_.size() < kBufferLimit) {
     toRelay_.Data(bytes);
@@ -316,6 +343,7 @@ void Visit::LinkClosed() {
 }
 
 std::vector<Order> Visit::DoorExited(int status, const Now& now) {
+  WatchRelayPatience(now);
   door_.exited = true;
   door_.status = status;
   door_.exitAt = now.at;
@@ -327,6 +355,28 @@ std::vector<Order> Visit::DoorExited(int status, const Now& now) {
 void Visit::LoseCarrier(const std::string& why, const Now& now) {
   if (door_.carrierLost.empty()) door_.carrierLost = why;
   EndLink(now);
+}
+
+void Visit::EndRun(const std::string& why, const Now& now) {
+  LoseCarrier(why, now);
+  if (door_.runEnded) return;
+  door_.runEnded = true;
+  toRelay_.KeepUnitBegun();
+  // What the door still writes back must not undo what LORD writes from now on.
+  if (!door_.exited) orders_.push_back(MakeOrder(Order::Kind::kHandBack));
+}
+
+void Visit::WatchRelayPatience(const Now& now) {
+  const bool visiting =
+      phase_ == Phase::kRelaying || phase_ == Phase::kStopped || phase_ == Phase::kSaving;
+  if (!visiting || door_.runEnded || closed_ || answerDue_) return;
+  // Everything queued has gone, the last of it at lastSent_: a longer silence is the
+  // host's own (it was stopped, or starved of the processor), which the relay took for the
+  // host gone. A connection that takes nothing holds bytes back and is not counted.
+  if (toRelay_.empty() && now.at - lastSent_ >= kRelaySilence)
+    return EndRun("the relay gave up, the host having been silent", now);
+  if (door_.hungUp && !door_.exited && now.at - door_.hungUpAt >= kEndAfterHangUpWithin)
+    EndRun("the caller hung up", now);
 }
 
 // The door sees its caller hang up: end of input, and its output goes nowhere.
@@ -343,6 +393,7 @@ void Visit::EndLink(const Now& now) {
 // ---------------------------------------------------------------- the time
 
 std::vector<Order> Visit::Tick(const Now& now) {
+  WatchRelayPatience(now);
   Settle(now);
   return Take();
 }
@@ -416,7 +467,7 @@ void Visit::Finish(const Now& now) {
   if (door_.linkOpen) orders_.push_back(MakeOrder(Order::Kind::kCloseLink));
   orders_.push_back(MakeOrder(Order::Kind::kNodeFree, door_.node));
   Log(HowItEnded(), now);
-  if (!door_.relayRestarted) {
+  if (!door_.runEnded) {
     if (!relayGone_) Queue(relay::Control(Code::kEnded), now);
     if (Keeps()) return Rest();
     // Whole until the relay says more or the linger ends, as the relay expects nothing more.

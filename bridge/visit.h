@@ -37,6 +37,7 @@ struct Order {
     kShutDown,    // shut the relay's connection for writing: the relay sees the end
     kClose,       // close the relay's connection (and the link)
     kLog,         // one line of the log
+    kHandBack,    // the relay's run is back at LORD: tell the door INFO.<node> is LORD's again
   };
   Kind kind;
   std::string text;                // kHello, kNoCarrier: the tail; kLog: the line
@@ -84,7 +85,10 @@ class Visit {
   bool WantsRelayBytes() const;
   bool WantsDoorBytes() const;
 
-  std::vector<Order> FromRelay(std::string_view bytes, const Now& now);
+  // `arrived`: when the last of these bytes reached the host (the kernel's time of them),
+  // which after a stop of the host may be long before `now`.
+  std::vector<Order> FromRelay(std::string_view bytes, const Now& now,
+                               BridgeClock::time_point arrived);
   std::vector<Order> RelayGone(const Now& now);  // it closed, or would not take bytes
   std::vector<Order> RelayTook(size_t count, const Now& now);
   std::vector<Order> FromDoor(std::string_view bytes, const Now& now);
@@ -128,6 +132,11 @@ class Visit {
   void TakeNoCarrier(const relay::Event& event);
   void RefuseNow(const std::string& line, const std::string& logged, const Now& now);
   void LoseCarrier(const std::string& why, const Now& now);
+  // The relay's run has gone back to LORD (or will before anything more reaches it): the
+  // visit ends as a lost carrier and nothing more of it goes to the relay.
+  void EndRun(const std::string& why, const Now& now);
+  // Whether the relay has given up waiting on this host by now.
+  void WatchRelayPatience(const Now& now);
   void EndLink(const Now& now);
   void Queue(std::string_view frame, const Now& now);
   void PassHeld(const Now& now);
@@ -171,8 +180,10 @@ class Visit {
     std::string told;         // the door's own word on its end
     std::string held;         // the door's bytes, waiting for the relay to take data
     BridgeClock::time_point portAt;
-    bool relaySpoke = false;      // something besides hellos came after the port frame
-    bool relayRestarted = false;  // a new run of the relay says hello: nothing more is its
+    bool relaySpoke = false;  // something besides hellos came after the port frame
+    bool runEnded = false;    // the relay's run is back at LORD: nothing more is its
+    bool hungUp = false;      // the relay said C, at hungUpAt
+    BridgeClock::time_point hungUpAt;
   };
 
   std::string peer_;
@@ -194,8 +205,10 @@ class Visit {
   std::vector<relay::Event> events_;  // what came in one read
   size_t nextEvent_ = 0;              // events_ from here on wait for a hello's answer
   int hellosLeft_ = 0;                // among them
+  BridgeClock::time_point arrived_;   // when the last of them reached the host
   relay::Outbox toRelay_;
   BridgeClock::time_point lastQueued_;
+  BridgeClock::time_point lastSent_;  // when bytes last went to the relay
   std::string toDoor_;
   std::optional<std::string> waitingHello_;
   BridgeClock::time_point helloSentAt_;

@@ -12,6 +12,10 @@ constexpr const char* kDriveMapVariable = "GORSWALD_DRIVES";
 // whatever port and driver INFO.<node> names.
 constexpr const char* kLinkVariable = "GORSWALD_LINK";
 constexpr const char* kRelayLink = "relay";
+// GORSWALD_HANDBACK_FD=3: a descriptor the bridge closes once the relay's run has gone back
+// to LORD before the door ended (the host was held up, or the caller hung up and the door
+// saved longer than the relay waits): INFO.<node> is LORD's again, and the door leaves it.
+constexpr const char* kHandBackVariable = "GORSWALD_HANDBACK_FD";
 
 struct DoorEnvironment {
   std::optional<DriveMap> drives;

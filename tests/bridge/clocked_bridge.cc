@@ -9,6 +9,11 @@ namespace {
 const BridgeClock::time_point kStart = BridgeClock::time_point(std::chrono::seconds(1000));
 constexpr std::time_t kStartWall = 1750000000;
 
+BridgeClock::time_point At(double seconds) {
+  return kStart +
+         std::chrono::duration_cast<BridgeClock::duration>(std::chrono::duration<double>(seconds));
+}
+
 PlanResult Plan(const std::string& tail) {
   PlanResult planned;
   const size_t at = tail.find("/N");
@@ -31,7 +36,7 @@ ClockedBridge::ClockedBridge()
     : now_{kStart, kStartWall},
       board_(Plan, [this](uint64_t connection, const VisitPlan& plan) -> std::string {
         if (doorsFail) return "cannot run the door";
-        doors.push_back({connection, plan.node, now(), "", {}, {}, -1, false});
+        doors.push_back({connection, plan.node, now(), "", {}, {}, -1, false, -1});
         return "";
       }) {}
 
@@ -48,8 +53,8 @@ uint64_t ClockedBridge::Connect(bool dialled) {
   return connection;
 }
 
-void ClockedBridge::FromRelay(uint64_t connection, const std::string& bytes) {
-  board_.FromRelay(connection, bytes, now_);
+void ClockedBridge::FromRelay(uint64_t connection, const std::string& bytes, double arrivedAt) {
+  board_.FromRelay(connection, bytes, now_, arrivedAt < 0 ? now_.at : At(arrivedAt));
   Settle();
 }
 
@@ -97,9 +102,12 @@ void ClockedBridge::Stop() {
   Settle();
 }
 
+void ClockedBridge::Freeze(double seconds) {
+  now_ = {At(seconds), kStartWall + static_cast<std::time_t>(seconds)};
+}
+
 void ClockedBridge::RunUntil(double seconds) {
-  const BridgeClock::time_point end = kStart + std::chrono::duration_cast<BridgeClock::duration>(
-                                                   std::chrono::duration<double>(seconds));
+  const BridgeClock::time_point end = At(seconds);
   // A visit ticked at its deadline must move it on: a loop would spin on one that did not.
   for (int ticks = 0; ticks < 100000; ++ticks) {
     uint64_t next = 0;
@@ -181,6 +189,9 @@ void ClockedBridge::Settle() {
           break;
         case Order::Kind::kShutDown:
           relays[order.connection].shutDownAt = now();
+          break;
+        case Order::Kind::kHandBack:
+          LastDoor(order.connection).handedBackAt = now();
           break;
         case Order::Kind::kClose:
           relays[order.connection].closedAt = now();

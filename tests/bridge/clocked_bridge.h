@@ -42,13 +42,15 @@ class ClockedBridge {
     std::vector<int> signals;
     std::vector<double> signalledAt;
     double linkClosedAt = -1;
-    bool running = false;  // its program runs (the switchboard was told)
+    bool running = false;      // its program runs (the switchboard was told)
+    double handedBackAt = -1;  // told that INFO.<node> is LORD's again
   };
 
   uint64_t Connect(bool dialled = false);
   void Hello(uint64_t connection, int node);
-  // Bytes from the relay, read in one piece.
-  void FromRelay(uint64_t connection, const std::string& bytes);
+  // Bytes from the relay, read in one piece; `arrivedAt` when the last of them reached the
+  // host (-1: now).
+  void FromRelay(uint64_t connection, const std::string& bytes, double arrivedAt = -1);
   void Data(uint64_t connection, const std::string& data);
   void SendFrame(uint64_t connection, relay::Code code);
   void RelayGone(uint64_t connection);
@@ -62,6 +64,8 @@ class ClockedBridge {
   void Stop();
   // Moves the clock on to `seconds`, ticking every visit at each of its deadlines on the way.
   void RunUntil(double seconds);
+  // The same without a tick on the way: the host stopped until then.
+  void Freeze(double seconds);
   double now() const;
 
   bool Open(uint64_t connection) const { return board_.has(connection); }

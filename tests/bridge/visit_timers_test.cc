@@ -163,7 +163,10 @@ TEST_P(SignalLadderTest, ADoorThatDoesNotExitAfterItsHangUpIsMadeTo) {
   EXPECT_EQ(bridge.doors[0].signalledAt,
             std::vector<double>(at.begin(), at.begin() + c.signals.size()));
   EXPECT_EQ(bridge.log, std::vector<std::string>{c.logged});
-  EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort, Code::kEnded}));
+  // The relay waits 10 s for the end after its C, then goes back to LORD: no end goes after
+  // that (it would reach the relay's next run), and the door is told INFO.<node> is LORD's.
+  EXPECT_EQ(bridge.Codes(relay), (std::vector<Code>{Code::kPort}));
+  EXPECT_EQ(bridge.doors[0].handedBackAt, 11.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
