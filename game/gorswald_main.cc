@@ -98,8 +98,8 @@ int Check(std::vector<std::string> words) {
     words.erase(words.begin(), words.begin() + 2);
   }
   DoorEnvironment environment;
-  if (!drives &&
-      !ReadDoorEnvironment(std::getenv(kDriveMapVariable), nullptr, &environment, &error)) {
+  if (!drives && !ReadDoorEnvironment(std::getenv(kDriveMapVariable), nullptr, nullptr,
+                                      &environment, &error)) {
     std::cerr << "gorswald: " << error << "\n";
     return 2;
   }
@@ -181,8 +181,8 @@ int main(int argc, char** argv) {
   // Started by gorsbridge: the emulator's drives and the relay's link.
   DoorEnvironment environment;
   std::string error;
-  if (!ReadDoorEnvironment(std::getenv(kDriveMapVariable), std::getenv(kLinkVariable), &environment,
-                           &error)) {
+  if (!ReadDoorEnvironment(std::getenv(kDriveMapVariable), std::getenv(kLinkVariable),
+                           std::getenv(kHandBackVariable), &environment, &error)) {
     std::fprintf(stderr, "gorswald: %s\n", error.c_str());
     return 1;
   }
@@ -209,7 +209,8 @@ int main(int argc, char** argv) {
                    .serial = &serial,
                    .watch = &watch,
                    .drives = environment.drives ? &*environment.drives : nullptr,
-                   .nodeLock = &nodeLock});
+                   .nodeLock = &nodeLock,
+                   .handBackFd = environment.handBackFd});
   Platform& p = platform();
   bool sysopTerminal = false;
   if (environment.relayLink) {

@@ -1,7 +1,11 @@
 #include "platform/door_environment.h"
 
-bool ReadDoorEnvironment(const char* drives, const char* link, DoorEnvironment* environment,
-                         std::string* error) {
+#include <poll.h>
+
+#include <string>
+
+bool ReadDoorEnvironment(const char* drives, const char* link, const char* handBack,
+                         DoorEnvironment* environment, std::string* error) {
   *environment = {};
   if (drives != nullptr && *drives != '\0') {
     std::string why;
@@ -18,5 +22,19 @@ bool ReadDoorEnvironment(const char* drives, const char* link, DoorEnvironment* 
     }
     environment->relayLink = true;
   }
+  if (handBack != nullptr && *handBack != '\0') {
+    const std::string text = handBack;
+    if (text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) {
+      *error = std::string(kHandBackVariable) + ": \"" + text + "\" is not a descriptor";
+      return false;
+    }
+    environment->handBackFd = std::stoi(text);
+  }
   return true;
+}
+
+bool HandedBack(int fd) {
+  pollfd end = {fd, POLLIN, 0};
+  // The pipe carries nothing: readable, or hung up, is its end.
+  return poll(&end, 1, 0) == 1 && (end.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }

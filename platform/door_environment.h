@@ -20,9 +20,14 @@ constexpr const char* kHandBackVariable = "GORSWALD_HANDBACK_FD";
 struct DoorEnvironment {
   std::optional<DriveMap> drives;
   bool relayLink = false;
+  int handBackFd = -1;
 };
 
 // From the variables' values (nullptr: not set). False, with the reason in *error, when a
 // value is malformed; an empty value counts as not set.
-bool ReadDoorEnvironment(const char* drives, const char* link, DoorEnvironment* environment,
-                         std::string* error);
+bool ReadDoorEnvironment(const char* drives, const char* link, const char* handBack,
+                         DoorEnvironment* environment, std::string* error);
+
+// Whether the bridge has closed its end of the hand-back pipe `fd` (or gone itself): the
+// relay's run is back at LORD, and INFO.<node> is LORD's again. Looks without waiting.
+bool HandedBack(int fd);

@@ -30,6 +30,7 @@ struct PlatformLayers {
   WatchServer* watch = nullptr;      // the node socket; none in most tests
   const DriveMap* drives = nullptr;  // an emulator's drives; none outside a bridge
   NodeLock* nodeLock = nullptr;      // held for the node the door serves; none in tests
+  int handBackFd = -1;  // the bridge's GORSWALD_HANDBACK_FD; -1 when no bridge gave one
 };
 
 // The one place through which the program reaches the machine: its layers, the local

@@ -1,6 +1,7 @@
 #include "kit/files/drop_files.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "lord/info_file.h"
 #include "lord/node_file.h"
 #include "lord/number_text.h"
+#include "platform/door_environment.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
@@ -172,6 +174,15 @@ void ReadNodeFile() {
 // The rewrite is one operation to the error trap: a refused step is waited out and the
 // rewrite made again from the start, until the trap gives up and ends the run.
 void UpdateDropFile() {
+  // The bridge says the relay's run went back to LORD before this visit ended: LORD may
+  // have written INFO.<node> for its next caller since. The caller's record is saved still.
+  if (platform().handBackFd >= 0 && HandedBack(platform().handBackFd)) {
+    std::fprintf(stderr,
+                 "gorswald: INFO.%s left as it is: the relay went back to LORD before this "
+                 "visit ended\n",
+                 NodeText().c_str());
+    return;
+  }
   const std::string infoPath = CheckDropFile();
   const std::string tempPath = TrimRight(run().session.lordDir) + "INFO$$$$." + NodeText();
   if (!RepeatWhileTrapAsks([&] { return TryRewrite(infoPath, tempPath); })) return;

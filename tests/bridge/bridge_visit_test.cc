@@ -2,8 +2,10 @@
 // The real gorsbridge and the real door, reached by a stand-in relay over TCP.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "kit/run/door_session.h"
@@ -55,6 +57,32 @@ TEST_F(BridgeTest, AWholeVisitEndsAfterTheDoorHasWrittenThePlayerBack) {
             std::string::npos)
       << bridge->output();
   EXPECT_EQ(ErrorLog(lord), "");
+}
+
+// The bridge killed while its door plays: the relay sees its line go and is back at LORD at
+// once, which may write INFO.<node> for its next caller; the door, its caller gone, saves
+// the caller's record and leaves INFO.<node> as it is.
+TEST_F(BridgeTest, ADoorWhoseBridgeWasKilledSavesTheRecordAndLeavesTheDropFile) {
+  StartBridge();
+  const PlayerRecord before = Saved(0);
+  const std::string info = lord.lordDir + "/INFO.1";
+  struct stat infoBefore {};
+  ASSERT_EQ(stat(info.c_str(), &infoBefore), 0);
+  auto relay = Connect();
+  relay->SendHello(InstalledTail(1));
+  ReachMainMenu(*relay);
+  BuyLicence(*relay);
+  std::ifstream children("/proc/" + std::to_string(bridge->pid()) + "/task/" +
+                         std::to_string(bridge->pid()) + "/children");
+  pid_t door = -1;
+  ASSERT_TRUE(children >> door);
+  kill(bridge->pid(), SIGKILL);
+  ASSERT_TRUE(PollUntil([door] { return kill(door, 0) != 0; }, 20)) << "the door did not end";
+  EXPECT_EQ(Saved(0).gold, before.gold - 25);
+  struct stat infoAfter {};
+  ASSERT_EQ(stat(info.c_str(), &infoAfter), 0);
+  EXPECT_EQ(infoAfter.st_ino, infoBefore.st_ino) << "INFO.1 was written again";
+  EXPECT_EQ(infoAfter.st_mtim.tv_nsec, infoBefore.st_mtim.tv_nsec);
 }
 
 TEST_F(BridgeTest, CarrierLostFromTheRelayHasTheDoorSaveThenEnds) {

@@ -3,6 +3,7 @@
 #include "kit/files/drop_files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -175,6 +176,25 @@ TEST_P(DropRewriteTest, ChangesLinesFourAndFiveAndDropsTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, DropRewriteTest, ::testing::Values("\r\n", "\n"), ByValue());
+
+// Once the bridge has handed INFO.<node> back to LORD (the relay's run went back before the
+// door ended), the door leaves it as it is.
+TEST_F(DropFileTest, NotRewrittenOnceTheBridgeHandedItBack) {
+  WriteInfo(SampleLines());
+  const std::string before = Info();
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[1]);
+  ASSERT_FALSE(RunProgram([&ends] {
+    ReadDropFile();
+    run().session.timeLeft = 3;
+    platform().handBackFd = ends[0];
+    UpdateDropFile();
+  }));
+  close(ends[0]);
+  EXPECT_EQ(Info(), before);
+  EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
+}
 
 TEST_F(DropFileTest, FairyLineIsWrittenBackAsOneOfTwoTexts) {
   for (const auto& [line, written] : std::vector<std::pair<std::string, std::string>>{
