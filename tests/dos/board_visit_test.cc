@@ -361,8 +361,9 @@ TEST_F(DialOutBoard, AHostThatVanishesMidVisitEndsTheRelayWithinFiveSeconds) {
 }
 
 // The same freeze, but the bridge comes back while the next relay of the boot says hello
-// on the connection the lost visit still held: that door saves as for a hang-up, and the
-// new visit plays on at once, with no restart.
+// on the connection the lost visit still held: the bridge knows the relay gave up on its
+// silence, that door saves as for a hang-up (INFO.<node> left to LORD), and the new visit
+// plays on at once, with no restart.
 TEST_F(DialOutBoard, ABridgeThawedAfterTheRelayGaveUpServesTheNextVisitOfTheBoot) {
   ReachMainMenu();
   BuyLicence();
@@ -386,7 +387,8 @@ TEST_F(DialOutBoard, ABridgeThawedAfterTheRelayGaveUpServesTheNextVisitOfTheBoot
   const std::string first = "player \"" + TrimRight(drive.lord.players[0].playerName) + "\"";
   const std::string second = "player \"" + TrimRight(drive.lord.players[1].playerName) + "\"";
   EXPECT_TRUE(std::regex_search(
-      run.output, std::regex(first + ", [^\\n]*: carrier: the relay started again\\n")))
+      run.output,
+      std::regex(first + ", [^\\n]*: carrier: the relay gave up, the host having been silent\\n")))
       << run.output;
   EXPECT_TRUE(std::regex_search(run.output, std::regex(second + ", [^\\n]*: quit\\n")))
       << run.output;
