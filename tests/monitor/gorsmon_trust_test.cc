@@ -87,10 +87,11 @@ class Listener {
       const int peer = accept(fd, nullptr, nullptr);
       if (peer < 0) continue;
       if (write(report, "c", 1) != 1) _exit(1);
-      if (send(peer, frames.data(), frames.size(), MSG_NOSIGNAL) < 0) _exit(1);
+      // A gorsmon that refuses the listener may close before the frames go: serve the next.
       char byte = 0;
-      while (read(peer, &byte, 1) == 1)
-        if (write(report, "k", 1) != 1) _exit(1);
+      if (send(peer, frames.data(), frames.size(), MSG_NOSIGNAL) >= 0)
+        while (read(peer, &byte, 1) == 1)
+          if (write(report, "k", 1) != 1) _exit(1);
       close(peer);
     }
   }
