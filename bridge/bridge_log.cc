@@ -22,16 +22,17 @@ std::string EscapedForLog(std::string_view bytes) {
   return escaped;
 }
 
+std::string LogTime(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
 void BridgeLog::Line(const std::string& text) {
   std::string line;
-  if (stamped_) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
-    line = stamp;
-  }
+  if (stamped_) line = LogTime(std::time(nullptr)) + " ";
   line += "gorsbridge: " + EscapedForLog(text) + "\n";
   // One write a line: the doors write to the same log, and a sysop reads it line by line.
   out_ << line << std::flush;

@@ -19,6 +19,9 @@ class BridgeLog {
   bool stamped_;
 };
 
+// The local date and time as the log writes them: "2027-01-03 01:27:42".
+std::string LogTime(std::time_t when);
+
 // Every byte outside printable ASCII as \xHH.
 std::string EscapedForLog(std::string_view bytes);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bridge/visit_record.h"
 #include "platform/node_lock.h"
 
 namespace {
@@ -52,12 +53,18 @@ void Switchboard::LinkClosed(uint64_t connection) {
 
 void Switchboard::DoorRan(uint64_t connection, const std::string& error, const Now& now) {
   Visit& visit = visits_.at(connection);
-  if (error.empty()) return Apply(connection, visit.DoorStarted(now), now);
+  if (error.empty()) {
+    WriteVisitRecord(visit.plan().nodesDir, visit.plan().node, visit.plan().player, visit.peer(),
+                     now.wall);
+    return Apply(connection, visit.DoorStarted(now), now);
+  }
   FreeNodesOf(connection);
   Apply(connection, visit.DoorFailed(error, now), now);
 }
 
 void Switchboard::DoorExited(uint64_t connection, int status, const Now& now) {
+  const VisitPlan& plan = visits_.at(connection).plan();
+  RemoveVisitRecord(plan.nodesDir, plan.node);
   Apply(connection, visits_.at(connection).DoorExited(status, now), now);
 }
 
@@ -120,6 +127,7 @@ void Switchboard::Apply(uint64_t connection, std::vector<Order> orders, const No
         }
         // The loop tells when the program runs (DoorRan); the node is taken from now on.
         nodes_[visit.plan().node] = connection;
+        heldToldFor_.erase(visit.plan().node);
         break;
       }
       case Order::Kind::kNodeFree:
@@ -150,6 +158,7 @@ void Switchboard::Answer(uint64_t connection, const Order& hello, const Now& now
   // the node: a second would undo its visit's end.
   const bool heldElsewhere =
       holder == nodes_.end() && !plan.nodesDir.empty() && NodeLockHeld(plan.nodesDir, plan.node);
+  if (holder == nodes_.end()) TellUnseenEnd(connection, plan, heldElsewhere);
   if (holder == nodes_.end() && !heldElsewhere) return Apply(connection, visit.Serve(plan), now);
   // A door whose visit was lost is saving and about to exit: wait for it, while the relay
   // still says hello. One this bridge did not start tells nobody when it exits: its lock is
@@ -174,6 +183,26 @@ void Switchboard::Answer(uint64_t connection, const Order& hello, const Now& now
 
 void Switchboard::FreeNodesOf(uint64_t connection) {
   std::erase_if(nodes_, [connection](const auto& entry) { return entry.second == connection; });
+}
+
+// A node whose last visit no bridge saw end (a bridge before this one was killed), or whose
+// lock a door this bridge did not start holds, is logged once.
+void Switchboard::TellUnseenEnd(uint64_t connection, const VisitPlan& plan, bool held) {
+  std::string line;
+  if (std::optional<std::string> record = TakeVisitRecord(plan.nodesDir, plan.node)) {
+    line = *record + ", end unseen: its door outlived the bridge that started it and " +
+           (held ? "still holds the node" : "has ended since (VORNIK.ERR says how)");
+  } else if (held && !heldToldFor_.count(plan.node)) {
+    line = "node " + std::to_string(plan.node) + ": a door this bridge did not start holds " +
+           plan.nodesDir + "/" + NodeLockName(plan.node);
+  }
+  if (held) heldToldFor_.insert(plan.node);
+  if (line.empty()) return;
+  Order log{};
+  log.kind = Order::Kind::kLog;
+  log.text = line;
+  log.connection = connection;
+  orders_.push_back(std::move(log));
 }
 
 // The hellos that waited for this node's last door, now gone, unless the node is taken again

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,11 +59,13 @@ class Switchboard {
   void Answer(uint64_t connection, const Order& hello, const Now& now);
   void ServeWaiting(int node, const Now& now);
   void FreeNodesOf(uint64_t connection);
+  void TellUnseenEnd(uint64_t connection, const VisitPlan& plan, bool held);
 
   Planner plan_;
   DoorStarter start_;
   std::map<uint64_t, Visit> visits_;
   std::map<int, uint64_t> nodes_;  // each node in a visit, to its connection
+  std::set<int> heldToldFor_;      // nodes logged as held by a door not of this bridge
   std::vector<Order> orders_;
   std::vector<uint64_t> changed_;
 };

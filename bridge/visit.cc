@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "bridge/bridge_log.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -38,14 +40,6 @@ constexpr auto kRelaySilence = 4s;
 constexpr auto kEndAfterHangUpWithin = 9500ms;
 // Each direction holds at most this much before it stops reading from its source.
 constexpr size_t kBufferLimit = 64 * 1024;
-
-std::string WallTime(std::time_t when) {
-  std::tm local{};
-  localtime_r(&when, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
 
 std::string DoorEnd(int status) {
   if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
@@ -535,7 +529,7 @@ void Visit::Log(const std::string& how, const Now& now) {
 void Visit::Log(int node, const std::string& player, std::time_t from, const std::string& how,
                 const Now& now) {
   Order line = MakeOrder(Order::Kind::kLog);
-  line.text = Who(node, player) + ", " + WallTime(from) + " to " + WallTime(now.wall) + ": " + how;
+  line.text = Who(node, player) + ", " + LogTime(from) + " to " + LogTime(now.wall) + ": " + how;
   orders_.push_back(line);
 }
 

@@ -69,7 +69,8 @@ class Visit {
   Visit(std::string peer, bool dialled, const Now& now);
 
   Phase phase() const { return phase_; }
-  int node() const { return door_.node; }  // the node its door holds; 0 when none
+  int node() const { return door_.node; }            // the node its door holds; 0 when none
+  const std::string& peer() const { return peer_; }  // where the relay's connection comes from
   bool greeted() const { return greeted_; }
   bool closed() const { return closed_; }
   // Its door has lost its caller and is saving to exit.

@@ -3,19 +3,31 @@
 // and time, and nothing from outside that could reach a sysop's terminal as a control.
 #include "bridge/bridge_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
 #include "bridge/relay_framing.h"
 #include "tests/bridge/bridge_fixture.h"
 #include "tests/support/param_names.h"
+#include "tests/support/poll_until.h"
 
 namespace {
 
 using relay::Code;
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++count;
+  return count;
+}
 
 struct EscapeCase {
   const char* name;
@@ -149,5 +161,97 @@ INSTANTIATE_TEST_SUITE_P(
         OutsideBytesCase{"a door's line", "", "", "gone\x1b]52;c;eA==\x07",
                          "gorsbridge: node 1: gone\\x1B]52;c;eA==\\x07\n"}),
     ByName());
+
+// A bridge killed while its door ran: the next one to serve the node says whose visit that
+// was and that no bridge saw it end, whether its door still saves or has ended since.
+struct UnseenEndCase {
+  const char* name;
+  bool doorEndedFirst;  // before the next bridge is asked for the node
+  std::string logged;
+};
+
+class UnseenEndTest : public BridgeTest, public ::testing::WithParamInterface<UnseenEndCase> {
+ protected:
+  void TearDown() override {
+    BridgeTest::TearDown();
+    unsetenv("ECHO_DOOR_REPORT");
+    unsetenv("ECHO_DOOR_SAVE_MS");
+    unsetenv("ECHO_DOOR_LOCK");
+  }
+};
+
+TEST_P(UnseenEndTest, TheNextBridgeLogsTheNodeWhoseVisitNoBridgeSawEnd) {
+  const std::string report = dir.path() + "/door-report";
+  setenv("ECHO_DOOR_REPORT", report.c_str(), 1);
+  setenv("ECHO_DOOR_SAVE_MS", "2000", 1);
+  std::filesystem::create_directory(lord.igmDir + "/NODES");
+  std::filesystem::permissions(lord.igmDir + "/NODES", std::filesystem::perms::owner_all);
+  setenv("ECHO_DOOR_LOCK", (lord.igmDir + "/NODES/NODE1.LCK").c_str(), 1);
+  StartBridge(ECHO_DOOR_BINARY);
+  auto lost = Connect();
+  lost->SendHello(InstalledTail(1));
+  ASSERT_TRUE(lost->WaitFrame(Code::kPort)) << bridge->output();
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        return std::filesystem::exists(report) &&
+               ReadTextFile(report).find("lock=taken\n") != std::string::npos;
+      },
+      10));
+  kill(bridge->pid(), SIGKILL);
+  bridge.reset();
+  auto ended = [&] {
+    return std::filesystem::exists(report) &&
+           ReadTextFile(report).find("ended=hang-up") != std::string::npos;
+  };
+  if (GetParam().doorEndedFirst) {
+    ASSERT_TRUE(PollUntil(ended, 10)) << ReadTextFile(report);
+  }
+
+  StartBridge(ECHO_DOOR_BINARY);
+  auto next = Connect();
+  next->SendHello(InstalledTail(1));
+  // Served once the old door has let go of the node.
+  ASSERT_TRUE(next->WaitFrame(Code::kPort)) << bridge->output();
+  EXPECT_TRUE(ended());
+  ASSERT_TRUE(LogHas(", end unseen: ")) << bridge->output();
+  ASSERT_TRUE(LogHas("\n")) << bridge->output();
+  EXPECT_TRUE(std::regex_search(
+      bridge->output(),
+      std::regex(
+          R"(gorsbridge: node 1, player "Bob", from 127\.0\.0\.1:\d+, [-0-9: ]+, end unseen: )"
+          R"(its door outlived the bridge that started it and )" +
+          GetParam().logged + "\n")))
+      << bridge->output();
+  next->SendData("QUIT!");
+  ASSERT_TRUE(next->WaitFrame(Code::kEnded)) << bridge->output();
+  // This visit's end was seen: a bridge after this one has nothing to tell of it.
+  EXPECT_FALSE(std::filesystem::exists(lord.igmDir + "/NODES/NODE1.BRG"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Doors, UnseenEndTest,
+    ::testing::Values(UnseenEndCase{"still saving", false, "still holds the node"},
+                      UnseenEndCase{"ended since", true,
+                                    R"(has ended since \(VORNIK\.ERR says how\))"}),
+    ByName());
+
+// A lock held by a door no bridge started (one run by hand) is said once, not at each look.
+TEST_F(BridgeTest, ANodeHeldByADoorNoBridgeStartedIsLoggedOnce) {
+  const std::string nodes = lord.igmDir + "/NODES";
+  std::filesystem::create_directory(nodes);
+  std::filesystem::permissions(nodes, std::filesystem::perms::owner_all);
+  const int lock = open((nodes + "/NODE1.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  StartBridge(ECHO_DOOR_BINARY);
+  auto relay = Connect();
+  relay->SendHello(InstalledTail(1));
+  ASSERT_TRUE(relay->WaitFrame(Code::kRefused, 10)) << bridge->output();
+  ASSERT_TRUE(LogHas("already in a visit.\n")) << bridge->output();
+  EXPECT_EQ(Count(bridge->output(), "gorsbridge: node 1: a door this bridge did not start holds " +
+                                        nodes + "/NODE1.LCK\n"),
+            1u)
+      << bridge->output();
+  close(lock);
+}
 
 }  // namespace

@@ -1,7 +1,9 @@
 // A stand-in door for the bridge's tests: it notes how it was started, sends every byte
 // value, echoes what it receives and ends on "QUIT!" (a quit) or at the end of its input (a
 // hang-up, after a pause when asked), noting which. It says ECHO_DOOR_SAYS on its standard
-// error when given.
+// error when given, and holds the lock file ECHO_DOOR_LOCK as the module holds its node's.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
     Note(std::string(name) + "=" + (value ? value : "(unset)"));
   }
   Note(std::string("stdin=") + (S_ISSOCK(in.st_mode) ? "socket" : "other"));
+  if (const char* lock = std::getenv("ECHO_DOOR_LOCK")) {
+    const int fd = open(lock, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    Note(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? "lock=taken" : "lock=not taken");
+  }
   if (const char* says = std::getenv("ECHO_DOOR_SAYS")) {
     const std::string line = std::string(says) + "\n";
     (void)!write(STDERR_FILENO, line.data(), line.size());
