@@ -2,7 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "kit/files/shared_files.h"
 #include "kit/run/door_run.h"
@@ -22,12 +27,92 @@ std::string Absolute(const std::string& linux) {
   return getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + linux : linux;
 }
 
+constexpr const char* kStampFormat = "%02d-%02d-%04d-%02d:%02d:%02d";
+constexpr size_t kStampWidth = 19;  // MM-DD-YYYY-HH:MM:SS, the message right after it
+
 std::string LogStamp() {
   LocalTime now = platform().clock->Now();
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d-%02d:%02d:%02d", now.month, now.day, now.year,
-                now.hour, now.minute, now.second);
+  std::snprintf(stamp, sizeof stamp, kStampFormat, now.month, now.day, now.year, now.hour,
+                now.minute, now.second);
   return stamp;
+}
+
+int64_t Seconds(const LocalTime& time) {
+  using namespace std::chrono;
+  const sys_days day{year{time.year} / time.month / time.day};
+  return day.time_since_epoch().count() * 86400 + time.hour * 3600 + time.minute * 60 + time.second;
+}
+
+// A log line's time, and its message after the stamp.
+std::optional<std::pair<int64_t, std::string>> ReadLogLine(const std::string& line) {
+  LocalTime time;
+  int end = 0;
+  if (std::sscanf(line.c_str(), "%2d-%2d-%4d-%2d:%2d:%2d%n", &time.month, &time.day, &time.year,
+                  &time.hour, &time.minute, &time.second, &end) != 6 ||
+      static_cast<size_t>(end) != kStampWidth || time.month < 1 || time.month > 12 ||
+      time.day < 1 || time.day > 31)
+    return std::nullopt;
+  return std::make_pair(Seconds(time), line.substr(kStampWidth));
+}
+
+// The count of a line "<stamp>...and <n> more like it"; 0 for any other.
+int64_t FoldedCount(const std::string& message) {
+  long long count = 0;
+  int end = 0;
+  if (std::sscanf(message.c_str(), "...and %lld more like it%n", &count, &end) != 1 ||
+      static_cast<size_t>(end) != message.size())
+    return 0;
+  return count;
+}
+
+std::string FoldLine(int64_t count) {
+  return LogStamp() + "...and " + std::to_string(count) + " more like it\r\n";
+}
+
+// A visit that never reached the module's first screen (a caller who connects and hangs up
+// at once, again and again) does not add its line again and again: when the log's last line
+// says the same, written within kFoldWindow, a line after it counts the repeats,
+// "<stamp>...and <n> more like it", raised in place while it is the log's last. The line to append,
+// or nothing when the count was raised.
+std::optional<std::string> FoldedRepeat(const std::string& path, const std::string& message) {
+  constexpr int64_t kFoldWindow = 10 * 60;
+  constexpr int64_t kTail = 2 * (kLongestLine + kStampWidth + 3);
+  const std::string line = LogStamp() + message + "\r\n";
+  FileSystem& files = *platform().files;
+  FileHandle log = -1;
+  if (!files.IsRegularFile(path) || files.Open(path, OpenMode::kRecords, &log) != 0) return line;
+  int64_t size = 0;
+  std::string tail;
+  const bool read = files.Size(log, &size) == 0 &&
+                    files.ReadAt(log, std::max<int64_t>(0, size - kTail),
+                                 static_cast<size_t>(std::min(size, kTail)), &tail) == 0;
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = tail.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(tail.substr(at, end - at));
+  std::optional<std::string> append = line;
+  if (read && tail.ends_with("\r\n") && !lines.empty()) {
+    const auto last = ReadLogLine(lines.back());
+    const auto first = lines.size() >= 2 ? ReadLogLine(lines[lines.size() - 2]) : std::nullopt;
+    const int64_t now = Seconds(platform().clock->Now());
+    const auto repeats = [&](const auto& logged) {
+      return logged && logged->second == message && now >= logged->first &&
+             now - logged->first <= kFoldWindow;
+    };
+    const int64_t count = last ? FoldedCount(last->second) : 0;
+    if (repeats(last)) {
+      append = FoldLine(1);
+    } else if (count > 0 && repeats(first)) {
+      // Raised where it stands, unless another node's line has come after it meanwhile.
+      const std::string raised = FoldLine(count + 1);
+      int64_t sizeNow = -1;
+      const int64_t at = size - static_cast<int64_t>(lines.back().size()) - 2;
+      if (files.Size(log, &sizeNow) == 0 && sizeNow == size && files.WriteAt(log, at, raised) == 0)
+        append.reset();
+    }
+  }
+  files.Close(log);
+  return append;
 }
 
 // A line cut off part-way is ended, when the file still takes that, so that the lines
@@ -79,7 +164,10 @@ std::string LogProblem(const std::string& linuxPath) {
 
 void LogFatalEnd(const std::string& message, int16_t writeBack) {
   run().trap.logPending = ErrorLogPath();
-  AppendToLog(LogStamp() + message + "\r\n", writeBack);
+  const std::optional<std::string> line = run().sysopNotes.finished
+                                              ? LogStamp() + message + "\r\n"
+                                              : FoldedRepeat(run().trap.logPending, message);
+  if (line) AppendToLog(*line, writeBack);
   if (!run().trap.logPending.empty()) {
     NoteForSysop("logged in " + Absolute(TranslatePath(run().trap.logPending)));
     run().trap.logPending.clear();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "tests/bridge/bridge_fixture.h"
@@ -105,5 +106,22 @@ INSTANTIATE_TEST_SUITE_P(Ends, HangUpAtTheEndTest,
                                            HangUpCase{"at the question", false,
                                                       ": carrier: the caller hung up\n"}),
                          ByName());
+
+// A relay that connects and hangs up at once, again and again: each visit ends before the
+// module's first screen, and VORNIK.ERR counts the repeats on one line.
+TEST_F(BridgeTest, CallersWhoHangUpAtOnceAddOneCountedLineToTheErrorLog) {
+  StartBridge();
+  for (int call = 0; call < 4; ++call) {
+    auto relay = Connect();
+    relay->SendHello(InstalledTail(1));
+    relay->SendFrame(relay::Code::kCarrierLost);
+    ASSERT_TRUE(relay->WaitFrame(relay::Code::kEnded, 15)) << bridge->output();
+  }
+  const std::string log =
+      ReadTextFile(lord.igmDir + "/VORNIK.ERR") + ReadTextFile(lord.lordDir + "/VORNIK.ERR");
+  const std::regex folded(R"(\d\d-\d\d-\d{4}-\d\d:\d\d:\d\dCarrier Lost!!, Terminating\.\.\.\r\n)"
+                          R"(\d\d-\d\d-\d{4}-\d\d:\d\d:\d\d\.\.\.and 3 more like it\r\n)");
+  EXPECT_TRUE(std::regex_match(log, folded)) << log;
+}
 
 }  // namespace
