@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "kit/run/console_state.h"
 #include "kit/run/door_session.h"
 #include "kit/run/run_ends.h"
 #include "lord/player_dat.h"
@@ -19,8 +18,8 @@ inline constexpr const char* kSysopHungUp = "the sysop hung up (F4)";
 // changes nothing of how the visit ended.
 inline constexpr const char* kCallerQuit = "the caller quit";
 
-// What a layer above the kit keeps in the run (the game's gear and choices); the kit only
-// holds it, so that it goes with the run.
+// What a floor or a layer above keeps in the run (the local console, the game's gear and
+// choices); the run only holds it, so that it goes with the run.
 struct RunPart {
   virtual ~RunPart() = default;
 };
@@ -30,7 +29,8 @@ struct RunPart {
 struct DoorRun {
   DoorSession session;
   PlayerRecord player;  // the caller's record
-  LocalConsole console;
+  // The local console (kit/terminal/local_console.h), made there on first use.
+  std::unique_ptr<RunPart> console;
 
   // Screen output: what AnsiColor last put into a sequence, and whether the caller's
   // scrolling region is set.

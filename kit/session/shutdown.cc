@@ -36,10 +36,9 @@ void ShowWaitingRow(int errorCode) {
 [[noreturn]] void EndWhileClosingDown(int errorCode) {
   NoteUnwrittenLog();
   run().trap.endMessage = "Fatal error #" + std::to_string(errorCode) + " while closing down";
-  SetLocalWindow(-1, 1, 1, 80, 25);
-  run().console.localAttr = 7;
-  LocalClear();
-  LocalEcho("Fatal error #" + std::to_string(errorCode) + " while closing down\r\n");
+  console().SetLocalWindow(-1, 1, 1, 80, 25);
+  console().ClearPlain();
+  EchoLocally("Fatal error #" + std::to_string(errorCode) + " while closing down\r\n");
   // A sysop who started the door by hand sees why it stopped, even before start-up knew
   // whose terminal this is.
   AttachSysopTerminalUnlessFossil();
@@ -89,10 +88,9 @@ void ExitFatally(const std::string& message, int16_t writeBack) {
   NoteForSysop(message);
   LogFatalEnd(message, writeBack);
   AttachSysopTerminalUnlessFossil();
-  run().console.localAttr = 7;
-  LocalClear();
+  console().ClearPlain();
   platform().speaker->Tone(3000, 18);
-  LocalEcho(message + "\r\n");
+  EchoLocally(message + "\r\n");
   Delay(1000);
   DoorShutdown(writeBack);
 }
@@ -111,9 +109,8 @@ void ShutDown(int16_t writeBack) {
     RestoreCallerTerminal();
     CloseComm();
   }
-  SetLocalWindow(-1, 1, 1, 80, 25);
-  run().console.localAttr = 7;
-  LocalClear();
+  console().SetLocalWindow(-1, 1, 1, 80, 25);
+  console().ClearPlain();
   RefreshLocalScreen();
   StopWatching();
   run().trap.busy = false;

@@ -100,14 +100,14 @@ void LocalScreen(const CommandTail& tail) {
   run().session.curFore = 3;
   ResetLocalScreen();
   if (tail.forceColorCrtc == 1) run().session.forceColorCrtc = 1;
-  InitLocalConsole();
+  console().InitLocalConsole(run().session.forceColorCrtc);
 }
 
 void Banner(const CommandTail&) {
   if (TrimRight(run().session.doorName).empty() || TrimRight(run().session.doorVersion).empty()) {
     FatalExit("DoorName or version not defined!!!, Terminating...", 0);
   }
-  for (const char* line : kBanner) LocalEcho(Unscramble(line) + run().session.crlf);
+  for (const char* line : kBanner) EchoLocally(Unscramble(line) + run().session.crlf);
   Delay(1000);
 }
 

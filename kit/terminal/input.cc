@@ -96,7 +96,7 @@ constexpr uint8_t kDelete = 127;  // what most telnet clients send for the Backs
 // ReadKey; within a line the keys typed ahead are the line's own and are kept.
 void WaitForKey(std::string& key, bool dropTypeAhead) {
   SetColor(run().session.curFore, run().session.curBack, 0);
-  PlaceLocalCursor();
+  console().PlaceLocalCursor();
   if (dropTypeAhead) {
     if (platform().keyboard->KeyWaiting()) TakeKeyboardKey();
     DrainModem();
@@ -142,7 +142,7 @@ void ReadKey(std::string& key) { WaitForKey(key, true); }
 void ReadLine(const std::string& prompt, std::string& result) {
   result.clear();
   DrainModem();
-  run().console.cursorShown = 1;
+  console().ShowCursor(true);
   if (platform().keyboard->KeyWaiting()) TakeKeyboardKey();
   WriteColored(run().session.curFore, run().session.curBack, run().session.curBlink, prompt, 0);
   for (;;) {
@@ -158,9 +158,9 @@ void ReadLine(const std::string& prompt, std::string& result) {
       echo = run().session.lastKey;
       result += run().session.lastKey;
     }
-    LocalEcho(echo);
+    EchoLocally(echo);
     CommSendString(echo);
     if (run().session.lastKey.empty()) break;
   }
-  run().console.cursorShown = 0;
+  console().ShowCursor(false);
 }

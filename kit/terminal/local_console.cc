@@ -1,15 +1,12 @@
 #include "kit/terminal/local_console.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <string_view>
+#include <memory>
+#include <utility>
 
 #include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/terminal/serial_link.h"
 #include "platform/platform.h"
-#include "platform/speaker.h"
 
 namespace {
 
@@ -22,12 +19,6 @@ constexpr int kMaxParams = 10;
 constexpr int kDigitLimit = 199;
 
 VideoMemory& Video() { return platform().video; }
-
-int CellOffset(const LocalConsole& console, int row, int column) {
-  return console.pageOffset + (row - 1) * console.rowBytes + 2 * (column - 1);
-}
-
-int CellOffset(int row, int column) { return CellOffset(run().console, row, column); }
 
 // Only one page of video memory exists; a cell outside it is not written.
 bool InVideo(int offset) {
@@ -52,59 +43,6 @@ uint8_t* CellsAt(int offset, int count) {
   return Video().cells.data() + offset;
 }
 
-// A row of blank cells in the console's colour, as wide as a row can be.
-using BlankCells = std::array<uint8_t, 2 * 256>;
-
-BlankCells MakeBlankCells() {
-  BlankCells blank;
-  const auto attr = static_cast<uint8_t>(run().console.localAttr);
-  for (size_t i = 0; i < blank.size(); i += 2) {
-    blank[i] = kBlank;
-    blank[i + 1] = attr;
-  }
-  return blank;
-}
-
-// Every clear of the screen comes here for each row: the cells are written directly.
-void BlankRow(int row, int fromColumn, const BlankCells& blank) {
-  const LocalConsole& console = run().console;
-  const int offset = CellOffset(console, row, fromColumn);
-  const int count = std::min<int>(console.winRight - fromColumn + 1, blank.size() / 2);
-  if (uint8_t* cells = CellsAt(offset, count)) {
-    std::memcpy(cells, blank.data(), 2 * static_cast<size_t>(count));
-    return;
-  }
-  for (int i = 0; i < count; ++i) PutCell(offset + 2 * i, blank[2 * i], blank[2 * i + 1]);
-}
-
-void BlankRow(int row, int fromColumn) { BlankRow(row, fromColumn, MakeBlankCells()); }
-
-// The cursor is shown or hidden, and the CRT controller's cursor follows the cell at
-// `offset`: its registers are written through the port start-up chose, which moves nothing
-// when the adapter's controller is not there.
-void ShowHardwareCursor(int offset) {
-  Video().cursorShown = run().console.cursorShown == 1;
-  if (Video().cursorShown && run().console.crtcPort == Video().crtcPort)
-    Video().cursorCell = static_cast<uint16_t>(offset / 2);
-}
-
-// Every cursor movement of the emulator ends here, kept inside the window.
-void MoveWithin(int row, int column) {
-  run().console.cursorRow =
-      static_cast<int16_t>(std::clamp<int>(row, run().console.winTop, run().console.winBottom));
-  run().console.cursorCol =
-      static_cast<int16_t>(std::clamp<int>(column, run().console.winLeft, run().console.winRight));
-  PlaceLocalCursor();
-}
-
-// Down one row; past the window's bottom the window scrolls instead.
-void NextRow() {
-  if (++run().console.cursorRow > run().console.winBottom) {
-    run().console.cursorRow = run().console.winBottom;
-    LocalScroll();
-  }
-}
-
 // Characters that TextChar stores as they are, at the cursor.
 bool Visible(uint8_t c) {
   switch (c) {
@@ -121,19 +59,100 @@ bool Visible(uint8_t c) {
   }
 }
 
+int16_t SwapColours(int16_t attr) {
+  return static_cast<int16_t>((attr & 0x88) | (attr & 0x07) << 4 | (attr & 0x70) >> 4);
+}
+
+// 1 when the BIOS reports a monochrome adapter: its CRT controller at 3B4h, or mode 7.
+int16_t MonochromeAdapter() {
+  return (Video().crtcPort & 0xFF) == 0xB4 || Video().videoMode == 7 ? 1 : 0;
+}
+
+std::string TwoDigits(int value) {
+  value %= 100;
+  return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+}
+
+}  // namespace
+
+LocalConsole& console() {
+  std::unique_ptr<RunPart>& part = run().console;
+  if (part == nullptr) part = std::make_unique<LocalConsole>();
+  // Only the console puts a part there.
+  return static_cast<LocalConsole&>(*part);
+}
+
+std::string CursorReport(int row, int column) {
+  return "\x1b[" + TwoDigits(row) + ";" + TwoDigits(column) + "R";
+}
+
+int LocalConsole::CellOffset(int row, int column) const {
+  return state_.pageOffset + (row - 1) * state_.rowBytes + 2 * (column - 1);
+}
+
+LocalConsole::BlankCells LocalConsole::MakeBlankCells() const {
+  BlankCells blank;
+  const auto attr = static_cast<uint8_t>(state_.localAttr);
+  for (size_t i = 0; i < blank.size(); i += 2) {
+    blank[i] = kBlank;
+    blank[i + 1] = attr;
+  }
+  return blank;
+}
+
+// Every clear of the screen comes here for each row: the cells are written directly.
+void LocalConsole::BlankRow(int row, int fromColumn, const BlankCells& blank) {
+  const int offset = CellOffset(row, fromColumn);
+  const int count = std::min<int>(state_.winRight - fromColumn + 1, blank.size() / 2);
+  if (uint8_t* cells = CellsAt(offset, count)) {
+    std::memcpy(cells, blank.data(), 2 * static_cast<size_t>(count));
+    return;
+  }
+  for (int i = 0; i < count; ++i) PutCell(offset + 2 * i, blank[2 * i], blank[2 * i + 1]);
+}
+
+// The cursor is shown or hidden, and the CRT controller's cursor follows the cell at
+// `offset`: its registers are written through the port start-up chose, which moves nothing
+// when the adapter's controller is not there.
+void LocalConsole::ShowHardwareCursor(int offset) {
+  Video().cursorShown = state_.cursorShown == 1;
+  if (Video().cursorShown && state_.crtcPort == Video().crtcPort)
+    Video().cursorCell = static_cast<uint16_t>(offset / 2);
+}
+
+// Every cursor movement of the emulator ends here, kept inside the window.
+void LocalConsole::MoveWithin(int row, int column) {
+  state_.cursorRow = static_cast<int16_t>(std::clamp<int>(row, state_.winTop, state_.winBottom));
+  state_.cursorCol = static_cast<int16_t>(std::clamp<int>(column, state_.winLeft, state_.winRight));
+  PlaceLocalCursor();
+}
+
+// Down one row; past the window's bottom the window scrolls instead.
+void LocalConsole::NextRow() {
+  if (++state_.cursorRow > state_.winBottom) {
+    state_.cursorRow = state_.winBottom;
+    LocalScroll();
+  }
+}
+
+void LocalConsole::LocalScroll() {
+  for (int row = state_.winTop; row < state_.winBottom; ++row)
+    for (int column = state_.winLeft; column <= state_.winRight; ++column)
+      CopyCell(CellOffset(row + 1, column), CellOffset(row, column));
+  BlankRow(state_.winBottom, state_.winLeft);
+}
+
 // As many visible characters of `text` from `at` as stay left of the window's last column
 // (where the cursor would wrap), stored in one go; how many that was.
-size_t StoreVisibleRun(std::string_view text, size_t at) {
-  LocalConsole& console = run().console;
-  const size_t room =
-      console.winRight > console.cursorCol ? console.winRight - console.cursorCol : 0;
+size_t LocalConsole::StoreVisibleRun(std::string_view text, size_t at) {
+  const size_t room = state_.winRight > state_.cursorCol ? state_.winRight - state_.cursorCol : 0;
   const size_t end = at + std::min(room, text.size() - at);
   size_t next = at;
   while (next < end && Visible(static_cast<uint8_t>(text[next]))) ++next;
   if (next == at) return 0;
-  const auto attr = static_cast<uint8_t>(console.localAttr);
+  const auto attr = static_cast<uint8_t>(state_.localAttr);
   const auto count = static_cast<int>(next - at);
-  int offset = console.screenOffset;
+  int offset = state_.screenOffset;
   if (uint8_t* cell = CellsAt(offset, count)) {
     for (size_t i = at; i < next; ++i, cell += 2) {
       cell[0] = static_cast<uint8_t>(text[i]);
@@ -144,151 +163,145 @@ size_t StoreVisibleRun(std::string_view text, size_t at) {
     for (size_t i = at; i < next; ++i, offset += 2)
       PutCell(offset, static_cast<uint8_t>(text[i]), attr);
   }
-  console.screenOffset = static_cast<int16_t>(offset);
-  console.cursorCol = static_cast<int16_t>(console.cursorCol + (next - at));
+  state_.screenOffset = static_cast<int16_t>(offset);
+  state_.cursorCol = static_cast<int16_t>(state_.cursorCol + (next - at));
   ShowHardwareCursor(offset);
   return next - at;
 }
 
-void StoreVisible(uint8_t c) {
-  PutCell(run().console.screenOffset, c, static_cast<uint8_t>(run().console.localAttr));
-  run().console.screenOffset = static_cast<int16_t>(run().console.screenOffset + 2);
-  if (++run().console.cursorCol > run().console.winRight) {
-    run().console.cursorCol = run().console.winLeft;
+void LocalConsole::StoreVisible(uint8_t c) {
+  PutCell(state_.screenOffset, c, static_cast<uint8_t>(state_.localAttr));
+  state_.screenOffset = static_cast<int16_t>(state_.screenOffset + 2);
+  if (++state_.cursorCol > state_.winRight) {
+    state_.cursorCol = state_.winLeft;
     NextRow();
     PlaceLocalCursor();
   } else {
-    ShowHardwareCursor(run().console.screenOffset);
+    ShowHardwareCursor(state_.screenOffset);
   }
 }
 
-void TextChar(uint8_t c) {
+void LocalConsole::TextChar(uint8_t c) {
   switch (c) {
     case 12:  // form feed: plain colour, clear window
-      run().console.localAttr = kPlainAttr;
-      LocalClear();
+      ClearPlain();
       break;
     case 27:  // escape: a sequence may follow
-      run().console.ansiState = kAfterEscape;
+      state_.ansiState = kAfterEscape;
       break;
     case 13:  // carriage return
-      MoveWithin(run().console.cursorRow, run().console.winLeft);
+      MoveWithin(state_.cursorRow, state_.winLeft);
       break;
     case 10:  // line feed
       NextRow();
       PlaceLocalCursor();
       break;
     case 8:  // backspace: moves, never erases
-      if (run().console.cursorCol > run().console.winLeft)
-        MoveWithin(run().console.cursorRow, run().console.cursorCol - 1);
+      if (state_.cursorCol > state_.winLeft) MoveWithin(state_.cursorRow, state_.cursorCol - 1);
       break;
     case 9:  // tab
-      MoveWithin(run().console.cursorRow, run().console.cursorCol / 8 * 8 + 8);
+      MoveWithin(state_.cursorRow, state_.cursorCol / 8 * 8 + 8);
       break;
-    case 7:  // bell
-      platform().speaker->Tone(3140, 1.25);
+    case 7:  // bell: the caller sounds it
+      ++reply_.bells;
       break;
     default:
       StoreVisible(c);
   }
 }
 
-void StartParameters() {
-  run().console.ansiState = kParameters;
-  run().console.params.fill(1);
-  run().console.paramCount = 0;
-  run().console.paramValue = 0;
-  run().console.digitsSeen = 0;
+void LocalConsole::StartParameters() {
+  state_.ansiState = kParameters;
+  state_.params.fill(1);
+  state_.paramCount = 0;
+  state_.paramValue = 0;
+  state_.digitsSeen = 0;
 }
 
-void StoreParam() {
-  if (run().console.paramCount >= kMaxParams || run().console.digitsSeen == 0) return;
-  run().console.params[run().console.paramCount++] = run().console.paramValue;
-  run().console.paramValue = 0;
-  run().console.digitsSeen = 0;
+void LocalConsole::StoreParam() {
+  if (state_.paramCount >= kMaxParams || state_.digitsSeen == 0) return;
+  state_.params[state_.paramCount++] = state_.paramValue;
+  state_.paramValue = 0;
+  state_.digitsSeen = 0;
 }
 
 // A stored parameter, where 0 counts as 1.
-int ParamOr1(int index) {
-  return run().console.params[index] == 0 ? 1 : run().console.params[index];
+int LocalConsole::ParamOr1(int index) const {
+  return state_.params[index] == 0 ? 1 : state_.params[index];
 }
 
-int16_t SwapColours(int16_t attr) {
-  return static_cast<int16_t>((attr & 0x88) | (attr & 0x07) << 4 | (attr & 0x70) >> 4);
-}
-
-void ApplyRendition(int param) {
+void LocalConsole::ApplyRendition(int param) {
   const bool colour = param >= 30 && param <= 47;
-  if (colour && run().console.isMono == 1) return;
-  int16_t& attr = run().console.localAttr;
+  if (colour && state_.isMono == 1) return;
+  int16_t& attr = state_.localAttr;
   if (param == 0) attr = kPlainAttr;
   if (param == 1) attr = static_cast<int16_t>(attr | 0x08);
   if (param == 5) attr = static_cast<int16_t>(attr | 0x80);
   if (param == 7) attr = SwapColours(attr);
   if (param >= 30 && param <= 37)
-    attr = static_cast<int16_t>((attr & ~0x07) | run().console.colorMap[param - 30]);
+    attr = static_cast<int16_t>((attr & ~0x07) | state_.colorMap[param - 30]);
   if (param >= 40 && param <= 47)
-    attr = static_cast<int16_t>((attr & ~0x70) | run().console.colorMap[param - 40] << 4);
+    attr = static_cast<int16_t>((attr & ~0x70) | state_.colorMap[param - 40] << 4);
 }
 
-void SelectRendition() {
+void LocalConsole::SelectRendition() {
   StoreParam();
-  if (run().console.paramCount == 0) {
-    run().console.params[0] = 0;
-    run().console.paramCount = 1;
+  if (state_.paramCount == 0) {
+    state_.params[0] = 0;
+    state_.paramCount = 1;
   }
-  for (int i = 0; i < run().console.paramCount; ++i) ApplyRendition(run().console.params[i]);
+  for (int i = 0; i < state_.paramCount; ++i) ApplyRendition(state_.params[i]);
 }
 
-void TakeDigit(uint8_t c) {
-  if (run().console.paramValue >= kDigitLimit) {
-    run().console.ansiState = kText;
+void LocalConsole::TakeDigit(uint8_t c) {
+  if (state_.paramValue >= kDigitLimit) {
+    state_.ansiState = kText;
     TextChar(c);
     return;
   }
-  run().console.paramValue = static_cast<int16_t>(run().console.paramValue * 10 + (c - '0'));
-  run().console.digitsSeen = 1;
+  state_.paramValue = static_cast<int16_t>(state_.paramValue * 10 + (c - '0'));
+  state_.digitsSeen = 1;
 }
 
 // The final character of a sequence; the sequence ends with it.
-void FinalChar(uint8_t c) {
-  run().console.ansiState = kText;
+void LocalConsole::FinalChar(uint8_t c) {
+  state_.ansiState = kText;
   switch (c) {
     case 'h':  // set mode: accepted, no effect
       break;
     case 'H':  // cursor position
     case 'f':
       StoreParam();
-      MoveWithin(ParamOr1(0) + run().console.winTop - 1, ParamOr1(1) + run().console.winLeft - 1);
+      MoveWithin(ParamOr1(0) + state_.winTop - 1, ParamOr1(1) + state_.winLeft - 1);
       break;
     case 'A':  // cursor up
       StoreParam();
-      MoveWithin(run().console.cursorRow - ParamOr1(0), run().console.cursorCol);
+      MoveWithin(state_.cursorRow - ParamOr1(0), state_.cursorCol);
       break;
     case 'B':  // cursor down
       StoreParam();
-      MoveWithin(run().console.cursorRow + ParamOr1(0), run().console.cursorCol);
+      MoveWithin(state_.cursorRow + ParamOr1(0), state_.cursorCol);
       break;
     case 'C':  // cursor right
       StoreParam();
-      MoveWithin(run().console.cursorRow, run().console.cursorCol + ParamOr1(0));
+      MoveWithin(state_.cursorRow, state_.cursorCol + ParamOr1(0));
       break;
     case 'D':  // cursor left
       StoreParam();
-      MoveWithin(run().console.cursorRow, run().console.cursorCol - ParamOr1(0));
+      MoveWithin(state_.cursorRow, state_.cursorCol - ParamOr1(0));
       break;
     case 's':  // save cursor
-      run().console.savedRow = run().console.cursorRow;
-      run().console.savedCol = run().console.cursorCol;
+      state_.savedRow = state_.cursorRow;
+      state_.savedCol = state_.cursorCol;
       break;
     case 'u':  // restore cursor
-      MoveWithin(run().console.savedRow, run().console.savedCol);
+      MoveWithin(state_.savedRow, state_.savedCol);
       break;
     case 'J':  // erase display, whatever the parameter
       LocalClear();
       break;
     case 'K':  // erase to the end of the line
-      BlankRow(run().console.cursorRow, run().console.cursorCol);
+      BlankRow(state_.cursorRow, state_.cursorCol);
       break;
     case 'm':  // graphic rendition
       SelectRendition();
@@ -301,7 +314,7 @@ void FinalChar(uint8_t c) {
   }
 }
 
-void ParameterChar(uint8_t c) {
+void LocalConsole::ParameterChar(uint8_t c) {
   if (c >= '0' && c <= '9') {
     TakeDigit(c);
   } else if (c == ';') {
@@ -311,67 +324,67 @@ void ParameterChar(uint8_t c) {
   }
 }
 
-std::string TwoDigits(int value) {
-  value %= 100;
-  return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+// The answer is the caller's; nothing is shown here.
+void LocalConsole::ReportCursor() {
+  reply_.toCaller += CursorReport(state_.cursorRow, state_.cursorCol);
 }
 
-}  // namespace
-
-int16_t MonochromeAdapter() {
-  return (Video().crtcPort & 0xFF) == 0xB4 || Video().videoMode == 7 ? 1 : 0;
-}
-
-void InitLocalConsole() {
-  run().console.localAttr = kPlainAttr;
-  run().console.ansiState = kText;
-  run().console.cursorShown = 0;
-  run().console.colorMap = {0, 4, 2, 6, 1, 5, 3, 7};
-  run().console.isMono = MonochromeAdapter();
-  run().console.crtcPort = run().session.forceColorCrtc == 1 ? 0x3D4 : Video().crtcPort;
+void LocalConsole::InitLocalConsole(int16_t forceColorCrtc) {
+  state_.localAttr = kPlainAttr;
+  state_.ansiState = kText;
+  state_.cursorShown = 0;
+  state_.colorMap = {0, 4, 2, 6, 1, 5, 3, 7};
+  state_.isMono = MonochromeAdapter();
+  state_.crtcPort = forceColorCrtc == 1 ? 0x3D4 : Video().crtcPort;
   SetLocalWindow(-1, 1, 1, 80, 24);
 }
 
-void SetLocalWindow(int16_t page, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+void LocalConsole::SetLocalWindow(int16_t page, int16_t left, int16_t top, int16_t right,
+                                  int16_t bottom) {
   const VideoMemory& video = Video();
-  run().console.pageOffset =
+  state_.pageOffset =
       static_cast<int16_t>(page == -1 ? video.activePageOffset : page * video.pageSize);
   const int columns = video.columns;
   const int rows = video.lastRow + 1;
   if (left == -1) {
-    run().console.winTop = 1;
-    run().console.winLeft = 1;
-    run().console.winBottom = static_cast<int16_t>(rows);
-    run().console.winRight = static_cast<int16_t>(columns);
+    state_.winTop = 1;
+    state_.winLeft = 1;
+    state_.winBottom = static_cast<int16_t>(rows);
+    state_.winRight = static_cast<int16_t>(columns);
   } else if (left >= 1 && top >= 1 && left <= right && top <= bottom && right <= columns &&
              bottom <= rows) {
-    run().console.winTop = top;
-    run().console.winLeft = left;
-    run().console.winBottom = bottom;
-    run().console.winRight = right;
+    state_.winTop = top;
+    state_.winLeft = left;
+    state_.winBottom = bottom;
+    state_.winRight = right;
   }
-  run().console.rowBytes = static_cast<int16_t>(2 * columns);
-  run().console.cursorRow = run().console.savedRow = run().console.winTop;
-  run().console.cursorCol = run().console.savedCol = run().console.winLeft;
+  state_.rowBytes = static_cast<int16_t>(2 * columns);
+  state_.cursorRow = state_.savedRow = state_.winTop;
+  state_.cursorCol = state_.savedCol = state_.winLeft;
   PlaceLocalCursor();
 }
 
-// Text between sequences is stored a run at a time, with what each character would do.
-void LocalEcho(std::string_view text) {
+ConsoleReply LocalConsole::LocalEcho(std::string_view text) {
   for (size_t at = 0; at < text.size();) {
-    const size_t stored = run().console.ansiState == kText ? StoreVisibleRun(text, at) : 0;
+    const size_t stored = state_.ansiState == kText ? StoreVisibleRun(text, at) : 0;
     if (stored > 0) {
       at += stored;
       continue;
     }
-    LocalPutChar(static_cast<uint8_t>(text[at++]));
+    PutChar(static_cast<uint8_t>(text[at++]));
   }
+  return std::exchange(reply_, {});
 }
 
-void LocalPutChar(uint8_t c) {
-  switch (run().console.ansiState) {
+ConsoleReply LocalConsole::LocalPutChar(uint8_t c) {
+  PutChar(c);
+  return std::exchange(reply_, {});
+}
+
+void LocalConsole::PutChar(uint8_t c) {
+  switch (state_.ansiState) {
     case kAfterEscape:
-      run().console.ansiState = kText;
+      state_.ansiState = kText;
       if (c == '[')
         StartParameters();
       else
@@ -385,31 +398,21 @@ void LocalPutChar(uint8_t c) {
   }
 }
 
-void PlaceLocalCursor() {
-  run().console.screenOffset =
-      static_cast<int16_t>(CellOffset(run().console.cursorRow, run().console.cursorCol));
-  ShowHardwareCursor(run().console.screenOffset);
+void LocalConsole::PlaceLocalCursor() {
+  state_.screenOffset = static_cast<int16_t>(CellOffset(state_.cursorRow, state_.cursorCol));
+  ShowHardwareCursor(state_.screenOffset);
 }
 
-void LocalClear() {
+void LocalConsole::LocalClear() {
   const BlankCells blank = MakeBlankCells();
-  for (int row = run().console.winTop; row <= run().console.winBottom; ++row)
-    BlankRow(row, run().console.winLeft, blank);
-  run().console.cursorRow = run().console.winTop;
-  run().console.cursorCol = run().console.winLeft;
+  for (int row = state_.winTop; row <= state_.winBottom; ++row)
+    BlankRow(row, state_.winLeft, blank);
+  state_.cursorRow = state_.winTop;
+  state_.cursorCol = state_.winLeft;
   PlaceLocalCursor();
 }
 
-void LocalScroll() {
-  for (int row = run().console.winTop; row < run().console.winBottom; ++row)
-    for (int column = run().console.winLeft; column <= run().console.winRight; ++column)
-      CopyCell(CellOffset(row + 1, column), CellOffset(row, column));
-  BlankRow(run().console.winBottom, run().console.winLeft);
+void LocalConsole::ClearPlain() {
+  state_.localAttr = kPlainAttr;
+  LocalClear();
 }
-
-std::string CursorReport() {
-  return "\x1b[" + TwoDigits(run().console.cursorRow) + ";" + TwoDigits(run().console.cursorCol) +
-         "R";
-}
-
-void ReportCursor() { CommSendString(CursorReport()); }

@@ -7,6 +7,8 @@
 #include "kit/terminal/local_console.h"
 #include "kit/terminal/serial_link.h"
 #include "lord/number_text.h"
+#include "platform/platform.h"
+#include "platform/speaker.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ constexpr int kAnsiDigit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // To write a text: the local console first, then the caller.
 void Write(std::string_view text) {
-  LocalEcho(text);
+  EchoLocally(text);
   CommSendString(text);
 }
 
@@ -62,14 +64,14 @@ void RestoreCallerTerminal() {
   if (run().session.ansiMode == 1) reset += std::string(1, kEsc) + "[0m";
   // Both resets home the cursor: it goes back to the start of the row below the last text
   // (the local console's cursor is the caller's), where the board's next text belongs.
-  const LocalConsole& console = run().console;
-  const int row = console.cursorCol == console.winLeft ? console.cursorRow : console.cursorRow + 1;
+  const LocalConsole::State& local = console().state();
+  const int row = local.cursorCol == local.winLeft ? local.cursorRow : local.cursorRow + 1;
   reset += std::string(1, kEsc) + "[" + std::to_string(row) + ";1H";
   CommSendParting(reset);
 }
 
 void ClearScreen() {
-  LocalClear();
+  console().LocalClear();
   // ANSI-BBS terminals home the cursor on ESC[2J; xterm-like ones need ESC[H as well.
   CommSendString(run().session.ansiMode == 1 ? "\x1b[2J\x1b[H" : "\f");
 }
@@ -84,7 +86,7 @@ void MoveCursor(int16_t row, int16_t column) {
   *end++ = 'H';
   const std::string_view sequence(move, static_cast<size_t>(end - move));
   CommSendString(sequence);
-  LocalEcho(sequence);
+  EchoLocally(sequence);
 }
 
 void SetColor(int16_t fore, int16_t back, int16_t blink) {
@@ -170,6 +172,12 @@ void WritePiped(std::string_view text, int16_t newline) {
     if (newline == 1) Write(run().session.crlf);
   }
   if (!SameAsCurrent(fore, back, blink)) SetColor(fore, back, blink);
+}
+
+void EchoLocally(std::string_view text) {
+  const ConsoleReply reply = console().LocalEcho(text);
+  for (int bell = 0; bell < reply.bells; ++bell) platform().speaker->Tone(kBellHertz, kBellTicks);
+  if (!reply.toCaller.empty()) CommSendString(reply.toCaller);
 }
 
 void ConvertBacktickCodes(std::string& text) {

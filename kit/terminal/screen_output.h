@@ -13,6 +13,9 @@ void WritePiped(std::string_view text, int16_t newline);
 void SetColor(int16_t fore, int16_t back, int16_t blink);
 std::string AnsiColor(int16_t fore, int16_t back, int16_t blink);
 void ConvertBacktickCodes(std::string& text);
+// A text for the local console alone; what the console answers still goes to the caller, and
+// its bell sounds.
+void EchoLocally(std::string_view text);
 
 // Start-up's scrolling region (rows 1 to 24) and origin mode on the caller's terminal.
 void SetCallerScrollRegion();

@@ -10,15 +10,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   FuzzSession session;
-  InitLocalConsole();
+  console().InitLocalConsole(run().session.forceColorCrtc);
   // The first byte chooses a text window to start in.
   const int16_t top = static_cast<int16_t>(1 + data[0] % 25);
   const int16_t left = static_cast<int16_t>(1 + (data[0] >> 3) % 80);
-  SetLocalWindow(-1, left, top, 80, 25);
-  LocalEcho(Bytes(data + 1, size - 1));
-  PlaceLocalCursor();
+  console().SetLocalWindow(-1, left, top, 80, 25);
+  (void)console().LocalEcho(Bytes(data + 1, size - 1));
+  console().PlaceLocalCursor();
   // The cursor never leaves the screen.
-  if (run().console.cursorRow < 1 || run().console.cursorRow > 25) __builtin_trap();
-  if (run().console.cursorCol < 1 || run().console.cursorCol > 80) __builtin_trap();
+  if (console().state().cursorRow < 1 || console().state().cursorRow > 25) __builtin_trap();
+  if (console().state().cursorCol < 1 || console().state().cursorCol > 80) __builtin_trap();
   return 0;
 }

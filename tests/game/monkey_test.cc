@@ -14,6 +14,7 @@
 #include "kit/files/player_record.h"
 #include "kit/run/door_run.h"
 #include "kit/run/door_session.h"
+#include "kit/terminal/local_console.h"
 #include "tests/game/game_session.h"
 
 namespace {
@@ -152,10 +153,10 @@ class MonkeyTest : public GameSession, public ::testing::WithParamInterface<uint
   // What must hold at every key wait.
   void CheckStanding() {
     Check([this] {
-      EXPECT_GE(run().console.cursorRow, 1);
-      EXPECT_LE(run().console.cursorRow, 25);
-      EXPECT_GE(run().console.cursorCol, 1);
-      EXPECT_LE(run().console.cursorCol, 80);
+      EXPECT_GE(console().state().cursorRow, 1);
+      EXPECT_LE(console().state().cursorRow, 25);
+      EXPECT_GE(console().state().cursorCol, 1);
+      EXPECT_LE(console().state().cursorCol, 80);
       ExpectSound(run().player);
       MaybeStay();
     });

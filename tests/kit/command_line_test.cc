@@ -306,8 +306,8 @@ TEST_F(StartupTest, UpAndReadyForTheGame) {
   EXPECT_EQ(run().session.boolText[1], "TRUE");
   EXPECT_EQ(run().player.playerName, lord.players[0].playerName);
   EXPECT_TRUE(fs::equivalent(fs::current_path(), lord.igmDir));
-  EXPECT_EQ(run().console.winTop, 1);
-  EXPECT_EQ(run().console.winBottom, 24);
+  EXPECT_EQ(console().state().winTop, 1);
+  EXPECT_EQ(console().state().winBottom, 24);
   EXPECT_TRUE(speaker.tones.empty());
   EXPECT_EQ(fossil.calls.size(), 0u);
   // The banner stood on the first two rows during its pause and was wiped afterwards.

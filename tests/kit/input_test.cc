@@ -345,7 +345,7 @@ TEST_P(ReadLineTest, ReturnsTheLineAndEchoesIt) {
   UseFossilCaller();
   bool cursorShownWhileWaiting = false;
   Check([&] {
-    cursorShownWhileWaiting = run().console.cursorShown == 1 && platform().video.cursorShown;
+    cursorShownWhileWaiting = console().state().cursorShown == 1 && platform().video.cursorShown;
   });
   c.onePacket ? Caller(c.keys) : CallerKeys(c.keys);
   std::string result = "unset";
@@ -361,11 +361,11 @@ TEST_P(ReadLineTest, ReturnsTheLineAndEchoesIt) {
   EXPECT_EQ(WithoutColour(fossil.sent), prompt + c.echo);
   EXPECT_TRUE(TextAt(1, 1, prompt + c.result, 0x0A));
   EXPECT_EQ(TrimRight(Row(1)), TrimRight(prompt + c.result));
-  EXPECT_EQ(run().console.cursorRow, 2);
-  EXPECT_EQ(run().console.cursorCol, 1);
+  EXPECT_EQ(console().state().cursorRow, 2);
+  EXPECT_EQ(console().state().cursorCol, 1);
   EXPECT_EQ(run().session.lastKey, "");
   EXPECT_TRUE(cursorShownWhileWaiting);
-  EXPECT_EQ(run().console.cursorShown, 0);
+  EXPECT_EQ(console().state().cursorShown, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ReadLineTest, ::testing::ValuesIn(kLineCases), ByName());

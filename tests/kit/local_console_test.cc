@@ -41,10 +41,13 @@ class LocalConsoleTest : public ::testing::Test {
     // Start-up leaves the screen cleared in light grey before the console starts.
     for (int row = 1; row <= VideoMemory::kRows; ++row)
       for (int col = 1; col <= VideoMemory::kColumns; ++col) Video().Put(row, col, ' ', 7);
-    InitLocalConsole();
+    console().InitLocalConsole(run().session.forceColorCrtc);
   }
 
   static VideoMemory& Video() { return platform().video; }
+  // What the emulator answers is looked at where a test says so.
+  static ConsoleReply Echo(std::string_view text) { return console().LocalEcho(text); }
+  static ConsoleReply PutChar(uint8_t c) { return console().LocalPutChar(c); }
 
   DoorRun run_;
   RunScope scope_{run_};
@@ -59,16 +62,16 @@ class LocalConsoleTest : public ::testing::Test {
   }
 
   // The video memory, its cursor and the console's state are as `video` and `console`.
-  static void ExpectSameConsole(const VideoMemory& video, const LocalConsole& console) {
+  static void ExpectSameConsole(const VideoMemory& video, const LocalConsole::State& kept) {
     EXPECT_EQ(Video().cells, video.cells);
     EXPECT_EQ(Video().cursorCell, video.cursorCell);
     EXPECT_EQ(Video().cursorShown, video.cursorShown);
-    const LocalConsole& now = run().console;
-    EXPECT_EQ(now.cursorRow, console.cursorRow);
-    EXPECT_EQ(now.cursorCol, console.cursorCol);
-    EXPECT_EQ(now.screenOffset, console.screenOffset);
-    EXPECT_EQ(now.localAttr, console.localAttr);
-    EXPECT_EQ(now.ansiState, console.ansiState);
+    const LocalConsole::State& now = console().state();
+    EXPECT_EQ(now.cursorRow, kept.cursorRow);
+    EXPECT_EQ(now.cursorCol, kept.cursorCol);
+    EXPECT_EQ(now.screenOffset, kept.screenOffset);
+    EXPECT_EQ(now.localAttr, kept.localAttr);
+    EXPECT_EQ(now.ansiState, kept.ansiState);
   }
 
   RecordingSpeaker speaker_;
@@ -160,39 +163,39 @@ class EchoTableTest : public LocalConsoleTest, public ::testing::WithParamInterf
 
 TEST_P(EchoTableTest, RendersCursorAttributeAndCells) {
   const EchoCase& c = GetParam();
-  LocalEcho(c.input);
-  EXPECT_EQ(run().console.cursorRow, c.row);
-  EXPECT_EQ(run().console.cursorCol, c.col);
-  EXPECT_EQ(run().console.localAttr, c.attr);
+  Echo(c.input);
+  EXPECT_EQ(console().state().cursorRow, c.row);
+  EXPECT_EQ(console().state().cursorCol, c.col);
+  EXPECT_EQ(console().state().localAttr, c.attr);
   if (c.textRow != 0) ExpectText(c.textRow, c.textCol, c.text, c.textAttr);
-  EXPECT_EQ(run().console.ansiState, 0);
+  EXPECT_EQ(console().state().ansiState, 0);
 }
 
 // A sequence cut anywhere, over several texts, renders as if it came whole.
 TEST_P(EchoTableTest, SplitInputRendersTheSame) {
   const EchoCase& c = GetParam();
-  LocalEcho(c.input);
+  Echo(c.input);
   const VideoMemory whole = Video();
-  const LocalConsole wholeConsole = run().console;
+  const LocalConsole::State wholeConsole = console().state();
   for (size_t cut = 1; cut < c.input.size(); ++cut) {
     Reset();
-    LocalEcho(c.input.substr(0, cut));
-    LocalEcho(c.input.substr(cut));
+    Echo(c.input.substr(0, cut));
+    Echo(c.input.substr(cut));
     EXPECT_EQ(Video().cells, whole.cells) << "cut at " << cut;
-    EXPECT_EQ(run().console.cursorRow, c.row) << "cut at " << cut;
-    EXPECT_EQ(run().console.cursorCol, c.col) << "cut at " << cut;
-    EXPECT_EQ(run().console.localAttr, wholeConsole.localAttr) << "cut at " << cut;
+    EXPECT_EQ(console().state().cursorRow, c.row) << "cut at " << cut;
+    EXPECT_EQ(console().state().cursorCol, c.col) << "cut at " << cut;
+    EXPECT_EQ(console().state().localAttr, wholeConsole.localAttr) << "cut at " << cut;
   }
 }
 
 // A text echoed whole, its plain runs stored at once, leaves what its bytes one by one leave.
 TEST_P(EchoTableTest, WholeRendersAsByteByByte) {
   const EchoCase& c = GetParam();
-  for (uint8_t byte : c.input) LocalPutChar(byte);
+  for (uint8_t byte : c.input) PutChar(byte);
   const VideoMemory single = Video();
-  const LocalConsole singleConsole = run().console;
+  const LocalConsole::State singleConsole = console().state();
   Reset();
-  LocalEcho(c.input);
+  Echo(c.input);
   ExpectSameConsole(single, singleConsole);
 }
 
@@ -211,61 +214,76 @@ TEST_F(LocalConsoleTest, RandomTextsRenderAsByteByByte) {
     const auto left = static_cast<int16_t>(1 + random() % 40);
     const auto top = static_cast<int16_t>(1 + random() % 12);
     Reset();
-    SetLocalWindow(-1, left, top, static_cast<int16_t>(left + random() % (81 - left)),
-                   static_cast<int16_t>(top + random() % (25 - top)));
-    run().console.cursorShown = static_cast<int16_t>(random() % 2);
-    const LocalConsole start = run().console;
-    for (uint8_t byte : text) LocalPutChar(byte);
+    console().SetLocalWindow(-1, left, top, static_cast<int16_t>(left + random() % (81 - left)),
+                             static_cast<int16_t>(top + random() % (25 - top)));
+    console().ShowCursor(random() % 2 == 1);
+    const LocalConsole start = console();
+    for (uint8_t byte : text) PutChar(byte);
     const VideoMemory single = Video();
-    const LocalConsole singleConsole = run().console;
+    const LocalConsole::State singleConsole = console().state();
     Reset();
-    run().console = start;
-    LocalEcho(text);
+    console() = start;
+    Echo(text);
     ExpectSameConsole(single, singleConsole);
     if (HasFailure()) FAIL() << "round " << round << ": " << ::testing::PrintToString(text);
   }
 }
 
 TEST_F(LocalConsoleTest, StartsWithWindowAboveStatusRow) {
-  EXPECT_EQ(run().console.localAttr, 7);
-  EXPECT_EQ(run().console.winTop, 1);
-  EXPECT_EQ(run().console.winLeft, 1);
-  EXPECT_EQ(run().console.winBottom, 24);
-  EXPECT_EQ(run().console.winRight, 80);
-  EXPECT_EQ(run().console.rowBytes, 160);
-  EXPECT_EQ(run().console.colorMap, (std::array<int16_t, 8>{0, 4, 2, 6, 1, 5, 3, 7}));
-  EXPECT_EQ(run().console.cursorRow, 1);
-  EXPECT_EQ(run().console.cursorCol, 1);
+  EXPECT_EQ(console().state().localAttr, 7);
+  EXPECT_EQ(console().state().winTop, 1);
+  EXPECT_EQ(console().state().winLeft, 1);
+  EXPECT_EQ(console().state().winBottom, 24);
+  EXPECT_EQ(console().state().winRight, 80);
+  EXPECT_EQ(console().state().rowBytes, 160);
+  EXPECT_EQ(console().state().colorMap, (std::array<int16_t, 8>{0, 4, 2, 6, 1, 5, 3, 7}));
+  EXPECT_EQ(console().state().cursorRow, 1);
+  EXPECT_EQ(console().state().cursorCol, 1);
   EXPECT_FALSE(Video().cursorShown);
 }
 
 TEST_F(LocalConsoleTest, ScrollLeavesStatusRowAlone) {
   Video().Put(25, 1, 'S', 0x2F);
-  LocalEcho("first" + Esc("[24;1Hlast\n"));
+  Echo("first" + Esc("[24;1Hlast\n"));
   ExpectText(23, 1, "last", 7);
   ExpectText(25, 1, "S", 0x2F);
 }
 
-TEST_F(LocalConsoleTest, BellSoundsAndPrintsNothing) {
-  LocalEcho("\a");
-  ASSERT_EQ(speaker_.tones.size(), 1u);
-  EXPECT_EQ(speaker_.tones[0].first, 3140);
-  EXPECT_DOUBLE_EQ(speaker_.tones[0].second, 1.25);
-  EXPECT_EQ(run().console.cursorCol, 1);
-  EXPECT_EQ(Video().Char(1, 1), ' ');
+// The emulator sounds nothing itself: its caller rings the bell.
+TEST_F(LocalConsoleTest, BellIsCountedForTheCallerAndPrintsNothing) {
+  const ConsoleReply reply = Echo("\a" + Esc("[\a") + "x\a");
+  EXPECT_EQ(reply.bells, 3);
+  EXPECT_EQ(reply.toCaller, "");
+  EXPECT_TRUE(speaker_.tones.empty());
+  EXPECT_EQ(console().state().cursorCol, 2);
+  EXPECT_EQ(Video().Char(1, 1), 'x');
+  EXPECT_EQ(PutChar('\a').bells, 1);
+  EXPECT_EQ(Echo("y").bells, 0);
+}
+
+// The answer to each request, in order, is handed back for the caller's line; the emulator
+// sends nothing and shows nothing of it.
+TEST_F(LocalConsoleTest, CursorRequestIsAnsweredToTheCaller) {
+  const ConsoleReply reply = Echo(Esc("[5;10H") + Esc("[6n") + "ab" + Esc("[n"));
+  EXPECT_EQ(reply.toCaller, "\x1b[05;10R\x1b[05;12R");
+  EXPECT_EQ(reply.bells, 0);
+  ExpectText(5, 10, "ab ", 7);
+  EXPECT_EQ(Echo(Esc("[6")).toCaller, "");
+  EXPECT_EQ(PutChar('n').toCaller, "\x1b[05;12R");
+  EXPECT_EQ(Echo("plain").toCaller, "");
 }
 
 TEST_F(LocalConsoleTest, HardwareCursorFollowsOnlyWhenShown) {
-  LocalEcho(Esc("[3;5H"));
+  Echo(Esc("[3;5H"));
   EXPECT_FALSE(Video().cursorShown);
-  run().console.cursorShown = 1;
-  LocalEcho(Esc("[3;5H"));
+  console().ShowCursor(true);
+  Echo(Esc("[3;5H"));
   EXPECT_TRUE(Video().cursorShown);
   EXPECT_EQ(Video().cursorCell, 2 * 80 + 4);
-  LocalEcho("ab");
+  Echo("ab");
   EXPECT_EQ(Video().cursorCell, 2 * 80 + 6);
-  run().console.cursorShown = 0;
-  PlaceLocalCursor();
+  console().ShowCursor(false);
+  console().PlaceLocalCursor();
   EXPECT_FALSE(Video().cursorShown);
 }
 
@@ -292,11 +310,11 @@ TEST_P(AdapterTest, FindsTheAdapterAndItsCrtc) {
   Video().crtcPort = c.biosCrtcPort;
   Video().videoMode = c.videoMode;
   run().session.forceColorCrtc = c.forceColorCrtc;
-  InitLocalConsole();
-  EXPECT_EQ(run().console.isMono, c.isMono);
-  EXPECT_EQ(run().console.crtcPort, c.crtcPort);
-  run().console.cursorShown = 1;
-  LocalEcho(Esc("[3;5H"));
+  console().InitLocalConsole(run().session.forceColorCrtc);
+  EXPECT_EQ(console().state().isMono, c.isMono);
+  EXPECT_EQ(console().state().crtcPort, c.crtcPort);
+  console().ShowCursor(true);
+  Echo(Esc("[3;5H"));
   EXPECT_TRUE(Video().cursorShown);
   EXPECT_EQ(Video().cursorCell, c.cursorFollows ? 2 * 80 + 4 : 0);
 }
@@ -314,9 +332,9 @@ INSTANTIATE_TEST_SUITE_P(Adapters, AdapterTest,
 
 TEST_F(LocalConsoleTest, MonochromeIgnoresColoursOnly) {
   Video().videoMode = 7;
-  run().console = LocalConsole{};
-  InitLocalConsole();
-  LocalEcho(Esc("[1;31;44mA") + Esc("[0;5;7mB"));
+  console() = LocalConsole{};
+  console().InitLocalConsole(run().session.forceColorCrtc);
+  Echo(Esc("[1;31;44mA") + Esc("[0;5;7mB"));
   ExpectText(1, 1, "A", 0x0F);
   ExpectText(1, 2, "B", 0xF0);
 }
@@ -325,27 +343,27 @@ TEST_F(LocalConsoleTest, WindowClipsPositionsTextAndScrolling) {
   Video().Put(4, 12, '#', 0x1F);
   Video().Put(6, 9, '<', 0x1F);
   Video().Put(6, 21, '>', 0x1F);
-  SetLocalWindow(-1, 10, 5, 20, 8);
-  EXPECT_EQ(run().console.cursorRow, 5);
-  EXPECT_EQ(run().console.cursorCol, 10);
-  LocalEcho(Esc("[2;3H"));
-  EXPECT_EQ(run().console.cursorRow, 6);
-  EXPECT_EQ(run().console.cursorCol, 12);
-  LocalEcho(Esc("[30;90H"));
-  EXPECT_EQ(run().console.cursorRow, 8);
-  EXPECT_EQ(run().console.cursorCol, 20);
-  LocalEcho(Esc("[H") + "abcdefghijkLM");  // 11 columns wide
+  console().SetLocalWindow(-1, 10, 5, 20, 8);
+  EXPECT_EQ(console().state().cursorRow, 5);
+  EXPECT_EQ(console().state().cursorCol, 10);
+  Echo(Esc("[2;3H"));
+  EXPECT_EQ(console().state().cursorRow, 6);
+  EXPECT_EQ(console().state().cursorCol, 12);
+  Echo(Esc("[30;90H"));
+  EXPECT_EQ(console().state().cursorRow, 8);
+  EXPECT_EQ(console().state().cursorCol, 20);
+  Echo(Esc("[H") + "abcdefghijkLM");  // 11 columns wide
   ExpectText(5, 10, "abcdefghijk", 7);
   ExpectText(6, 10, "LM", 7);
-  LocalEcho(Esc("[4;1H\n"));  // from the window's bottom row
+  Echo(Esc("[4;1H\n"));  // from the window's bottom row
   ExpectText(5, 10, "LM         ", 7);
-  LocalEcho("\n");
+  Echo("\n");
   ExpectText(5, 10, "           ", 7);
   ExpectText(4, 12, "#", 0x1F);
   ExpectText(6, 9, "<", 0x1F);
   ExpectText(6, 21, ">", 0x1F);
-  LocalEcho(Esc("[44m"));
-  LocalClear();
+  Echo(Esc("[44m"));
+  console().LocalClear();
   ExpectText(5, 10, "           ", 0x17);
   ExpectText(4, 12, "#", 0x1F);
   ExpectText(6, 9, "<", 0x1F);
@@ -353,11 +371,11 @@ TEST_F(LocalConsoleTest, WindowClipsPositionsTextAndScrolling) {
 }
 
 TEST_F(LocalConsoleTest, WindowAlsoHomesSavedPosition) {
-  LocalEcho(Esc("[5;5H") + Esc("[s"));
-  SetLocalWindow(-1, 3, 2, 40, 10);
-  LocalEcho(Esc("[4;4H") + Esc("[u"));
-  EXPECT_EQ(run().console.cursorRow, 2);
-  EXPECT_EQ(run().console.cursorCol, 3);
+  Echo(Esc("[5;5H") + Esc("[s"));
+  console().SetLocalWindow(-1, 3, 2, 40, 10);
+  Echo(Esc("[4;4H") + Esc("[u"));
+  EXPECT_EQ(console().state().cursorRow, 2);
+  EXPECT_EQ(console().state().cursorCol, 3);
 }
 
 struct WindowCase {
@@ -374,13 +392,13 @@ class SetWindowTest : public LocalConsoleTest, public ::testing::WithParamInterf
 
 TEST_P(SetWindowTest, AcceptsOnlyWindowsOnTheScreen) {
   const WindowCase& c = GetParam();
-  SetLocalWindow(-1, c.left, c.top, c.right, c.bottom);
-  EXPECT_EQ(run().console.winTop, c.winTop);
-  EXPECT_EQ(run().console.winLeft, c.winLeft);
-  EXPECT_EQ(run().console.winBottom, c.winBottom);
-  EXPECT_EQ(run().console.winRight, c.winRight);
-  EXPECT_EQ(run().console.cursorRow, c.winTop);
-  EXPECT_EQ(run().console.cursorCol, c.winLeft);
+  console().SetLocalWindow(-1, c.left, c.top, c.right, c.bottom);
+  EXPECT_EQ(console().state().winTop, c.winTop);
+  EXPECT_EQ(console().state().winLeft, c.winLeft);
+  EXPECT_EQ(console().state().winBottom, c.winBottom);
+  EXPECT_EQ(console().state().winRight, c.winRight);
+  EXPECT_EQ(console().state().cursorRow, c.winTop);
+  EXPECT_EQ(console().state().cursorCol, c.winLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, SetWindowTest,
@@ -400,12 +418,12 @@ INSTANTIATE_TEST_SUITE_P(Windows, SetWindowTest,
 
 TEST_F(LocalConsoleTest, PageSelectsOffsetAndNeverWritesOutsideVideoMemory) {
   Video().pageSize = 160;
-  SetLocalWindow(1, 1, 1, 80, 24);
-  LocalEcho("P");
+  console().SetLocalWindow(1, 1, 1, 80, 24);
+  Echo("P");
   ExpectText(2, 1, "P", 7);
   Video() = VideoMemory{};
-  SetLocalWindow(3, 1, 1, 80, 24);  // page 3 lies past the one page kept
-  LocalEcho("beyond" + Esc("[K") + Esc("[J") + "\n\n");
+  console().SetLocalWindow(3, 1, 1, 80, 24);  // page 3 lies past the one page kept
+  Echo("beyond" + Esc("[K") + Esc("[J") + "\n\n");
   EXPECT_EQ(Video().cells, VideoMemory{}.cells);
 }
 
@@ -422,9 +440,7 @@ class CursorReportTest : public LocalConsoleTest,
                          public ::testing::WithParamInterface<ReportCase> {};
 
 TEST_P(CursorReportTest, TwoDigitsEach) {
-  run().console.cursorRow = GetParam().row;
-  run().console.cursorCol = GetParam().col;
-  EXPECT_EQ(CursorReport(), GetParam().reply);
+  EXPECT_EQ(CursorReport(GetParam().row, GetParam().col), GetParam().reply);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, CursorReportTest,
@@ -447,24 +463,24 @@ TEST_F(LocalConsoleTest, RandomBytesStayInsideTheWindow) {
     const VideoMemory before = Video();
     const int16_t left = static_cast<int16_t>(1 + window * 7);
     const int16_t top = static_cast<int16_t>(1 + window * 3);
-    SetLocalWindow(-1, left, top, static_cast<int16_t>(80 - window * 5),
-                   static_cast<int16_t>(24 - window));
+    console().SetLocalWindow(-1, left, top, static_cast<int16_t>(80 - window * 5),
+                             static_cast<int16_t>(24 - window));
     for (int i = 0; i < 50000; ++i) {
       const uint8_t c = random() % 2
                             ? static_cast<uint8_t>(interesting[random() % interesting.size()])
                             : static_cast<uint8_t>(random());
-      LocalPutChar(c);
-      ASSERT_GE(run().console.cursorRow, run().console.winTop) << "byte " << i;
-      ASSERT_LE(run().console.cursorRow, run().console.winBottom) << "byte " << i;
-      ASSERT_GE(run().console.cursorCol, run().console.winLeft) << "byte " << i;
-      ASSERT_LE(run().console.cursorCol, run().console.winRight) << "byte " << i;
-      ASSERT_EQ(run().console.screenOffset,
-                VideoMemory::Offset(run().console.cursorRow, run().console.cursorCol));
+      PutChar(c);
+      ASSERT_GE(console().state().cursorRow, console().state().winTop) << "byte " << i;
+      ASSERT_LE(console().state().cursorRow, console().state().winBottom) << "byte " << i;
+      ASSERT_GE(console().state().cursorCol, console().state().winLeft) << "byte " << i;
+      ASSERT_LE(console().state().cursorCol, console().state().winRight) << "byte " << i;
+      ASSERT_EQ(console().state().screenOffset,
+                VideoMemory::Offset(console().state().cursorRow, console().state().cursorCol));
     }
     for (int row = 1; row <= VideoMemory::kRows; ++row)
       for (int col = 1; col <= VideoMemory::kColumns; ++col) {
-        const bool inside = row >= run().console.winTop && row <= run().console.winBottom &&
-                            col >= run().console.winLeft && col <= run().console.winRight;
+        const bool inside = row >= console().state().winTop && row <= console().state().winBottom &&
+                            col >= console().state().winLeft && col <= console().state().winRight;
         if (inside) continue;
         ASSERT_EQ(Video().Char(row, col), before.Char(row, col)) << row << "," << col;
         ASSERT_EQ(Video().Attr(row, col), before.Attr(row, col)) << row << "," << col;

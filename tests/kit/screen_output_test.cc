@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/run/door_run.h"
@@ -35,7 +36,7 @@ class ScreenOutputTest : public SessionTest {
     for (int row = 1; row <= VideoMemory::kRows; ++row)
       for (int column = 1; column <= VideoMemory::kColumns; ++column)
         platform().video.Put(row, column, ' ', 7);
-    InitLocalConsole();
+    console().InitLocalConsole(run().session.forceColorCrtc);
     int16_t status = 0;
     platform().serial->OpenComm(1, status, 8, 0, 0, 0, 1);
     ASSERT_EQ(status, 0x1954);
@@ -116,11 +117,11 @@ TEST_F(ScreenOutputTest, SetColorSendsEveryTimeAndColoursTheLocalConsole) {
   SetColor(10, 0, 0);
   EXPECT_EQ(fossil.sent, Sgr("1;32") + Sgr("1;32"));
   EXPECT_EQ(run().session.curFore, 10);
-  EXPECT_EQ(run().console.localAttr, 0x0A);
+  EXPECT_EQ(console().state().localAttr, 0x0A);
   SetColor(7, 1, 1);
   EXPECT_EQ(run().session.curBack, 1);
   EXPECT_EQ(run().session.curBlink, 1);
-  EXPECT_EQ(run().console.localAttr, 0x97);
+  EXPECT_EQ(console().state().localAttr, 0x97);
 }
 
 // --- WriteColored ------------------------------------------------------------------------
@@ -129,8 +130,8 @@ TEST_F(ScreenOutputTest, EmptyTextWithNewlineIsABlankInLightGreen) {
   WriteColored(10, 0, 0, "", 1);
   EXPECT_EQ(fossil.sent, Sgr("1;32") + " \r\n");
   EXPECT_TRUE(TextAt(1, 1, " ", 0x0A));
-  EXPECT_EQ(run().console.cursorRow, 2);
-  EXPECT_EQ(run().console.cursorCol, 1);
+  EXPECT_EQ(console().state().cursorRow, 2);
+  EXPECT_EQ(console().state().cursorCol, 1);
   EXPECT_EQ(run().session.curFore, 10);
 }
 
@@ -157,8 +158,8 @@ TEST_F(ScreenOutputTest, BackspaceErasesOnBothScreensWithoutLineBreak) {
   WriteColored(2, 0, 0, "\b", 1);
   EXPECT_EQ(fossil.sent, "ab" + Sgr("0;32") + "\b \b");
   EXPECT_EQ(Row(1).substr(0, 3), "a  ");
-  EXPECT_EQ(run().console.cursorRow, 1);
-  EXPECT_EQ(run().console.cursorCol, 2);
+  EXPECT_EQ(console().state().cursorRow, 1);
+  EXPECT_EQ(console().state().cursorCol, 2);
 }
 
 struct EndingCase {
@@ -206,7 +207,7 @@ TEST_F(ScreenOutputTest, PipedMenuItemPiecesInTheirColoursThenBack) {
   EXPECT_TRUE(TextAt(1, 3, ")", 0x0A));
   EXPECT_TRUE(TextAt(1, 4, "o hunting", 0x02));
   EXPECT_EQ(run().session.curFore, 3);
-  EXPECT_EQ(run().console.localAttr, 0x03);
+  EXPECT_EQ(console().state().localAttr, 0x03);
 }
 
 struct PipedCase {
@@ -329,15 +330,15 @@ TEST_F(ScreenOutputTest, ClearScreenBlanksLocallyAndSendsOnly) {
   ClearScreen();
   EXPECT_EQ(fossil.sent, Esc("[2J") + Esc("[H"));
   EXPECT_TRUE(TextAt(1, 1, "     ", 0x07));
-  EXPECT_EQ(run().console.cursorRow, 1);
-  EXPECT_EQ(run().console.cursorCol, 1);
+  EXPECT_EQ(console().state().cursorRow, 1);
+  EXPECT_EQ(console().state().cursorCol, 1);
 }
 
 TEST_F(ScreenOutputTest, MoveCursorMovesBothScreens) {
   MoveCursor(10, 31);
   EXPECT_EQ(fossil.sent, Esc("[10;31H"));
-  EXPECT_EQ(run().console.cursorRow, 10);
-  EXPECT_EQ(run().console.cursorCol, 31);
+  EXPECT_EQ(console().state().cursorRow, 10);
+  EXPECT_EQ(console().state().cursorCol, 31);
   WriteColored(0, 0, 0, "x", 0);
   EXPECT_TRUE(TextAt(10, 31, "x", 0x07));
 }
@@ -354,7 +355,7 @@ TEST_F(ScreenOutputTest, PlainModeSendsNoColourButStillMovesTheCursor) {
   EXPECT_EQ(fossil.sent, "\fGorsewald\r\n(G)o\r\nBob" + Esc("[5;10H") + "\b \b");
   EXPECT_TRUE(TextAt(1, 1, "Gorsewald", 0x07));
   EXPECT_TRUE(TextAt(2, 1, "(G)o", 0x07));
-  EXPECT_EQ(run().console.localAttr, 7);
+  EXPECT_EQ(console().state().localAttr, 7);
   EXPECT_EQ(run().session.curFore, 10);
 }
 
@@ -367,8 +368,8 @@ class WatchingFossil : public FakeFossilDriver {
     if (!watched) {
       watched = true;
       rowOne = RowText(platform().video, 1);
-      attr = run().console.localAttr;
-      cursorOffset = run().console.screenOffset;
+      attr = console().state().localAttr;
+      cursorOffset = console().state().screenOffset;
     }
     return FakeFossilDriver::WriteBlock(bytes, count, port);
   }
@@ -405,11 +406,26 @@ TEST_F(WriteOrderTest, PipedEchoesLocallyFirst) {
   EXPECT_EQ(watching.sent, Sgr("0;32") + "Bear" + Sgr("0;36"));
 }
 
+// The console reads a text before the caller is sent it: its answer to a cursor request
+// goes first, and its bell rings on the speaker.
+TEST_F(ScreenOutputTest, WhatTheLocalConsoleAnswersGoesToTheCaller) {
+  WriteColored(0, 0, 0, "ab\x1b[6n\a", 0);
+  EXPECT_EQ(fossil.sent, "\x1b[01;03Rab\x1b[6n\a");
+  EXPECT_EQ(speaker.tones, (std::vector<std::pair<int, double>>{{3140, 1.25}}));
+  fossil.sent.clear();
+  EchoLocally("\x1b[2;2H\x1b[6n\a\a");
+  EXPECT_EQ(fossil.sent, "\x1b[02;02R");
+  EXPECT_EQ(speaker.tones.size(), 3u);
+  fossil.sent.clear();
+  EchoLocally("plain");
+  EXPECT_EQ(fossil.sent, "");
+}
+
 TEST_F(WriteOrderTest, MoveCursorSendsBeforeTheLocalCursorMoves) {
   MoveCursor(10, 31);
   ASSERT_TRUE(watching.watched);
   EXPECT_EQ(watching.cursorOffset, 0);  // still at row 1, column 1
-  EXPECT_EQ(run().console.screenOffset, 9 * 160 + 30 * 2);
+  EXPECT_EQ(console().state().screenOffset, 9 * 160 + 30 * 2);
 }
 
 }  // namespace

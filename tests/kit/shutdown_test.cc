@@ -43,10 +43,10 @@ class ShutdownTest : public SessionTest {
   }
   void ExpectScreenRestored() const {
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
-    EXPECT_EQ(run().console.winTop, 1);
-    EXPECT_EQ(run().console.winBottom, 25);
-    EXPECT_EQ(run().console.winRight, 80);
-    EXPECT_EQ(run().console.localAttr, 7);
+    EXPECT_EQ(console().state().winTop, 1);
+    EXPECT_EQ(console().state().winBottom, 25);
+    EXPECT_EQ(console().state().winRight, 80);
+    EXPECT_EQ(console().state().localAttr, 7);
   }
   std::string players;
   std::string info;

@@ -345,15 +345,15 @@ TEST_F(StatusRowTest, NothingDrawnWhileTheTimeEqualsTheStartValue) {
 }
 
 TEST_F(StatusRowTest, DrawingLeavesTheLocalCursorAlone) {
-  InitLocalConsole();
-  LocalEcho("\x1b[5;7H");
-  run().console.cursorShown = 1;
-  PlaceLocalCursor();
+  console().InitLocalConsole(run().session.forceColorCrtc);
+  (void)console().LocalEcho("\x1b[5;7H");
+  console().ShowCursor(true);
+  console().PlaceLocalCursor();
   const uint16_t cell = platform().video.cursorCell;
   run().session.timeLeft = 45;
   StatusLine();
-  EXPECT_EQ(run().console.cursorRow, 5);
-  EXPECT_EQ(run().console.cursorCol, 7);
+  EXPECT_EQ(console().state().cursorRow, 5);
+  EXPECT_EQ(console().state().cursorCol, 7);
   EXPECT_TRUE(platform().video.cursorShown);
   EXPECT_EQ(platform().video.cursorCell, cell);
 }

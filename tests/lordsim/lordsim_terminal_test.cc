@@ -134,16 +134,14 @@ ScreenRows DoorConsoleView(const std::string& doorBytes) {
     if (at != std::string::npos) shown.erase(at, std::string(sent).size());
   }
   const Platform saved = platform();
-  RecordingSpeaker speaker;
-  platform().speaker = &speaker;
   DoorRun run;
   RunScope scope(run);
   platform().video = VideoMemory{};
   // Start-up leaves the screen blank in grey on black before the console starts.
   for (int row = 1; row <= VideoMemory::kRows; ++row)
     for (int col = 1; col <= VideoMemory::kColumns; ++col) platform().video.Put(row, col, ' ', 7);
-  InitLocalConsole();
-  LocalEcho(shown);
+  console().InitLocalConsole(run.session.forceColorCrtc);
+  (void)console().LocalEcho(shown);
   ScreenRows view = VideoCells(platform().video, 24);
   platform() = saved;
   return view;
