@@ -3,13 +3,13 @@
 #include "kit/run/door_run.h"
 #include "kit/run/door_session.h"
 #include "kit/run/run_ends.h"
+#include "platform/fossil_driver.h"
 #include "platform/platform.h"
 #include "platform/serial_kit.h"
 
 namespace {
 
 constexpr int32_t kFossilTopSpeed = 38400;
-constexpr int16_t kFossilAnswer = 6484;  // 1954h
 
 // A session without a serial kit behaves as one with no port open.
 SerialKit* Serial() { return platform().serial; }
@@ -36,7 +36,7 @@ void StartSerial() {
   // The node file's interrupt line is only recorded: the kernel drives a direct port.
   int error = OpenComm(run().session.comPort, run().session.fossilAnswer, 8, 0,
                        run().session.baudRate, run().session.handshake, run().session.useFossil);
-  if (run().session.useFossil == 1 && run().session.fossilAnswer != kFossilAnswer) {
+  if (run().session.useFossil == 1 && run().session.fossilAnswer != fossil::kSignature) {
     FatalExit("Fossil Initialization error!!!, Terminating...", 0);
   }
   if (run().session.useFossil != 1 && error != 0) {
