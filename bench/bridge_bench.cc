@@ -50,6 +50,7 @@
 #include "bridge/relay_framing.h"
 #include "lord/text.h"
 #include "lordsim/sample_lord.h"
+#include "tests/bridge/relay_side.h"
 #include "tests/support/loopback.h"
 
 namespace {
@@ -296,7 +297,7 @@ class Line {
 
   int fd_;
   bool relayed_;
-  relay::Decoder decoder_;
+  relay::HostStreamReader decoder_;
   std::vector<relay::Event> events_;
   std::string pending_;
 };

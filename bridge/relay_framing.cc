@@ -33,20 +33,7 @@ void AddData(std::string_view bytes, std::vector<Event>* events) {
 
 }  // namespace
 
-std::string EncodeData(std::string_view bytes) {
-  std::string encoded;
-  AppendData(bytes, &encoded, [](size_t) {});
-  return encoded;
-}
-
 std::string Control(Code code) { return Frame(code); }
-
-std::string Hello(std::string_view tail) {
-  tail = tail.substr(0, kTailLimit);
-  std::string body = {static_cast<char>(kHelloVersion), static_cast<char>(tail.size())};
-  body.append(tail);
-  return Frame(Code::kHello, body);
-}
 
 std::string Port(bool fossil, uint16_t port, uint8_t irq) {
   const char body[] = {static_cast<char>(fossil ? 1 : 0), static_cast<char>(port & 0xFF),
@@ -75,10 +62,6 @@ size_t Decoder::BodyStillMissing() const {
   switch (code_) {
     case Code::kHello:  // version, length, tail
       return body_.size() < 2 ? 2 - body_.size() : 2 + at(1) - body_.size();
-    case Code::kRefused:  // length, text
-      return body_.empty() ? 1 : 1 + at(0) - body_.size();
-    case Code::kPort:  // driver, port low, port high, interrupt line
-      return 4 - body_.size();
     case Code::kNoCarrier:  // driver, port low, port high, modem status, length, tail
       return body_.size() < 5 ? 5 - body_.size() : 5 + at(4) - body_.size();
     default:
@@ -104,7 +87,7 @@ bool Decoder::BeginFrame(char c, std::vector<Event>* events) {
   }
   code_ = static_cast<Code>(c);
   body_.clear();
-  if (from_ == From::kRelay && HostsOwn(code_)) {
+  if (HostsOwn(code_)) {
     events->push_back({Event::Kind::kFrame, code_, ""});
     state_ = State::kSkipping;
     return false;

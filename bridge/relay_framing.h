@@ -40,15 +40,13 @@ void AppendData(std::string_view bytes, std::string* wire, OnDle onDle) {
     bytes.remove_prefix(run + 1);
   }
 }
-std::string EncodeData(std::string_view bytes);
 // A frame without a body: S, G, C, E or K.
 std::string Control(Code code);
-std::string Hello(std::string_view tail);  // cut to 127 bytes
 // fossil: reach the caller through INT 14h; port: 1-4 a COM number, above 4 a UART base.
 std::string Port(bool fossil, uint16_t port, uint8_t irq);
 std::string Refusal(std::string_view text);  // cut to 255 bytes
 // The relay found no carrier on the caller's port: fossil and port as in Port, modemStatus
-// as the relay read it, the tail as in Hello (cut to 127 bytes).
+// as the relay read it, the tail as in a hello (cut to 127 bytes).
 std::string NoCarrier(bool fossil, uint16_t port, uint8_t modemStatus, std::string_view tail);
 
 // The codes only the host sends: P, R, E and K.
@@ -62,16 +60,13 @@ struct Event {
   std::string bytes;         // kData: the data; kFrame: the body; kError: what was wrong
 };
 
-// Turns the bytes as they arrive, in pieces of any size, into data runs and frames. After
-// an unknown code or a malformed body it reports one error, then drops what follows until
-// a run of the relay begins (DLE 'H' or DLE 'N'): a relay started again is heard.
+// Turns the relay's bytes as they arrive, in pieces of any size, into data runs and its
+// frames (H, S, G, C, N). After an unknown code or a malformed body it reports one error,
+// then drops what follows until a run of the relay begins (DLE 'H' or DLE 'N'): a relay
+// started again is heard. A code only the host sends (P, R, E, K) is a complete frame at
+// once, with no body taken after it, and what follows is dropped as after an error.
 class Decoder {
  public:
-  // Which side's frames are read: the host reads the relay's (H, S, G, C, N), and a code only
-  // the host sends (P, R, E, K) is a complete frame at once, with no body taken after it,
-  // and what follows is dropped as after an error.
-  enum class From { kEither, kRelay };
-  explicit Decoder(From from = From::kEither) : from_(from) {}
   void Feed(std::string_view bytes, std::vector<Event>* events);
   // Dropping bytes until the next hello or no-carrier frame.
   bool Skipping() const { return state_ == State::kSkipping || state_ == State::kSkipEscape; }
@@ -84,7 +79,6 @@ class Decoder {
   size_t BodyStillMissing() const;
   void Fail(const std::string& why, std::vector<Event>* events);
 
-  From from_;
   State state_ = State::kData;
   Code code_ = Code::kHello;
   std::string body_;

@@ -202,7 +202,7 @@ class Visit {
   Phase phase_ = Phase::kGreeting;
   std::time_t start_;
   BridgeClock::time_point deadline_;  // greeting: a waiting hello's limit; ended: the close
-  relay::Decoder decoder_{relay::Decoder::From::kRelay};
+  relay::Decoder decoder_;
   std::vector<relay::Event> events_;  // what came in one read
   size_t nextEvent_ = 0;              // events_ from here on wait for a hello's answer
   int hellosLeft_ = 0;                // among them

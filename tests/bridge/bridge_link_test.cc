@@ -15,6 +15,7 @@
 #include "bridge/relay_framing.h"
 #include "kit/run/door_session.h"
 #include "tests/bridge/bridge_fixture.h"
+#include "tests/bridge/relay_side.h"
 #include "tests/support/loopback.h"
 #include "tests/support/poll_until.h"
 

@@ -7,6 +7,7 @@
 
 #include "bridge/relay_framing.h"
 #include "bridge/switchboard.h"
+#include "tests/bridge/relay_side.h"
 
 // The switchboard on a clock of the test's own, with the kernel's part played in memory:
 // each relay connection takes at once whatever it is given (unless held), each door starts at
@@ -31,7 +32,7 @@ class ClockedBridge {
     bool held = false;       // takes nothing until let go
     double shutDownAt = -1;  // when the relay saw the end of the stream before the close
     double closedAt = -1;
-    relay::Decoder decoder;
+    relay::HostStreamReader decoder;
   };
   // A door started for a connection.
   struct Door {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/relay_framing.h"
+#include "tests/bridge/relay_side.h"
 
 // The DOS relay's side of the bridge port: a real TCP connection to gorsbridge, made to its
 // port or taken from an emulator's port that it dialled.
@@ -62,7 +63,7 @@ class FakeRelay {
  private:
   bool ReadSome(double seconds);
   int fd_ = -1;
-  relay::Decoder decoder_;
+  relay::HostStreamReader decoder_;
 };
 
 // An emulator's bridge port that listens for the host (DOSBox nullmodem without server:):

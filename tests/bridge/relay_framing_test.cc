@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/bridge/relay_side.h"
+
 namespace {
 
 using relay::Code;
@@ -25,9 +27,11 @@ std::string AllByteValues() {
 }
 
 // Decodes the stream cut into pieces of `piece` bytes and joins neighbouring data events,
-// so a split never shows in the result.
+// so a split never shows in the result: the relay's as the host reads it, or the host's as
+// the relay does.
+template <typename Reader = relay::Decoder>
 std::vector<Event> Decode(const std::string& stream, size_t piece) {
-  relay::Decoder decoder;
+  Reader decoder;
   std::vector<Event> events;
   for (size_t at = 0; at < stream.size(); at += piece)
     decoder.Feed(std::string_view(stream).substr(at, piece), &events);
@@ -46,10 +50,12 @@ TEST(RelayFramingTest, EveryByteValueIsItselfButDleWhichIsDoubled) {
     std::string byte(1, static_cast<char>(value));
     std::string expected = value == 0x10 ? std::string(2, '\x10') : byte;
     EXPECT_EQ(relay::EncodeData(byte), expected) << "byte " << value;
-    std::vector<Event> events = Decode(expected, 1);
-    ASSERT_EQ(events.size(), 1u) << "byte " << value;
-    EXPECT_EQ(events[0].kind, Event::Kind::kData);
-    EXPECT_EQ(events[0].bytes, byte) << "byte " << value;
+    for (const std::vector<Event>& events :
+         {Decode(expected, 1), Decode<relay::HostStreamReader>(expected, 1)}) {
+      ASSERT_EQ(events.size(), 1u) << "byte " << value;
+      EXPECT_EQ(events[0].kind, Event::Kind::kData);
+      EXPECT_EQ(events[0].bytes, byte) << "byte " << value;
+    }
   }
 }
 
@@ -68,7 +74,8 @@ TEST(RelayFramingTest, FramesHaveTheirFixedForms) {
   EXPECT_EQ(relay::Refusal(std::string(300, 'x')).size(), 3u + 255u);
 }
 
-// One stream holding every frame, with bodies that hold DLE themselves, among data.
+// One stream of each side holding every frame it sends, with bodies that hold DLE
+// themselves, among data.
 struct SplitCase {
   const char* name;
   size_t piece;
@@ -76,35 +83,47 @@ struct SplitCase {
 
 class RelayFramingSplitTest : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(RelayFramingSplitTest, FramesAndDataSurviveAnySplit) {
+TEST_P(RelayFramingSplitTest, TheRelaysFramesAndDataSurviveAnySplit) {
   const std::string tail = std::string("/CPC:\\G /N1 ") + '\x10' + "x";
-  const std::string refusal = std::string("one ") + '\x10' + " line";
   const std::string data = AllByteValues() + AllByteValues();
   const std::string stream = relay::Hello(tail) + relay::EncodeData(data) +
-                             relay::Port(true, 0x310, 0x10) + relay::Control(Code::kStop) +
-                             relay::EncodeData("\x10\x10") + relay::Control(Code::kGo) +
-                             relay::Refusal(refusal) + relay::Control(Code::kCarrierLost) +
-                             relay::Control(Code::kKeepAlive) + relay::Control(Code::kEnded) +
+                             relay::Control(Code::kStop) + relay::EncodeData("\x10\x10") +
+                             relay::Control(Code::kGo) + relay::Control(Code::kCarrierLost) +
                              relay::EncodeData("end") + relay::NoCarrier(false, 0x10, 0x10, tail);
   std::vector<Event> events = Decode(stream, GetParam().piece);
-  ASSERT_EQ(events.size(), 12u);
+  ASSERT_EQ(events.size(), 8u);
   EXPECT_EQ(events[0].code, Code::kHello);
   EXPECT_EQ(events[0].bytes.substr(2), tail);
   EXPECT_EQ(events[1].bytes, data);
-  EXPECT_EQ(events[2].code, Code::kPort);
-  EXPECT_EQ(events[2].bytes, Bytes({1, 0x10, 0x03, 0x10}));
-  EXPECT_EQ(events[3].code, Code::kStop);
-  EXPECT_EQ(events[4].bytes, "\x10\x10");
-  EXPECT_EQ(events[5].code, Code::kGo);
-  EXPECT_EQ(events[6].code, Code::kRefused);
-  EXPECT_EQ(events[6].bytes.substr(1), refusal);
-  EXPECT_EQ(events[7].code, Code::kCarrierLost);
-  EXPECT_EQ(events[8].code, Code::kKeepAlive);
-  EXPECT_EQ(events[8].bytes, "");
-  EXPECT_EQ(events[9].code, Code::kEnded);
-  EXPECT_EQ(events[10].bytes, "end");
-  EXPECT_EQ(events[11].code, Code::kNoCarrier);
-  EXPECT_EQ(events[11].bytes, Bytes({0, 0x10, 0, 0x10, static_cast<int>(tail.size())}) + tail);
+  EXPECT_EQ(events[2].code, Code::kStop);
+  EXPECT_EQ(events[3].bytes, "\x10\x10");
+  EXPECT_EQ(events[4].code, Code::kGo);
+  EXPECT_EQ(events[5].code, Code::kCarrierLost);
+  EXPECT_EQ(events[6].bytes, "end");
+  EXPECT_EQ(events[7].code, Code::kNoCarrier);
+  EXPECT_EQ(events[7].bytes, Bytes({0, 0x10, 0, 0x10, static_cast<int>(tail.size())}) + tail);
+  for (const Event& e : events) EXPECT_NE(e.kind, Event::Kind::kError);
+}
+
+TEST_P(RelayFramingSplitTest, TheHostsFramesAndDataSurviveAnySplit) {
+  const std::string refusal = std::string("one ") + '\x10' + " line";
+  const std::string data = AllByteValues() + AllByteValues();
+  const std::string stream = relay::EncodeData(data) + relay::Port(true, 0x310, 0x10) +
+                             relay::EncodeData("\x10\x10") + relay::Refusal(refusal) +
+                             relay::Control(Code::kKeepAlive) + relay::Control(Code::kEnded) +
+                             relay::EncodeData("end");
+  std::vector<Event> events = Decode<relay::HostStreamReader>(stream, GetParam().piece);
+  ASSERT_EQ(events.size(), 7u);
+  EXPECT_EQ(events[0].bytes, data);
+  EXPECT_EQ(events[1].code, Code::kPort);
+  EXPECT_EQ(events[1].bytes, Bytes({1, 0x10, 0x03, 0x10}));
+  EXPECT_EQ(events[2].bytes, "\x10\x10");
+  EXPECT_EQ(events[3].code, Code::kRefused);
+  EXPECT_EQ(events[3].bytes.substr(1), refusal);
+  EXPECT_EQ(events[4].code, Code::kKeepAlive);
+  EXPECT_EQ(events[4].bytes, "");
+  EXPECT_EQ(events[5].code, Code::kEnded);
+  EXPECT_EQ(events[6].bytes, "end");
   for (const Event& e : events) EXPECT_NE(e.kind, Event::Kind::kError);
 }
 
@@ -126,7 +145,7 @@ class RelayFramingErrorTest : public ::testing::TestWithParam<BadCase> {};
 // What follows a broken frame is dropped up to the next hello (a doubled DLE before an 'H'
 // is data, not one), which is read as ever, and so is all after it.
 TEST_P(RelayFramingErrorTest, IsOneErrorThenNothingUntilTheNextHello) {
-  relay::Decoder decoder(relay::Decoder::From::kRelay);
+  relay::Decoder decoder;
   std::vector<Event> events;
   decoder.Feed("ok" + GetParam().stream, &events);
   decoder.Feed(

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bridge/relay_framing.h"
+#include "tests/bridge/relay_side.h"
 
 namespace {
 

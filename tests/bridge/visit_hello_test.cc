@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/bridge/clocked_bridge.h"
+#include "tests/bridge/relay_side.h"
 #include "tests/support/param_names.h"
 
 namespace {
