@@ -22,15 +22,15 @@ Dialer::Dialer(std::string name, std::vector<Address> addresses, std::string wha
       what_(std::move(what)),
       backoff_(kFirstRedial) {}
 
-Dialer::Clock::time_point Dialer::Due() const {
-  return state_ == State::kIdle ? due_ : Clock::time_point::max();
+BridgeClock::time_point Dialer::Due() const {
+  return state_ == State::kIdle ? due_ : BridgeClock::time_point::max();
 }
 
-const Dialer::Address& Dialer::Dial(Clock::time_point now) {
+const Dialer::Address& Dialer::Dial(BridgeClock::time_point now) {
   // The back-off grows once a round of the addresses; within one they are tried at once.
   due_ = now + backoff_;
   if (next_ == addresses_.size() - 1)
-    backoff_ = std::min<Clock::duration>(backoff_ * 2, kLongestRedial);
+    backoff_ = std::min<BridgeClock::duration>(backoff_ * 2, kLongestRedial);
   state_ = State::kDialling;
   return addresses_[next_];
 }
@@ -43,7 +43,7 @@ std::optional<std::string> Dialer::Reached() {
   return "reached " + what_ + " at " + name_;
 }
 
-std::optional<std::string> Dialer::Failed(const std::string& why, Clock::time_point now) {
+std::optional<std::string> Dialer::Failed(const std::string& why, BridgeClock::time_point now) {
   if (state_ == State::kStopped) return std::nullopt;
   state_ = State::kIdle;
   // A name may stand for several addresses (localhost: ::1 and 127.0.0.1).
@@ -55,7 +55,7 @@ std::optional<std::string> Dialer::Failed(const std::string& why, Clock::time_po
   return "waiting for " + what_ + " at " + name_ + " (" + why + ")";
 }
 
-void Dialer::Closed(bool greeted, Clock::time_point now) {
+void Dialer::Closed(bool greeted, BridgeClock::time_point now) {
   if (state_ == State::kStopped) return;
   state_ = State::kIdle;
   closedAt_ = now;

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "bridge/bridge_clock.h"
+
 // An emulator whose bridge port listens for the host (--connect HOST:PORT): dialled until
 // it answers, one visit per connection, and dialled again after each. Given the time; the
 // loop makes the connections.
 class Dialer {
  public:
-  using Clock = std::chrono::steady_clock;
   struct Address {
     sockaddr_storage address{};
     socklen_t size = 0;
@@ -23,17 +24,17 @@ class Dialer {
 
   const std::string& name() const { return name_; }
   // When to dial next; max() while a dial is under way, a connection is up, or it has stopped.
-  Clock::time_point Due() const;
+  BridgeClock::time_point Due() const;
   // A dial starts now: the address to connect to.
-  const Address& Dial(Clock::time_point now);
+  const Address& Dial(BridgeClock::time_point now);
   // The dial's connection is up: the log line when the log said it waits for it.
   std::optional<std::string> Reached();
   // The dial failed, for `why`: the log line that it waits for the emulator, once until it
   // answers again. An emulator's port is busy or restarting for a moment after each visit,
   // which is no news: only one still away a while after the last connection closed is.
-  std::optional<std::string> Failed(const std::string& why, Clock::time_point now);
+  std::optional<std::string> Failed(const std::string& why, BridgeClock::time_point now);
   // The connection closed; greeted: after a hello, when the emulator listens again at once.
-  void Closed(bool greeted, Clock::time_point now);
+  void Closed(bool greeted, BridgeClock::time_point now);
   void Stop();
 
  private:
@@ -45,7 +46,7 @@ class Dialer {
   std::string what_;
   bool waitingSaid_ = false;  // until it answers again
   bool everReached_ = false;
-  Clock::time_point closedAt_;
-  Clock::time_point due_;
-  Clock::duration backoff_;
+  BridgeClock::time_point closedAt_;
+  BridgeClock::time_point due_;
+  BridgeClock::duration backoff_;
 };

@@ -21,7 +21,7 @@ PeerGuard::PeerGuard(std::set<uid_t> users, std::set<std::string> remotes)
     : users_(std::move(users)), remotes_(std::move(remotes)) {}
 
 PeerGuard::Verdict PeerGuard::Admit(std::optional<uid_t> owner, const std::string& peer,
-                                    Clock::time_point now) {
+                                    BridgeClock::time_point now) {
   if (!owner) {
     if (remotes_.count(peer) == 0) return Refuse(peer, "another host, not let in", now);
     const std::string key = peer;
@@ -49,7 +49,7 @@ void PeerGuard::Release(const std::string& key) {
 }
 
 PeerGuard::Verdict PeerGuard::Refuse(const std::string& who, const std::string& why,
-                                     Clock::time_point now) {
+                                     BridgeClock::time_point now) {
   Verdict verdict;
   auto told = lastTold_.find(who);
   if (told == lastTold_.end() || now - told->second >= kTellAgainAfter) {

@@ -1,7 +1,7 @@
 #include "bridge/timer_queue.h"
 
-void TimerQueue::Arm(uint64_t key, Clock::time_point when) {
-  if (when == Clock::time_point::max()) return;
+void TimerQueue::Arm(uint64_t key, BridgeClock::time_point when) {
+  if (when == BridgeClock::time_point::max()) return;
   auto [at, added] = armed_.try_emplace(key, when);
   if (!added) {
     if (at->second <= when) return;
@@ -21,12 +21,12 @@ void TimerQueue::DropStale() {
   }
 }
 
-TimerQueue::Clock::time_point TimerQueue::Next() {
+BridgeClock::time_point TimerQueue::Next() {
   DropStale();
-  return heap_.empty() ? Clock::time_point::max() : heap_.top().when;
+  return heap_.empty() ? BridgeClock::time_point::max() : heap_.top().when;
 }
 
-std::vector<uint64_t> TimerQueue::Due(Clock::time_point now) {
+std::vector<uint64_t> TimerQueue::Due(BridgeClock::time_point now) {
   std::vector<uint64_t> due;
   for (DropStale(); !heap_.empty() && heap_.top().when <= now; DropStale()) {
     due.push_back(heap_.top().key);

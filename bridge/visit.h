@@ -7,11 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/bridge_clock.h"
 #include "bridge/relay_framing.h"
 #include "bridge/relay_outbox.h"
 #include "bridge/visit_plan.h"
-
-using BridgeClock = std::chrono::steady_clock;
 
 // A hello that must wait for the node's last door to exit is served only this soon after the
 // relay sent it, so that the port frame still finds the relay saying hello.

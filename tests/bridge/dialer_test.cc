@@ -15,7 +15,7 @@
 
 namespace {
 
-using Clock = Dialer::Clock;
+using Clock = BridgeClock;
 
 const Clock::time_point kStart = Clock::time_point(std::chrono::seconds(500));
 

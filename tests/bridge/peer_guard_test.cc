@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 class PeerGuardTest : public ::testing::Test {
  protected:
   PeerGuard guard{{1000}, {"192.0.2.7"}};
-  PeerGuard::Clock::time_point now{};
+  BridgeClock::time_point now{};
 };
 
 TEST_F(PeerGuardTest, TheBoardsUsersAndTheNamedHostsOnly) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-using Clock = TimerQueue::Clock;
+using Clock = BridgeClock;
 
 Clock::time_point At(int ms) { return Clock::time_point(std::chrono::milliseconds(ms)); }
 
