@@ -424,6 +424,9 @@ TEST_F(SecondCallerBoard, IsToldTheModuleCannotBeUsedOnThisLineAndNothingIsWritt
   caller.HangUp();
   const std::string players = ReadFileBytes(drive.lord.lordDir + "/PLAYER.DAT");
   const std::string info = ReadFileBytes(drive.lord.lordDir + "/INFO.1");
+  // The next caller comes once the bridge has closed the visit's connection (3 s after
+  // its end) and dialled DOSBox again: the relay says N once, to whatever connection is up.
+  usleep(5000000);
 
   ASSERT_TRUE(caller.Connect(box->callerPort(), 10));
   Answer();
