@@ -91,18 +91,8 @@ BridgeServer::BridgeServer(const BridgeOptions& options, const std::set<uid_t>& 
           [this](const std::string& tail) { return PlanVisit(tail, options_.drives, files_); },
           [this](uint64_t id, const VisitPlan& plan) { return StartDoorFor(id, plan); }) {}
 
-BridgeServer::~BridgeServer() {
-  for (auto& [id, c] : connections_) {
-    close(c.fd);
-    if (c.link >= 0) close(c.link);
-  }
-  for (int fd : dialling_) {
-    if (fd >= 0) close(fd);
-  }
-  if (listener_ >= 0) close(listener_);
-  if (timer_ >= 0) close(timer_);
-  if (epoll_ >= 0) close(epoll_);
-}
+// Every descriptor is an OwnedFd: the members close them.
+BridgeServer::~BridgeServer() = default;
 
 bool BridgeServer::PrepareDials(std::string* error) {
   for (const BridgeOptions::Dial& dial : options_.connects) {
@@ -125,7 +115,7 @@ bool BridgeServer::PrepareDials(std::string* error) {
     }
     freeaddrinfo(found);
     dialers_.emplace_back(dial.Text(), std::move(addresses), dial.what);
-    dialling_.push_back(-1);
+    dialling_.emplace_back();
   }
   return true;
 }
@@ -141,25 +131,25 @@ bool BridgeServer::Listen(std::string* error) {
     *error = "--bind " + options_.bind + ": " + gai_strerror(failure);
     return false;
   }
-  int fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  OwnedFd fd(socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   int yes = 1;
   // A board's emulators may all dial at once (every node booted together): the kernel keeps
   // each connection until it is accepted. A short queue would drop the rest's first tries,
   // which their kernels make again only after a second, then three.
-  bool ok = fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
-            bind(fd, found->ai_addr, found->ai_addrlen) == 0 && listen(fd, SOMAXCONN) == 0;
+  bool ok = fd.open() && setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
+            bind(fd.get(), found->ai_addr, found->ai_addrlen) == 0 &&
+            listen(fd.get(), SOMAXCONN) == 0;
   freeaddrinfo(found);
   if (!ok) {
     *error = "cannot listen on " + options_.bind + " port " + service + ": " + std::strerror(errno);
-    if (fd >= 0) close(fd);
     return false;
   }
   sockaddr_storage bound{};
   socklen_t size = sizeof bound;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
+  getsockname(fd.get(), reinterpret_cast<sockaddr*>(&bound), &size);
   port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                             : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-  listener_ = fd;
+  listener_ = std::move(fd);
   return true;
 }
 
@@ -168,15 +158,15 @@ void BridgeServer::Say(const std::string& line) { log_.Line(line); }
 // ---------------------------------------------------------------- the loop
 
 void BridgeServer::Run(int signalFd) {
-  epoll_ = epoll_create1(EPOLL_CLOEXEC);
-  timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  epoll_ = OwnedFd(epoll_create1(EPOLL_CLOEXEC));
+  timer_ = OwnedFd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
   Watched signals;
   Watch(signalFd, kSignals, 0, &signals, EPOLLIN);
   Watched timer;
-  Watch(timer_, kTimer, 0, &timer, EPOLLIN);
-  if (listener_ >= 0) {
+  Watch(timer_.get(), kTimer, 0, &timer, EPOLLIN);
+  if (listener_.open()) {
     Watched listener;
-    Watch(listener_, kListener, 0, &listener, EPOLLIN);
+    Watch(listener_.get(), kListener, 0, &listener, EPOLLIN);
   }
   const Now start = ReadClocks();
   for (size_t d = 0; d < dialers_.size(); ++d) DialWhenDue(d, start);
@@ -185,7 +175,7 @@ void BridgeServer::Run(int signalFd) {
   for (;;) {
     if (stopping_ && switchboard_.empty()) return;
     ArmTimer();
-    const int count = epoll_wait(epoll_, ready, kReadyAtOnce, -1);
+    const int count = epoll_wait(epoll_.get(), ready, kReadyAtOnce, -1);
     if (count < 0 && errno != EINTR) return;
     const Now now = ReadClocks();
     for (int i = 0; i < count; ++i) {
@@ -215,7 +205,7 @@ void BridgeServer::ArmTimer() {
     when.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
     when.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
   }
-  timerfd_settime(timer_, TFD_TIMER_ABSTIME, &when, nullptr);
+  timerfd_settime(timer_.get(), TFD_TIMER_ABSTIME, &when, nullptr);
   timerSetFor_ = next;
 }
 
@@ -224,12 +214,12 @@ void BridgeServer::Watch(int fd, Role role, uint64_t id, Watched* watched, uint3
   epoll_event event{};
   event.events = wanted;
   event.data.u64 = Key(role, id);
-  epoll_ctl(epoll_, watched->added ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event);
+  epoll_ctl(epoll_.get(), watched->added ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event);
   *watched = {true, wanted};
 }
 
 void BridgeServer::Unwatch(int fd, Watched* watched) {
-  if (watched->added) epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+  if (watched->added) epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
   *watched = {};
 }
 
@@ -242,7 +232,7 @@ void BridgeServer::OnReady(uint64_t key, uint32_t events, int signalFd, const No
       return OnSignals(signalFd, now);
     case kTimer: {
       // Read to clear it; once it has fired, the next wait sets it again.
-      for (uint64_t expiries = 0; read(timer_, &expiries, sizeof expiries) > 0;) {
+      for (uint64_t expiries = 0; read(timer_.get(), &expiries, sizeof expiries) > 0;) {
       }
       timerSetFor_ = BridgeClock::time_point::max();
       return;
@@ -295,7 +285,7 @@ void BridgeServer::Carry(const Order& order, const Now& now) {
       // The door reads the end of this pipe as INFO.<node> being LORD's again.
       return CloseHandBack(order.connection);
     case Order::Kind::kShutDown:
-      if (c.relayOpen) shutdown(c.fd, SHUT_WR);
+      if (c.relayOpen) shutdown(c.fd.get(), SHUT_WR);
       return;
     case Order::Kind::kClose:
       return CloseConnection(order.connection, order.greeted, now);
@@ -313,11 +303,11 @@ void BridgeServer::Sync(uint64_t id, const Now& now) {
   Connection& c = connections_.at(id);
   const Visit& visit = switchboard_.visit(id);
   if (c.relayOpen) {
-    Watch(c.fd, kRelay, id, &c.relay,
+    Watch(c.fd.get(), kRelay, id, &c.relay,
           (visit.WantsRelayBytes() ? EPOLLIN : 0u) | (visit.ToRelay().empty() ? 0u : EPOLLOUT));
   }
-  if (c.link >= 0) {
-    Watch(c.link, kLink, id, &c.linkWatch,
+  if (c.link.open()) {
+    Watch(c.link.get(), kLink, id, &c.linkWatch,
           (visit.WantsDoorBytes() ? EPOLLIN : 0u) | (visit.ToDoor().empty() ? 0u : EPOLLOUT));
   }
   timers_.Arm(Key(kRelay, id), visit.Deadline());
@@ -333,33 +323,32 @@ void BridgeServer::Accept(const Now& now) {
   for (;;) {
     sockaddr_storage address{};
     socklen_t size = sizeof address;
-    int fd = accept4(listener_, reinterpret_cast<sockaddr*>(&address), &size,
-                     SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;  // EAGAIN: all taken; anything else is the caller's loss
+    OwnedFd fd(accept4(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size,
+                       SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!fd.open()) return;  // EAGAIN: all taken; anything else is the caller's loss
     // Only the board's emulators: another user's connection is not read at all, and does
     // not count against any share.
     const PeerGuard::Verdict verdict =
-        guard_.Admit(LocalPeerOwner(fd), PeerAddress(address), now.at);
+        guard_.Admit(LocalPeerOwner(fd.get()), PeerAddress(address), now.at);
     if (!verdict.admitted) {
       if (!verdict.log.empty()) Say(verdict.log);
-      close(fd);
       continue;
     }
     const uint64_t id = nextId_++;
     switchboard_.Open(id, PeerName(address), false, now);
-    AddConnection(id, fd, -1);
+    AddConnection(id, std::move(fd), -1);
     connections_.at(id).guardKey = verdict.key;
   }
 }
 
-void BridgeServer::AddConnection(uint64_t id, int fd, int dialer) {
+void BridgeServer::AddConnection(uint64_t id, OwnedFd fd, int dialer) {
   Connection& c = connections_[id];
-  c.fd = fd;
+  c.fd = std::move(fd);
   c.dialer = dialer;
   // The kernel's time of what comes tells how long it waited for a host that was held up.
   const int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-  Watch(fd, kRelay, id, &c.relay, EPOLLIN);
+  setsockopt(c.fd.get(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+  Watch(c.fd.get(), kRelay, id, &c.relay, EPOLLIN);
 }
 
 void BridgeServer::CloseConnection(uint64_t id, bool greeted, const Now& now) {
@@ -381,12 +370,13 @@ void BridgeServer::CloseConnection(uint64_t id, bool greeted, const Now& now) {
 void BridgeServer::ReadRelay(uint64_t id, const Now& now) {
   Connection& c = connections_.at(id);
   BridgeClock::time_point arrived = now.at;
-  const ssize_t got = ReceiveTimed(c.fd, buffer_, sizeof buffer_, now, &arrived);
+  const ssize_t got = ReceiveTimed(c.fd.get(), buffer_, sizeof buffer_, now, &arrived);
   if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (got <= 0) return RelayGone(id, now);
   if (!c.ownerKnown) {
     // Nothing of a listener that is not the board's emulator is taken, nothing sent to it.
-    if (std::string why = guard_.Reached(LocalPeerOwner(c.fd), OtherEnd(c.fd)); !why.empty()) {
+    if (std::string why = guard_.Reached(LocalPeerOwner(c.fd.get()), OtherEnd(c.fd.get()));
+        !why.empty()) {
       DialRefused(static_cast<size_t>(c.dialer), why, now);
       return RelayGone(id, now);
     }
@@ -399,8 +389,8 @@ void BridgeServer::FlushRelay(uint64_t id, const Now& now) {
   while (Serving(id) && connections_.at(id).relayOpen) {
     const std::string_view pending = switchboard_.visit(id).ToRelay();
     if (pending.empty()) return;
-    const ssize_t sent =
-        send(connections_.at(id).fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t sent = send(connections_.at(id).fd.get(), pending.data(), pending.size(),
+                              MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && errno == EAGAIN) return;
     if (sent < 0) return RelayGone(id, now);
@@ -412,7 +402,7 @@ void BridgeServer::FlushRelay(uint64_t id, const Now& now) {
 void BridgeServer::RelayGone(uint64_t id, const Now& now) {
   Connection& c = connections_.at(id);
   // Nothing more is read or written there; a hang-up must not wake the loop again.
-  Unwatch(c.fd, &c.relay);
+  Unwatch(c.fd.get(), &c.relay);
   c.relayOpen = false;
   switchboard_.RelayGone(id, now);
 }
@@ -426,25 +416,25 @@ std::string BridgeServer::StartDoorFor(uint64_t id, const VisitPlan& plan) {
   if (door.pid < 0) return door.error;
   Connection& c = connections_.at(id);
   c.door = door.pid;
-  c.link = door.link;
-  c.errors = door.errors;
-  c.running = door.running;
-  c.handBack = door.handBack;
+  c.link = std::move(door.link);
+  c.errors = std::move(door.errors);
+  c.running = std::move(door.running);
+  c.handBack = std::move(door.handBack);
   c.doorLog = DoorLog();
   doors_[door.pid] = id;
-  Watch(c.link, kLink, id, &c.linkWatch, EPOLLIN);
-  Watch(c.errors, kErrors, id, &c.errorsWatch, EPOLLIN);
+  Watch(c.link.get(), kLink, id, &c.linkWatch, EPOLLIN);
+  Watch(c.errors.get(), kErrors, id, &c.errorsWatch, EPOLLIN);
   // Not waited for here: under load a new process may wait long for a processor, and the
   // loop goes on serving every other visit meanwhile.
-  Watch(c.running, kDoorRunning, id, &c.runningWatch, EPOLLIN);
+  Watch(c.running.get(), kDoorRunning, id, &c.runningWatch, EPOLLIN);
   return "";
 }
 
 bool BridgeServer::TakeDoorRun(uint64_t id, const Now& now) {
   Connection& c = connections_.at(id);
-  if (c.running < 0) return true;
+  if (!c.running.open()) return true;
   int error = 0;
-  const DoorRun run = ReadDoorRun(c.running, &error);
+  const DoorRun run = ReadDoorRun(c.running.get(), &error);
   if (run == DoorRun::kNotYet) return false;
   CloseWatched(&c.running, &c.runningWatch);
   if (run == DoorRun::kRunning) {
@@ -465,8 +455,8 @@ bool BridgeServer::TakeDoorRun(uint64_t id, const Now& now) {
 }
 
 void BridgeServer::ReadLink(uint64_t id, bool all, const Now& now) {
-  while (Serving(id) && connections_.at(id).link >= 0) {
-    const ssize_t got = read(connections_.at(id).link, buffer_, sizeof buffer_);
+  while (Serving(id) && connections_.at(id).link.open()) {
+    const ssize_t got = read(connections_.at(id).link.get(), buffer_, sizeof buffer_);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && errno == EAGAIN) return;
     if (got <= 0) {
@@ -484,16 +474,16 @@ void BridgeServer::WriteDoor(uint64_t id) {
   if (!Serving(id)) return;
   Connection& c = connections_.at(id);
   const std::string_view pending = switchboard_.visit(id).ToDoor();
-  if (c.link < 0 || pending.empty()) return;
-  const ssize_t wrote = write(c.link, pending.data(), pending.size());
+  if (!c.link.open() || pending.empty()) return;
+  const ssize_t wrote = write(c.link.get(), pending.data(), pending.size());
   if (wrote > 0) switchboard_.DoorTook(id, static_cast<size_t>(wrote));
   if (wrote < 0 && errno != EAGAIN && errno != EINTR) switchboard_.DoorRefused(id);
 }
 
 bool BridgeServer::ReadErrors(uint64_t id) {
   Connection& c = connections_.at(id);
-  if (c.errors < 0) return false;
-  const ssize_t got = read(c.errors, buffer_, sizeof buffer_);
+  if (!c.errors.open()) return false;
+  const ssize_t got = read(c.errors.get(), buffer_, sizeof buffer_);
   if (got < 0 && errno == EINTR) return true;
   if (got < 0) return false;  // EAGAIN: nothing more for now
   std::vector<std::string> lines =
@@ -520,17 +510,12 @@ void BridgeServer::CloseLink(uint64_t id) {
   CloseWatched(&c.link, &c.linkWatch);
 }
 
-void BridgeServer::CloseHandBack(uint64_t id) {
-  Connection& c = connections_.at(id);
-  if (c.handBack >= 0) close(c.handBack);
-  c.handBack = -1;
-}
+void BridgeServer::CloseHandBack(uint64_t id) { connections_.at(id).handBack.Close(); }
 
-void BridgeServer::CloseWatched(int* fd, Watched* watched) {
-  if (*fd < 0) return;
-  Unwatch(*fd, watched);
-  close(*fd);
-  *fd = -1;
+void BridgeServer::CloseWatched(OwnedFd* fd, Watched* watched) {
+  if (!fd->open()) return;
+  Unwatch(fd->get(), watched);
+  fd->Close();
 }
 
 void BridgeServer::Reap(const Now& now) {
@@ -568,17 +553,15 @@ void BridgeServer::OnSignals(int signalFd, const Now& now) {
 void BridgeServer::StopServing(const Now& now) {
   Say("stopping; visits in progress end as hang-ups");
   stopping_ = true;
-  if (listener_ >= 0) {
-    epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
-    close(listener_);
-    listener_ = -1;
+  if (listener_.open()) {
+    epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, listener_.get(), nullptr);
+    listener_.Close();
   }
   for (size_t d = 0; d < dialers_.size(); ++d) {
     dialers_[d].Stop();
-    if (dialling_[d] < 0) continue;
-    epoll_ctl(epoll_, EPOLL_CTL_DEL, dialling_[d], nullptr);
-    close(dialling_[d]);
-    dialling_[d] = -1;
+    if (!dialling_[d].open()) continue;
+    epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, dialling_[d].get(), nullptr);
+    dialling_[d].Close();
   }
   switchboard_.Stop(now);
 }
@@ -589,48 +572,47 @@ void BridgeServer::DialWhenDue(size_t dialer, const Now& now) {
   Dialer& d = dialers_[dialer];
   while (d.Due() <= now.at) {
     const Dialer::Address& to = d.Dial(now.at);
-    const int fd = socket(to.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    OwnedFd fd(socket(to.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.open()) {
       DialFailed(dialer, errno, now);
       continue;
     }
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.size) == 0) {
-      Dialled(dialer, fd, now);
+    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&to.address), to.size) == 0) {
+      Dialled(dialer, std::move(fd), now);
       break;
     }
     if (errno == EINPROGRESS) {
-      dialling_[dialer] = fd;
       Watched watched;
-      Watch(fd, kDialling, dialer, &watched, EPOLLOUT);
+      Watch(fd.get(), kDialling, dialer, &watched, EPOLLOUT);
+      dialling_[dialer] = std::move(fd);
       break;
     }
     const int failure = errno;
-    close(fd);
+    fd.Close();
     DialFailed(dialer, failure, now);
   }
   timers_.Arm(Key(kDialling, dialer), d.Due());
 }
 
 void BridgeServer::OnDialDone(size_t dialer, const Now& now) {
-  const int fd = dialling_[dialer];
-  if (fd < 0) return;
-  dialling_[dialer] = -1;
-  epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+  OwnedFd fd = std::move(dialling_[dialer]);
+  if (!fd.open()) return;
+  epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd.get(), nullptr);
   int failure = 0;
   socklen_t size = sizeof failure;
-  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &size) != 0) failure = errno;
-  if (failure == 0) return Dialled(dialer, fd, now);
-  close(fd);
+  if (getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &failure, &size) != 0) failure = errno;
+  if (failure == 0) return Dialled(dialer, std::move(fd), now);
+  fd.Close();
   DialFailed(dialer, failure, now);
   DialWhenDue(dialer, now);
 }
 
-void BridgeServer::Dialled(size_t dialer, int fd, const Now& now) {
+void BridgeServer::Dialled(size_t dialer, OwnedFd fd, const Now& now) {
   Dialer& d = dialers_[dialer];
   if (std::optional<std::string> line = d.Reached()) Say(*line);
   const uint64_t id = nextId_++;
   switchboard_.Open(id, d.name(), true, now);
-  AddConnection(id, fd, static_cast<int>(dialer));
+  AddConnection(id, std::move(fd), static_cast<int>(dialer));
   // Whose listener it is, the kernel tells once the other end has taken the connection
   // for its own: by the time its first bytes come.
   connections_.at(id).ownerKnown = false;

@@ -17,6 +17,7 @@
 #include "bridge/switchboard.h"
 #include "bridge/timer_queue.h"
 #include "platform/files.h"
+#include "platform/owned_fd.h"
 
 // gorsbridge's event loop. It moves bytes and the time between the kernel (the listener, the
 // emulators it dials, every relay connection and every door's link in one epoll set, one
@@ -50,13 +51,13 @@ class BridgeServer {
   };
   // A relay connection as the kernel has it.
   struct Connection {
-    int fd = -1;
-    int link = -1;    // the door's link
-    int errors = -1;  // the door's standard error
+    OwnedFd fd;
+    OwnedFd link;    // the door's link
+    OwnedFd errors;  // the door's standard error
     DoorLog doorLog;
     pid_t door = -1;        // while it runs
-    int running = -1;       // until its program runs, or is known not to (ReadDoorRun)
-    int handBack = -1;      // closed to tell the door INFO.<node> is LORD's again
+    OwnedFd running;        // until its program runs, or is known not to (ReadDoorRun)
+    OwnedFd handBack;       // closed to tell the door INFO.<node> is LORD's again
     int dialer = -1;        // the emulator dialled, by its index; -1: it connected to us
     bool relayOpen = true;  // the socket is still read and written
     Watched relay;
@@ -81,13 +82,13 @@ class BridgeServer {
   // Sets the timer descriptor to the queue's earliest time when that has changed.
   void ArmTimer();
   void Unwatch(int fd, Watched* watched);
-  // Unwatches and closes *fd, which becomes -1; nothing when it is -1 already.
-  void CloseWatched(int* fd, Watched* watched);
+  // Unwatches and closes *fd; nothing when it is closed already.
+  void CloseWatched(OwnedFd* fd, Watched* watched);
   void OnReady(uint64_t key, uint32_t events, int signalFd, const Now& now);
   // The connection is open and its visit goes on (its close may be an order not yet carried).
   bool Serving(uint64_t id) const;
   void Accept(const Now& now);
-  void AddConnection(uint64_t id, int fd, int dialer);
+  void AddConnection(uint64_t id, OwnedFd fd, int dialer);
   void OnSignals(int signalFd, const Now& now);
   void Reap(const Now& now);
   // What the door wrote on its standard error, into the log; false once it has all come.
@@ -96,7 +97,7 @@ class BridgeServer {
   void StopServing(const Now& now);
   void DialWhenDue(size_t dialer, const Now& now);
   void OnDialDone(size_t dialer, const Now& now);
-  void Dialled(size_t dialer, int fd, const Now& now);
+  void Dialled(size_t dialer, OwnedFd fd, const Now& now);
   void DialRefused(size_t dialer, const std::string& why, const Now& now);
   void DialFailed(size_t dialer, int error, const Now& now);
   std::string StartDoorFor(uint64_t id, const VisitPlan& plan);
@@ -126,17 +127,17 @@ class BridgeServer {
   PeerGuard guard_;
   Switchboard switchboard_;
   TimerQueue timers_;
-  int epoll_ = -1;
+  OwnedFd epoll_;
   // The queue's earliest time wakes epoll through a timer descriptor, set again only when
   // that time changes: a timeout on every wait would arm and cancel a kernel timer on each
   // of the two sleeps a key costs.
-  int timer_ = -1;
+  OwnedFd timer_;
   BridgeClock::time_point timerSetFor_ = BridgeClock::time_point::max();
-  int listener_ = -1;
+  OwnedFd listener_;
   int port_ = 0;
   bool stopping_ = false;
   std::vector<Dialer> dialers_;
-  std::vector<int> dialling_;  // by dialer: the socket of a connect under way, or -1
+  std::vector<OwnedFd> dialling_;  // by dialer: the socket of a connect under way, if any
   std::unordered_map<uint64_t, Connection> connections_;
   std::map<pid_t, uint64_t> doors_;  // each running door, to its connection
   uint64_t nextId_ = 1;

@@ -67,6 +67,28 @@ constexpr int kHandBackFd = 3;
   _exit(127);
 }
 
+DoorProcess Failed(const char* what) {
+  DoorProcess door;
+  door.error = std::string(what) + ": " + std::strerror(errno);
+  return door;
+}
+
+bool MakePipe(OwnedFd* readEnd, OwnedFd* writeEnd, int flags) {
+  int ends[2];
+  if (pipe2(ends, flags) != 0) return false;
+  *readEnd = OwnedFd(ends[0]);
+  *writeEnd = OwnedFd(ends[1]);
+  return true;
+}
+
+bool MakePair(OwnedFd* ours, OwnedFd* theirs) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+  *ours = OwnedFd(ends[0]);
+  *theirs = OwnedFd(ends[1]);
+  return true;
+}
+
 }  // namespace
 
 DoorProcess StartDoor(const std::string& program, const std::vector<std::string>& args,
@@ -80,47 +102,24 @@ DoorProcess StartDoor(const std::string& program, const std::vector<std::string>
   std::vector<char*> argv = Pointers(argvTexts);
   std::vector<char*> envp = Pointers(envTexts);
 
-  int ends[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-    door.error = std::string("socketpair: ") + std::strerror(errno);
-    return door;
-  }
-  int errorPipe[2];
-  int errors[2];
-  if (pipe2(errorPipe, O_CLOEXEC) != 0) {
-    door.error = std::string("pipe: ") + std::strerror(errno);
-    close(ends[0]);
-    close(ends[1]);
-    return door;
-  }
-  if (pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) {
-    door.error = std::string("pipe: ") + std::strerror(errno);
-    for (int fd : {ends[0], ends[1], errorPipe[0], errorPipe[1]}) close(fd);
-    return door;
-  }
-  int handBack[2];
-  if (pipe2(handBack, O_CLOEXEC) != 0) {
-    door.error = std::string("pipe: ") + std::strerror(errno);
-    for (int fd : {ends[0], ends[1], errorPipe[0], errorPipe[1], errors[0], errors[1]}) close(fd);
-    return door;
-  }
+  // Ours and the child's end of each; what is made is closed on every way out.
+  OwnedFd link, childLink, running, childRunning, errors, childErrors, handBack, childHandBack;
+  if (!MakePair(&link, &childLink)) return Failed("socketpair");
+  if (!MakePipe(&running, &childRunning, O_CLOEXEC)) return Failed("pipe");
+  if (!MakePipe(&errors, &childErrors, O_CLOEXEC | O_NONBLOCK)) return Failed("pipe");
+  if (!MakePipe(&childHandBack, &handBack, O_CLOEXEC)) return Failed("pipe");
   pid_t child = fork();
   if (child == 0)
-    RunChild(program.c_str(), argv.data(), envp.data(), workDir.c_str(), ends[1], errors[1],
-             handBack[0], errorPipe[1]);
-  for (int fd : {ends[1], errorPipe[1], errors[1], handBack[0]}) close(fd);
-  if (child < 0) {
-    door.error = std::string("fork: ") + std::strerror(errno);
-    for (int fd : {ends[0], errorPipe[0], errors[0], handBack[1]}) close(fd);
-    return door;
-  }
-  fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
-  fcntl(errorPipe[0], F_SETFL, fcntl(errorPipe[0], F_GETFL) | O_NONBLOCK);
+    RunChild(program.c_str(), argv.data(), envp.data(), workDir.c_str(), childLink.get(),
+             childErrors.get(), childHandBack.get(), childRunning.get());
+  if (child < 0) return Failed("fork");
+  fcntl(link.get(), F_SETFL, fcntl(link.get(), F_GETFL) | O_NONBLOCK);
+  fcntl(running.get(), F_SETFL, fcntl(running.get(), F_GETFL) | O_NONBLOCK);
   door.pid = child;
-  door.link = ends[0];
-  door.errors = errors[0];
-  door.running = errorPipe[0];
-  door.handBack = handBack[1];
+  door.link = std::move(link);
+  door.errors = std::move(errors);
+  door.running = std::move(running);
+  door.handBack = std::move(handBack);
   return door;
 }
 

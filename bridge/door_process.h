@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/owned_fd.h"
+
 // A door process with its standard input and output on one end of a socketpair.
 struct DoorProcess {
   pid_t pid = -1;
-  int link = -1;      // our end, non-blocking and close-on-exec
-  int errors = -1;    // what the door writes on its standard error, the same
-  int running = -1;   // closes once the program runs; an error number on it says why not
-  int handBack = -1;  // the write end of the door's kHandBackVariable pipe
+  OwnedFd link;       // our end, non-blocking and close-on-exec
+  OwnedFd errors;     // what the door writes on its standard error, the same
+  OwnedFd running;    // closes once the program runs; an error number on it says why not
+  OwnedFd handBack;   // the write end of the door's kHandBackVariable pipe
   std::string error;  // why there is no process
 };
 
