@@ -48,15 +48,6 @@ std::string Refusal(std::string_view text) {
   return Frame(Code::kRefused, body);
 }
 
-std::string NoCarrier(bool fossil, uint16_t port, uint8_t modemStatus, std::string_view tail) {
-  tail = tail.substr(0, kTailLimit);
-  std::string body = {static_cast<char>(fossil ? 1 : 0), static_cast<char>(port & 0xFF),
-                      static_cast<char>(port >> 8), static_cast<char>(modemStatus),
-                      static_cast<char>(tail.size())};
-  body.append(tail);
-  return Frame(Code::kNoCarrier, body);
-}
-
 size_t Decoder::BodyStillMissing() const {
   auto at = [this](size_t i) { return static_cast<uint8_t>(body_[i]); };
   switch (code_) {

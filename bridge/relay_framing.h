@@ -45,9 +45,6 @@ std::string Control(Code code);
 // fossil: reach the caller through INT 14h; port: 1-4 a COM number, above 4 a UART base.
 std::string Port(bool fossil, uint16_t port, uint8_t irq);
 std::string Refusal(std::string_view text);  // cut to 255 bytes
-// The relay found no carrier on the caller's port: fossil and port as in Port, modemStatus
-// as the relay read it, the tail as in a hello (cut to 127 bytes).
-std::string NoCarrier(bool fossil, uint16_t port, uint8_t modemStatus, std::string_view tail);
 
 // The codes only the host sends: P, R, E and K.
 bool HostsOwn(Code code);

@@ -27,6 +27,16 @@ std::string Hello(std::string_view tail) {
   return frame;
 }
 
+std::string NoCarrier(bool fossil, uint16_t port, uint8_t modemStatus, std::string_view tail) {
+  tail = tail.substr(0, kTailLimit);
+  std::string frame = {static_cast<char>(kDle),           static_cast<char>(Code::kNoCarrier),
+                       static_cast<char>(fossil ? 1 : 0), static_cast<char>(port & 0xFF),
+                       static_cast<char>(port >> 8),      static_cast<char>(modemStatus),
+                       static_cast<char>(tail.size())};
+  frame.append(tail);
+  return frame;
+}
+
 size_t HostStreamReader::BodyStillMissing() const {
   switch (code_) {
     case Code::kRefused:  // length, text

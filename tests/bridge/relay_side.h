@@ -13,6 +13,9 @@ namespace relay {
 // Data as it goes on the link: DLE doubled.
 std::string EncodeData(std::string_view bytes);
 std::string Hello(std::string_view tail);  // cut to 127 bytes
+// The relay found no carrier on the caller's port: fossil and port as in Port, modemStatus
+// as the relay read it, the tail as in Hello (cut to 127 bytes).
+std::string NoCarrier(bool fossil, uint16_t port, uint8_t modemStatus, std::string_view tail);
 
 // Reads what the host sends, as the relay does: data, and the frames P, R, E and K, in
 // pieces of any size. Any other code is reported as an error, and what follows is read on.
