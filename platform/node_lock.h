@@ -22,9 +22,13 @@ class NodeLock {
   };
   // Takes the node's lock in the NODES folder at `nodesDir` (made when missing).
   Outcome Take(const std::string& nodesDir, int node);
+  // What kept the last Take from a lock it found unavailable, in plain words: the folder
+  // or the lock file, the system's error, the owner and the mode.
+  const std::string& problem() const { return problem_; }
 
  private:
   int fd_ = -1;
+  std::string problem_;
 };
 
 // True while a running process holds the node's lock. Changes nothing.

@@ -123,15 +123,22 @@ void CommandLine(const CommandTail& tail) {
 void Watch(const CommandTail& tail) { StartWatching(tail.moduleDir, run().session.nodeNumber); }
 
 // Another door on this node would write the same drop file and record: whoever came last
-// would undo the other's visit. Nothing of LORD's has been read yet.
+// would undo the other's visit. Nothing of LORD's has been read yet. A lock that cannot be
+// taken could not keep the other door out either, so it ends the run the same way.
 void NodeLockStep(const CommandTail& tail) {
-  if (platform().nodeLock == nullptr) return;
-  const NodeLock::Outcome outcome =
-      platform().nodeLock->Take(NodesDirPath(tail.moduleDir), run().session.nodeNumber);
-  if (outcome == NodeLock::Outcome::kHeldByAnother) {
-    FatalExit("Node " + std::to_string(run().session.nodeNumber) +
-                  " is already in a visit!!!, Terminating...",
-              0);
+  NodeLock* lock = platform().nodeLock;
+  if (lock == nullptr) return;
+  const std::string node = std::to_string(run().session.nodeNumber);
+  switch (lock->Take(NodesDirPath(tail.moduleDir), run().session.nodeNumber)) {
+    case NodeLock::Outcome::kTaken:
+      return;
+    case NodeLock::Outcome::kHeldByAnother:
+      FatalExit("Node " + node + " is already in a visit!!!, Terminating...", 0);
+    case NodeLock::Outcome::kUnavailable:
+      FatalExit("Node " + node + "'s lock " + NodesDirPath(tail.moduleDir) + "/" +
+                    NodeLockName(run().session.nodeNumber) + " cannot be taken (" +
+                    lock->problem() + ")!!!, Terminating...",
+                0);
   }
 }
 

@@ -64,6 +64,28 @@ TEST_F(NodeLockTest, AFolderOthersMayWriteHoldsNoLock) {
   ASSERT_EQ(chmod(nodes().c_str(), 0777), 0);
   NodeLock lock;
   EXPECT_EQ(lock.Take(nodes(), 1), NodeLock::Outcome::kUnavailable);
+  EXPECT_NE(lock.problem().find(nodes() + ": a folder of another user or that others may write"),
+            std::string::npos)
+      << lock.problem();
+  EXPECT_NE(lock.problem().find(", mode 0777)"), std::string::npos) << lock.problem();
+}
+
+TEST_F(NodeLockTest, APlainFileOrALinkForTheFolderOrTheLockSaysWhat) {
+  NodeLock lock;
+  WriteFileBytes(nodes(), "");
+  EXPECT_EQ(lock.Take(nodes(), 1), NodeLock::Outcome::kUnavailable);
+  EXPECT_EQ(lock.problem(), nodes() + " is not a folder");
+  unlink(nodes().c_str());
+  ASSERT_EQ(symlink(dir.path().c_str(), nodes().c_str()), 0);
+  EXPECT_EQ(lock.Take(nodes(), 1), NodeLock::Outcome::kUnavailable);
+  EXPECT_EQ(lock.problem(), nodes() + " is a symbolic link, not a folder");
+  unlink(nodes().c_str());
+  ASSERT_EQ(mkdir(nodes().c_str(), 0700), 0);
+  ASSERT_EQ(symlink("/tmp", (nodes() + "/NODE1.LCK").c_str()), 0);
+  EXPECT_EQ(lock.Take(nodes(), 1), NodeLock::Outcome::kUnavailable);
+  EXPECT_EQ(lock.problem(), nodes() + "/NODE1.LCK is a symbolic link");
+  EXPECT_EQ(lock.Take(nodes(), 2), NodeLock::Outcome::kTaken);
+  EXPECT_EQ(lock.problem(), "");
 }
 
 }  // namespace
