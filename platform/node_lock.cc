@@ -59,6 +59,7 @@ NodeLock::Outcome NodeLock::Take(const std::string& nodesDir, int node) {
   problem_.clear();
   const std::string path = nodesDir + "/" + NodeLockName(node);
   const int dir = OpenNodesDir(nodesDir, true);
+  if (dir < 0 && errno == ENOENT) return Outcome::kNoModuleDir;
   if (dir < 0) {
     problem_ = FolderProblem(nodesDir);
     return Outcome::kUnavailable;

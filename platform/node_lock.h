@@ -19,6 +19,7 @@ class NodeLock {
     kTaken,
     kHeldByAnother,  // a door of this node runs
     kUnavailable,    // the folder cannot be made or is not safe: no lock to take
+    kNoModuleDir,    // the folder's own directory is not there: nothing runs from it
   };
   // Takes the node's lock in the NODES folder at `nodesDir` (made when missing).
   Outcome Take(const std::string& nodesDir, int node);

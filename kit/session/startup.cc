@@ -131,6 +131,7 @@ void NodeLockStep(const CommandTail& tail) {
   const std::string node = std::to_string(run().session.nodeNumber);
   switch (lock->Take(NodesDirPath(tail.moduleDir), run().session.nodeNumber)) {
     case NodeLock::Outcome::kTaken:
+    case NodeLock::Outcome::kNoModuleDir:  // the configuration's step tells what is missing
       return;
     case NodeLock::Outcome::kHeldByAnother:
       FatalExit("Node " + node + " is already in a visit!!!, Terminating...", 0);

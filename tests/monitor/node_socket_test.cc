@@ -132,7 +132,8 @@ TEST_F(NodeSocket, SocketALiveProgramAnswersOnIsLeftAlone) {
   close(other);
 }
 
-// Folders the door must not publish in; the caller is served all the same.
+// Folders the door must not publish in, nor keep its node's lock in: it ends at start-up,
+// before anything of LORD's is read, saying why.
 struct UnsafeFolder {
   const char* name;
   std::function<void(const std::string& nodes, const std::string& elsewhere)> make;
@@ -141,16 +142,21 @@ void PrintTo(const UnsafeFolder& folder, std::ostream* out) { *out << folder.nam
 
 class UnsafeNodesFolder : public NodeSocket, public ::testing::WithParamInterface<UnsafeFolder> {};
 
-TEST_P(UnsafeNodesFolder, IsNotUsedAndTheCallerIsServed) {
+TEST_P(UnsafeNodesFolder, IsNotUsedAndTheDoorEndsAtStartUp) {
   const std::string elsewhere = root + "/elsewhere";
   ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
   GetParam().make(NodesDir(), elsewhere);
+  const std::string drop = ReadTextFile(lord.lordDir + "/INFO.1");
   StartDoor();
-  ReachMainMenu();
+  EXPECT_EQ(caller->WaitExit(), 0);
   EXPECT_FALSE(std::filesystem::exists(elsewhere + "/" + NodeSocketName(1)));
+  EXPECT_FALSE(std::filesystem::exists(elsewhere + "/NODE1.LCK"));
   struct stat info {};
   EXPECT_FALSE(lstat(SocketPath().c_str(), &info) == 0 && S_ISSOCK(info.st_mode));
-  HangUp();
+  EXPECT_NE(ReadTextFile(lord.lordDir + "/VORNIK.ERR")
+                .find("Node 1's lock " + NodesDir() + "/NODE1.LCK cannot be taken ("),
+            std::string::npos);
+  EXPECT_EQ(ReadTextFile(lord.lordDir + "/INFO.1"), drop);
 }
 
 INSTANTIATE_TEST_SUITE_P(
