@@ -188,9 +188,11 @@ TEST_F(NodeSocket, FolderOfAnotherUserIsNotUsed) {
   ASSERT_EQ(mkdir(NodesDir().c_str(), 0700), 0);
   ASSERT_EQ(chown(NodesDir().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
   StartDoor();
-  ReachMainMenu();
+  // Nor is the node's lock kept there: the door ends at start-up.
+  EXPECT_EQ(caller->WaitExit(), 0);
   EXPECT_FALSE(std::filesystem::exists(SocketPath()));
-  HangUp();
+  EXPECT_NE(ReadTextFile(lord.lordDir + "/VORNIK.ERR").find("(owner nobody, mode 0700)"),
+            std::string::npos);
 }
 
 // Another user reaches the socket (its modes opened up by hand) and is still refused: the
