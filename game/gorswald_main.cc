@@ -151,6 +151,7 @@ void TellTheSysop() {
     std::cerr << "gorswald: gorswald --check " << doorRun.session.commandTail
               << " goes through the set-up\n";
   }
+  for (const std::string& note : EndNotes()) std::cerr << "gorswald: " << note << "\n";
   // Start-up's notes already hold it.
   if (!doorRun.trap.unlogged.empty() && doorRun.sysopNotes.finished)
     std::cerr << "gorswald: " << doorRun.trap.unlogged << "\n";

@@ -119,7 +119,9 @@ std::string WhatStandsAt(const std::string& path) {
   struct stat st {};
   if (lstat(linux.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && drives != nullptr &&
       !InsideDrives(linux, *drives)) {
-    return linux + " is a link to " + LinkTarget(linux) + ", outside the emulator's drives";
+    const std::string target = LinkTarget(linux);  // gone again when it was exchanged meanwhile
+    return linux + " is a link" + (target.empty() ? "" : " to " + target) +
+           ", outside the emulator's drives";
   }
   if (stat(linux.c_str(), &st) != 0) return "";
   const char* kind = S_ISDIR(st.st_mode)                          ? "a directory"

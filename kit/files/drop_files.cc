@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "kit/files/shared_files.h"
@@ -58,9 +59,33 @@ std::string CheckDropFile() {
   FatalExit(TrimRight(run().session.infoPath) + " Corrupt!!!, Terminating...", 0);
 }
 
+// Printable as it stands: a drop file's line in a note for the sysop's terminal.
+std::string Shown(const std::string& line) {
+  std::string shown;
+  for (char c : line) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  return "\"" + shown + "\"";
+}
+
+// LORD has written INFO.<node> for another visit since start-up read it (a door that saves
+// after its relay has come back, a sysop's hand): this visit's time left and fairy line
+// are not this file's to change. True while line `number` is as start-up read it.
+bool StillTheCallers(int number, const std::string& line) {
+  const std::optional<DoorRun::DropOwner>& owner = run().dropOwner;
+  if (!owner) return true;
+  const std::string* read = number == kDropRecordLine ? &owner->recordLine
+                            : number == kDropNameLine ? &owner->nameLine
+                                                      : nullptr;
+  if (read == nullptr || line == *read) return true;
+  NoteAtEnd(TrimRight(run().session.infoPath) + " was left as it was: it is no longer this " +
+            "caller's (its line " + std::to_string(number) + " is " + Shown(line) +
+            ", start-up read " + Shown(*read) + ")");
+  return false;
+}
+
 // One try at the rewrite, each step straight to the file system. A step that fails goes
 // to the error trap; when the trap lets the run go on, the try is given up (INFO.<node> as
-// it was, the temporary file removed) and false tells the caller to start afresh.
+// it was, the temporary file removed) and false tells the caller to start afresh. A drop
+// file that is no longer the caller's is left as it is, and the rewrite is over.
 bool TryRewrite(const std::string& infoPath, const std::string& tempPath) {
   FileSystem& files = *platform().files;
   FileHandle original = -1;
@@ -92,6 +117,10 @@ bool TryRewrite(const std::string& infoPath, const std::string& tempPath) {
       CorruptDropFile();
     }
     if (error != 0) return failed(error);
+    if (!StillTheCallers(number, line)) {
+      tidyUp();
+      return true;
+    }
     if (number == kDropFairyLine) line = FairyLine(run().session.fairyFlag == 1);
     if (number == kDropTimeLeftLine) line = std::to_string(run().session.timeLeft);
     error = files.Write(temp, line + "\r\n");
@@ -114,6 +143,7 @@ bool TryRewrite(const std::string& infoPath, const std::string& tempPath) {
 
 void ReadDropFile() {
   FileHandle file = OpenShared(CheckDropFile(), OpenMode::kTextRead);
+  DoorRun::DropOwner owner;
   for (int number = 1; number <= kDropLines; ++number) {
     std::string line;
     RetryWhileTrapAsks([&] {
@@ -123,6 +153,7 @@ void ReadDropFile() {
     });
     switch (number) {
       case kDropRecordLine:
+        owner.recordLine = line;
         run().session.playerNumber = RecordNumber(line);
         break;
       case kDropTerminalLine:
@@ -135,6 +166,7 @@ void ReadDropFile() {
         run().session.timeLeft = LineValue<int16_t>(line);
         break;
       case kDropNameLine:
+        owner.nameLine = line;
         run().session.dropName = FixedText(line, 30);
         break;
       case kDropPortLine:
@@ -154,6 +186,7 @@ void ReadDropFile() {
     }
   }
   CloseFile(file);
+  run().dropOwner = owner;
 }
 
 void ReadNodeFile() {
@@ -188,6 +221,7 @@ void UpdateDropFile() {
   if (!RepeatWhileTrapAsks([&] { return TryRewrite(infoPath, tempPath); })) return;
   int error = platform().files->SyncDirectory(infoPath);
   if (error != 0) ErrorTrap(error);
+  run().dropFileRewritten = true;
 }
 
 void RemoveDropFileTemp() {

@@ -163,6 +163,14 @@ std::string LogProblem(const std::string& linuxPath) {
 }
 
 void LogFatalEnd(const std::string& message, int16_t writeBack) {
+  // An end that came between the save and the drop file's rewrite (a full disk, INFO.<node>
+  // gone): its message says only what failed.
+  if (run().playerSaved && !run().dropFileRewritten) {
+    NoteAtEnd("the player was saved in " +
+              Absolute(TranslatePath(TrimRight(run().session.playerFilePath))) + "; " +
+              TrimRight(run().session.infoPath) +
+              " was not rewritten (its time left and fairy line are as LORD wrote them)");
+  }
   run().trap.logPending = ErrorLogPath();
   const std::optional<std::string> line = run().sysopNotes.finished
                                               ? LogStamp() + message + "\r\n"

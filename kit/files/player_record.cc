@@ -7,12 +7,37 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 
+namespace {
+
+// The file at the path is not the one the record was read from: writing there would put the
+// caller's record into another file (one a link leads to), and leave the one read unsaved.
+[[noreturn]] void ReplacedRecordFile(const std::string& path, FileHandle file) {
+  CloseFile(file);
+  const std::string there = WhatStandsAt(path);
+  FatalExit(path + " is not the file read at start-up (" +
+                (there.empty() ? "another file is there now" : "now " + there) +
+                "): the player was not saved!!!, Terminating...",
+            0);
+}
+
+}  // namespace
+
 void RecordFileOp(RecordOp op, const std::string& path, int16_t recordNumber, int keySize,
-                  int dataSize, std::string& keyPart, std::string& dataPart) {
+                  int dataSize, std::string& keyPart, std::string& dataPart,
+                  std::optional<FileIdentity>* identity) {
   const int recordSize = keySize + dataSize;
   FileSystem& files = *platform().files;
   // Records are read and written whole by offset: the file needs no record length.
   FileHandle file = OpenShared(path, OpenMode::kRecords);
+  if (identity != nullptr) {
+    FileIdentity opened;
+    RetryWhileTrapAsks([&] { return files.Identify(file, &opened); });
+    if (op == RecordOp::kRead) {
+      *identity = opened;
+    } else if (identity->has_value() && !(opened == **identity)) {
+      ReplacedRecordFile(path, file);
+    }
+  }
   int64_t size = 0;
   RetryWhileTrapAsks([&] { return files.Size(file, &size); });
   const int64_t records = RecordCount(size, recordSize);
@@ -53,7 +78,7 @@ void LoadPlayer() {
   std::string key;
   std::string data;
   RecordFileOp(RecordOp::kRead, TrimRight(run().session.playerFilePath), run().session.playerNumber,
-               kKeyPartSize, kDataPartSize, key, data);
+               kKeyPartSize, kDataPartSize, key, data, &run().playerFile);
   int error = DecodePlayer(key, data, &run().player);
   if (error != 0) ErrorTrap(error);
 }
@@ -67,7 +92,9 @@ void SavePlayer() {
     return;
   }
   RecordFileOp(RecordOp::kWrite, TrimRight(run().session.playerFilePath),
-               run().session.playerNumber, kKeyPartSize, kDataPartSize, key, data);
+               run().session.playerNumber, kKeyPartSize, kDataPartSize, key, data,
+               &run().playerFile);
+  run().playerSaved = true;
 }
 
 bool DropNameMatchesPlayer() {

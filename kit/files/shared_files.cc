@@ -3,6 +3,7 @@
 #include "kit/run/door_run.h"
 #include "kit/run/door_session.h"
 #include "kit/run/run_ends.h"
+#include "kit/run/sysop_notes.h"
 #include "platform/platform.h"
 
 int16_t FileExists(const std::string& path) {
@@ -30,7 +31,16 @@ bool RetryWhileTrapAsks(const std::function<int()>& operation) {
 
 FileHandle OpenShared(const std::string& path, OpenMode mode) {
   FileHandle file = -1;
-  if (!RetryWhileTrapAsks([&] { return platform().files->Open(path, mode, &file); })) return -1;
+  const bool opened = RetryWhileTrapAsks([&] {
+    const int error = platform().files->Open(path, mode, &file);
+    // A FIFO, a folder or a link out of the drives is refused as a busy file is: the
+    // sysop is told what stands there.
+    if (const std::string there = error != 0 ? WhatStandsAt(path) : ""; !there.empty()) {
+      NoteAtEnd(path + " was refused: " + there);
+    }
+    return error;
+  });
+  if (!opened) return -1;
   run().session.retryCount = 0;
   return file;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "kit/run/run_ends.h"
 #include "lord/player_dat.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 // The ends a sysop's key makes, as standard error tells them (gorsbridge logs them).
 inline constexpr const char* kSysopReturned = "the sysop returned the caller to LORD (F3)";
@@ -29,6 +31,19 @@ struct RunPart {
 struct DoorRun {
   DoorSession session;
   PlayerRecord player;  // the caller's record
+  // The PLAYER.DAT it was read from, the only one it is saved to; none before it is read.
+  std::optional<FileIdentity> playerFile;
+  bool playerSaved = false;  // the save at the end went into it
+
+  // INFO.<node>'s record and name lines as start-up read them: the rewrite at the end goes
+  // only into a drop file that still holds them (none before it is read).
+  struct DropOwner {
+    std::string recordLine;
+    std::string nameLine;
+  };
+  std::optional<DropOwner> dropOwner;
+  bool dropFileRewritten = false;  // the rewrite at the end is done (or left to LORD)
+
   // The local console (kit/terminal/local_console.h), made there on first use.
   std::unique_ptr<RunPart> console;
 
@@ -58,10 +73,12 @@ struct DoorRun {
   // program's main puts it on standard error when that is the sysop's. None in tests.
   std::function<void(const std::string& message)> tellEnd;
 
-  // What start-up has to tell the sysop, until start-up is over.
+  // What start-up has to tell the sysop, until start-up is over; and what any later part
+  // of the run does (a file it could not use, one it left as it was).
   struct Notes {
     bool finished = false;
     std::vector<std::string> lines;
+    std::vector<std::string> atEnd;
   } sysopNotes;
 
   // The temporary file of a drop file rewrite under way: whatever ends the run removes it.

@@ -1,5 +1,7 @@
 #include "kit/run/sysop_notes.h"
 
+#include <algorithm>
+
 #include "dospath/drive_map.h"
 #include "kit/run/door_run.h"
 #include "platform/file_access.h"
@@ -13,6 +15,13 @@ void NoteForSysop(const std::string& note) {
 void StartupFinished() { run().sysopNotes.finished = true; }
 
 const std::vector<std::string>& SysopNotes() { return run().sysopNotes.lines; }
+
+void NoteAtEnd(const std::string& note) {
+  std::vector<std::string>& notes = run().sysopNotes.atEnd;
+  if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+}
+
+const std::vector<std::string>& EndNotes() { return run().sysopNotes.atEnd; }
 
 void NoteFileProblem(const std::string& what, const std::string& dosPath) {
   const std::string linux = TranslatePath(dosPath);

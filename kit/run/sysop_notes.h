@@ -12,5 +12,10 @@ void NoteForSysop(const std::string& note);
 void StartupFinished();
 const std::vector<std::string>& SysopNotes();
 
+// What the run could not use or did not write, at any time of it (a FIFO put where a file
+// belongs, INFO.<node> left as it was): told at the end after start-up's notes, each once.
+void NoteAtEnd(const std::string& note);
+const std::vector<std::string>& EndNotes();
+
 // A note on a file start-up needs: its Linux path and what keeps this user from it.
 void NoteFileProblem(const std::string& what, const std::string& dosPath);

@@ -15,6 +15,7 @@
 #include "kit/files/player_record.h"
 #include "kit/run/door_run.h"
 #include "kit/run/door_session.h"
+#include "kit/run/sysop_notes.h"
 #include "platform/platform.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
@@ -196,6 +197,74 @@ TEST_F(DropFileTest, NotRewrittenOnceTheBridgeHandedItBack) {
   EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
 }
 
+// INFO.<node> written again between start-up and the end: rewritten only while its record
+// and name lines are the ones start-up read; one LORD wrote for another caller meanwhile is
+// left byte for byte as it is, and standard error is told so (nothing for VORNIK.ERR: no
+// end of the run, nothing for the sysop to mend).
+struct NewOwnerCase {
+  const char* name;
+  std::vector<std::pair<int, std::string>> changes;  // line number, new text
+  bool rewritten;
+  std::string noted;  // after "it is no longer this caller's "
+};
+
+void PrintTo(const NewOwnerCase& c, std::ostream* os) { *os << c.name; }
+
+class DropOwnerTest : public DropFileTest, public ::testing::WithParamInterface<NewOwnerCase> {};
+
+TEST_P(DropOwnerTest, RewritesOnlyTheCallersOwnDropFile) {
+  WriteInfo(SampleLines());
+  std::vector<std::string> now = SampleLines();
+  for (const auto& [line, text] : GetParam().changes) now[static_cast<size_t>(line - 1)] = text;
+  ASSERT_FALSE(RunProgram([&] {
+    ReadDropFile();
+    WriteInfo(now);
+    run().session.timeLeft = 30;
+    UpdateDropFile();
+  }));
+  std::string written;
+  for (const std::string& line : now) written += line + "\r\n";
+  if (GetParam().rewritten) {
+    EXPECT_EQ(ReadLines(lord.lordDir + "/INFO.1").at(4), "30");
+    EXPECT_EQ(EndNotes(), std::vector<std::string>{});
+  } else {
+    EXPECT_EQ(Info(), written);
+    ASSERT_EQ(EndNotes().size(), 1u);
+    EXPECT_EQ(EndNotes()[0], DosLordDir() +
+                                 "INFO.1 was left as it was: it is no longer this "
+                                 "caller's " +
+                                 GetParam().noted);
+  }
+  EXPECT_FALSE(fs::exists(lord.lordDir + "/INFO$$$$.1"));
+  EXPECT_EQ(ErrorLog(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, DropOwnerTest,
+    ::testing::Values(
+        NewOwnerCase{"AnotherCaller",
+                     {{1, "4"}, {5, "60"}, {6, "Alice"}},
+                     false,
+                     "(its line 1 is \"4\", start-up read \"0\")"},
+        NewOwnerCase{
+            "AnotherRecordOnly", {{1, "4"}}, false, "(its line 1 is \"4\", start-up read \"0\")"},
+        NewOwnerCase{"AnotherNameOnly",
+                     {{6, "Alice"}},
+                     false,
+                     "(its line 6 is \"Alice\", start-up read \"Bob\")"},
+        NewOwnerCase{"TheNameInAnotherCase",
+                     {{6, "BOB"}},
+                     false,
+                     "(its line 6 is \"BOB\", start-up read \"Bob\")"},
+        NewOwnerCase{"ANameWithAControlCode",
+                     {{6, "Bob\x1b]0;x\x07"}},
+                     false,
+                     "(its line 6 is \"Bob?]0;x?\", start-up read \"Bob\")"},
+        // The same caller's file with another time left (LORD's own, or the sysop's) is still
+        // the caller's: this visit's time left goes in.
+        NewOwnerCase{"TheSameCallersOtherLines", {{5, "99"}, {7, "Other"}}, true, ""}),
+    ByName());
+
 TEST_F(DropFileTest, FairyLineIsWrittenBackAsOneOfTwoTexts) {
   for (const auto& [line, written] : std::vector<std::pair<std::string, std::string>>{
            {"FAIRY NO", "FAIRY NO"}, {"no", "FAIRY NO"}, {"", "FAIRY NO"}, {"eyes", "FAIRY YES"}}) {
@@ -254,6 +323,23 @@ TEST_F(DropFileTest, DropFileShortAtExitIsLeftAloneWithNoTemporaryFileButThePlay
   EXPECT_TRUE(recorder.renames.empty());
   EXPECT_NE(ErrorLog().find("Program error #62, Terminating...\r\n"), std::string::npos);
   EXPECT_TRUE(fs::equivalent(fs::current_path(), lord.lordDir));
+}
+
+// A full disk at the end: the record went in, INFO.<node>'s rewrite did not. The log has the
+// code as ever; standard error says what was saved and what was not.
+TEST_F(DropFileTest, AFullDiskAtTheRewriteTellsThatThePlayerWasSaved) {
+  const std::string info = Info();
+  Check([&] { run().player.gold = 4242; });
+  recorder.Fail(FailingFileSystem::Op::kWrite, "INFO$$$$", dos_error::kDiskFull);
+  Keys("qY");
+  ASSERT_TRUE(RunDoor());
+  EXPECT_EQ(SavedPlayer().gold, 4242);
+  EXPECT_NE(ErrorLog().find("Program error #61, Terminating...\r\n"), std::string::npos);
+  EXPECT_EQ(Info(), info);
+  EXPECT_EQ(EndNotes(), std::vector<std::string>{"the player was saved in " + lord.lordDir +
+                                                 "/PLAYER.DAT; " + DosLordDir() +
+                                                 "INFO.1 was not rewritten (its time left and "
+                                                 "fairy line are as LORD wrote them)"});
 }
 
 TEST_F(DropFileTest, DropFileGoneAtExitStopsWithItsMessage) {

@@ -13,6 +13,7 @@
 
 #include "kit/run/door_run.h"
 #include "kit/run/door_session.h"
+#include "kit/run/sysop_notes.h"
 #include "tests/support/param_names.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/session_fixture.h"
@@ -100,6 +101,87 @@ TEST_F(PlayerFileTest, ByteFieldOutOfRangeStopsTheSaveUnwritten) {
   EXPECT_NE(ErrorLog().find("Program error #5, Terminating..."), std::string::npos);
   EXPECT_EQ(PlayerFile(), before);
 }
+
+// PLAYER.DAT put aside during the visit and something else put at its name: the save writes
+// neither the file now there nor any file a link leads to, and the run ends saying which
+// path and why (the record read stays as it was).
+struct ReplacedPlayerFileCase {
+  const char* name;
+  // Moves PLAYER.DAT (path) to `aside` and puts something else at path; `other` is a file
+  // of the door's user outside LORD's directory.
+  void (*replace)(const std::string& path, const std::string& aside, const std::string& other);
+  std::string logged;  // VORNIK.ERR's line; {path} stands for PLAYER.DAT's path in the run
+  std::string noted;   // what standard error is told besides; {lord} is LORD's directory
+};
+
+class ReplacedPlayerFileTest : public PlayerFileTest,
+                               public ::testing::WithParamInterface<ReplacedPlayerFileCase> {
+ protected:
+  std::string Expand(std::string text) const {
+    for (const auto& [marker, value] :
+         {std::pair<std::string, std::string>{"{path}", TrimRight(run().session.playerFilePath)},
+          {"{lord}", lord.lordDir}}) {
+      if (size_t at = text.find(marker); at != std::string::npos)
+        text.replace(at, marker.size(), value);
+    }
+    return text;
+  }
+};
+
+TEST_P(ReplacedPlayerFileTest, IsNotWrittenAndTheRunEndsSayingWhy) {
+  const std::string path = lord.lordDir + "/PLAYER.DAT";
+  const std::string aside = lord.lordDir + "/PLAYER.OLD";
+  const std::string other = lord.igmDir + "/NOTES.TXT";
+  const std::string before = PlayerFile();
+  WriteTextFile(other, before);
+  run().session.playerNumber = 1;
+  ASSERT_FALSE(RunProgram([] { LoadPlayer(); }));
+  run().player.gold += 1000;
+  GetParam().replace(path, aside, other);
+  const std::string there = fs::is_regular_file(path) ? ReadTextFile(path) : "";
+  ASSERT_TRUE(RunProgram([] { SavePlayer(); }));
+  EXPECT_NE(ErrorLog().find(Expand(GetParam().logged) + "\r\n"), std::string::npos) << ErrorLog();
+  if (!GetParam().noted.empty()) {
+    EXPECT_EQ(EndNotes(), std::vector<std::string>{Expand(GetParam().noted)});
+  }
+  EXPECT_EQ(ReadTextFile(other), before);
+  EXPECT_EQ(ReadTextFile(aside), before);
+  if (fs::is_regular_file(path)) {
+    EXPECT_EQ(ReadTextFile(path), there);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replacements, ReplacedPlayerFileTest,
+    ::testing::Values(
+        ReplacedPlayerFileCase{
+            "ALinkToAnotherFile",
+            [](const std::string& path, const std::string& aside, const std::string& other) {
+              fs::rename(path, aside);
+              fs::create_symlink(other, path);
+            },
+            "{path} is not the file read at start-up (another file is there "
+            "now): the player was not saved!!!, Terminating...",
+            ""},
+        ReplacedPlayerFileCase{
+            "ACopyRenamedOverIt",
+            [](const std::string& path, const std::string& aside, const std::string&) {
+              fs::copy_file(path, aside);
+              fs::copy_file(path, path + ".NEW");
+              fs::rename(path + ".NEW", path);
+            },
+            "{path} is not the file read at start-up (another file is there "
+            "now): the player was not saved!!!, Terminating...",
+            ""},
+        // Refused as any file that is not there to use: waited out, then the end.
+        ReplacedPlayerFileCase{
+            "AFolder",
+            [](const std::string& path, const std::string& aside, const std::string&) {
+              fs::rename(path, aside);
+              fs::create_directory(path);
+            },
+            "File access error #75", "{path} was refused: {lord}/PLAYER.DAT is a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerFileTest, WritingBehindTheEndGrowsTheFile) {
   std::string key = "New";
