@@ -90,6 +90,29 @@ NodeLock::Outcome NodeLock::Take(const std::string& nodesDir, int node) {
   return Outcome::kTaken;
 }
 
+std::string NodeLockProblem(const std::string& nodesDir, int node) {
+  struct stat st {};
+  if (lstat(nodesDir.c_str(), &st) != 0) {
+    if (errno != ENOENT) return nodesDir + ": " + std::strerror(errno);
+    const size_t slash = nodesDir.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : nodesDir.substr(0, slash);
+    struct stat above {};
+    if (stat(parent.empty() ? "/" : parent.c_str(), &above) != 0) return "";
+    return AccessProblem(parent.empty() ? "/" : parent, Access::kCreateFiles);
+  }
+  const int dir = OpenNodesDir(nodesDir, false);
+  if (dir < 0) return FolderProblem(nodesDir);
+  const std::string path = nodesDir + "/" + NodeLockName(node);
+  const int fd = openat(dir, NodeLockName(node).c_str(),
+                        O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int openError = errno;
+  close(dir);
+  if (fd < 0) return openError == ENOENT ? "" : LockFileProblem(path, openError);
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  return regular ? "" : path + " is not a regular file";
+}
+
 bool NodeLockHeld(const std::string& nodesDir, int node) {
   const int dir = OpenNodesDir(nodesDir, false);
   if (dir < 0) return false;

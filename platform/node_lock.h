@@ -34,3 +34,8 @@ class NodeLock {
 
 // True while a running process holds the node's lock. Changes nothing.
 bool NodeLockHeld(const std::string& nodesDir, int node);
+
+// What would keep a door from taking the node's lock, in the words of NodeLock::problem();
+// empty when nothing would (or when the folder's own directory is not there). Changes
+// nothing: a folder or lock file still to be made is looked at where it would be made.
+std::string NodeLockProblem(const std::string& nodesDir, int node);

@@ -197,6 +197,15 @@ class StartupCheck {
 
   // Told only while it matters: a door started now would end at once.
   void NodeInVisit() {
+    const std::string nodes = NodesDirPath(tail_.moduleDir);
+    const std::string lock = nodes + "/" + NodeLockName(run().session.nodeNumber);
+    if (const std::string problem = NodeLockProblem(nodes, run().session.nodeNumber);
+        !problem.empty()) {
+      report_.Problem("Node " + node(), "its lock " + lock + " cannot be taken: " + problem,
+                      "let the user the doors run as own " + nodes +
+                          " (mode 0700), or remove it and let the module make it");
+      return;
+    }
     if (!NodeLockHeld(NodesDirPath(tail_.moduleDir), run().session.nodeNumber)) return;
     report_.Ok("Node " + node(), "a door runs on it now (" + NodesDirPath(tail_.moduleDir) + "/" +
                                      NodeLockName(run().session.nodeNumber) +

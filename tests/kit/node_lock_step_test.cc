@@ -89,6 +89,13 @@ TEST_P(UnusableNodeLockTest, EndsTheDoorAtStartUpSayingWhy) {
   ASSERT_EQ(log.size(), 2u) << ReadTextFile(lord.lordDir + "/VORNIK.ERR");
   for (const std::string& line : log) EXPECT_EQ(line.substr(19), message);
   EXPECT_EQ(ReadTextFile(lord.lordDir + "/PLAYER.DAT"), players);
+  // The check says so too, and the lock is still not made where it cannot be.
+  const ProgramRun check =
+      RunProgram({GORSWALD_BINARY, "--check", "/CP" + lord.igmDir, "/N1"}, options);
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.output.find("its lock " + nodes() + "/NODE1.LCK cannot be taken: " + Said()),
+            std::string::npos)
+      << check.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
