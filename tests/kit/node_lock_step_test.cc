@@ -86,8 +86,10 @@ TEST_P(UnusableNodeLockTest, EndsTheDoorAtStartUpSayingWhy) {
         << run.errors;
   }
   const std::vector<std::string> log = ReadLines(lord.lordDir + "/VORNIK.ERR");
+  // The second door's line folded into the first's, as for any start that went no further.
   ASSERT_EQ(log.size(), 2u) << ReadTextFile(lord.lordDir + "/VORNIK.ERR");
-  for (const std::string& line : log) EXPECT_EQ(line.substr(19), message);
+  EXPECT_EQ(log[0].substr(19), message);
+  EXPECT_EQ(log[1].substr(19), "...and 1 more like it");
   EXPECT_EQ(ReadTextFile(lord.lordDir + "/PLAYER.DAT"), players);
   // The check says so too, and the lock is still not made where it cannot be.
   const ProgramRun check =
