@@ -170,7 +170,7 @@ void BridgeServer::Run(int signalFd) {
   }
   const Now start = ReadClocks();
   for (size_t d = 0; d < dialers_.size(); ++d) DialWhenDue(d, start);
-  Settle(start);
+  CarryOut(start);
   epoll_event ready[kReadyAtOnce];
   for (;;) {
     if (stopping_ && switchboard_.empty()) return;
@@ -180,7 +180,7 @@ void BridgeServer::Run(int signalFd) {
     const Now now = ReadClocks();
     for (int i = 0; i < count; ++i) {
       OnReady(ready[i].data.u64, ready[i].events, signalFd, now);
-      Settle(now);
+      CarryOut(now);
     }
     for (uint64_t key : timers_.Due(now.at)) {
       const uint64_t id = key & kIdMask;
@@ -189,7 +189,7 @@ void BridgeServer::Run(int signalFd) {
       } else if (connections_.count(id)) {
         switchboard_.Tick(id, now);
       }
-      Settle(now);
+      CarryOut(now);
     }
   }
 }
@@ -260,13 +260,16 @@ void BridgeServer::OnReady(uint64_t key, uint32_t events, int signalFd, const No
   }
 }
 
-void BridgeServer::Settle(const Now& now) {
+void BridgeServer::CarryOut(const Now& now) {
   for (;;) {
     std::vector<Order> orders = switchboard_.TakeOrders();
     std::vector<uint64_t> changed = switchboard_.TakeChanged();
     if (orders.empty() && changed.empty()) return;
     for (const Order& order : orders) Carry(order, now);
-    for (uint64_t id : changed) Sync(id, now);
+    for (uint64_t id : changed) {
+      MoveBytes(id, now);
+      Rewatch(id);
+    }
   }
 }
 
@@ -294,12 +297,14 @@ void BridgeServer::Carry(const Order& order, const Now& now) {
   }
 }
 
-// What epoll watches and the timer follow the visit's wants, its bytes and its deadline.
-void BridgeServer::Sync(uint64_t id, const Now& now) {
-  if (!Serving(id)) return;
+void BridgeServer::MoveBytes(uint64_t id, const Now& now) {
   FlushRelay(id, now);
-  if (!Serving(id)) return;
   WriteDoor(id);
+}
+
+// What epoll watches and the timer follow the visit's wants, its bytes and its deadline.
+void BridgeServer::Rewatch(uint64_t id) {
+  if (!Serving(id)) return;
   Connection& c = connections_.at(id);
   const Visit& visit = switchboard_.visit(id);
   if (c.relayOpen) {
@@ -386,17 +391,17 @@ void BridgeServer::ReadRelay(uint64_t id, const Now& now) {
 }
 
 void BridgeServer::FlushRelay(uint64_t id, const Now& now) {
-  while (Serving(id) && connections_.at(id).relayOpen) {
-    const std::string_view pending = switchboard_.visit(id).ToRelay();
-    if (pending.empty()) return;
-    const ssize_t sent = send(connections_.at(id).fd.get(), pending.data(), pending.size(),
-                              MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && errno == EAGAIN) return;
-    if (sent < 0) return RelayGone(id, now);
-    switchboard_.RelayTook(id, static_cast<size_t>(sent), now);
-    Settle(now);
-  }
+  if (!Serving(id) || !connections_.at(id).relayOpen) return;
+  const std::string_view pending = switchboard_.visit(id).ToRelay();
+  if (pending.empty()) return;
+  ssize_t sent;
+  do
+    sent = send(connections_.at(id).fd.get(), pending.data(), pending.size(),
+                MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (sent < 0 && errno == EINTR);
+  if (sent < 0 && errno == EAGAIN) return;
+  if (sent < 0) return RelayGone(id, now);
+  switchboard_.RelayTook(id, static_cast<size_t>(sent), now);
 }
 
 void BridgeServer::RelayGone(uint64_t id, const Now& now) {

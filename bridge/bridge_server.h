@@ -105,6 +105,8 @@ class BridgeServer {
   // runs (or ran), false when it could not be run or it is not known yet.
   bool TakeDoorRun(uint64_t id, const Now& now);
   void ReadRelay(uint64_t id, const Now& now);
+  // One send of what the visit holds for the relay: what it took changes the visit, which
+  // CarryOut brings here again.
   void FlushRelay(uint64_t id, const Now& now);
   void RelayGone(uint64_t id, const Now& now);
   // Reads the door's link once, or with `all` until it has nothing more.
@@ -114,9 +116,12 @@ class BridgeServer {
   void CloseHandBack(uint64_t id);
   // Carries out the switchboard's orders and brings the changed connections up to date,
   // until neither is left.
-  void Settle(const Now& now);
+  void CarryOut(const Now& now);
   void Carry(const Order& order, const Now& now);
-  void Sync(uint64_t id, const Now& now);
+  // Sends and writes what the visit holds for the relay and the door, then watches and
+  // times the connection as the visit now wants.
+  void MoveBytes(uint64_t id, const Now& now);
+  void Rewatch(uint64_t id);
   void CloseConnection(uint64_t id, bool greeted, const Now& now);
   void Say(const std::string& line);  // one line of the log
 

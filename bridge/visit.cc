@@ -89,15 +89,28 @@ Visit::Visit(std::string peer, bool dialled, const Now& now)
       lastSent_(now.at) {}
 
 bool Visit::WantsRelayBytes() const {
-  return !closed_ && !relayGone_ && (toDoor_.size() < kBufferLimit || !door_.linkOpen);
+  return phase_ != Phase::kClosed && !relayGone_ &&
+         (toDoor_.size() < kBufferLimit || !door_.linkOpen);
 }
 
 bool Visit::WantsDoorBytes() const { return door_.linkOpen && door_.held.size() < kBufferLimit; }
 
+bool Visit::Greeting() const { return phase_ == Phase::kGreeting || phase_ == Phase::kAnswering; }
+
+bool Visit::Visiting() const {
+  return phase_ == Phase::kRelaying || phase_ == Phase::kStopped || Saving();
+}
+
+bool Visit::Saving() const { return phase_ == Phase::kSaving || phase_ == Phase::kRunOver; }
+
+bool Visit::Ended() const {
+  return phase_ == Phase::kLingering || phase_ == Phase::kShutting || phase_ == Phase::kShut;
+}
+
 bool Visit::KeepingAlive() const {
   // Also while the relay holds the data back with S: K is not data.
   return (phase_ == Phase::kRelaying || phase_ == Phase::kStopped || phase_ == Phase::kSaving) &&
-         !relayGone_ && !door_.runEnded && toRelay_.empty();
+         !relayGone_ && toRelay_.empty();
 }
 
 Clock::time_point Visit::KeepAliveDue() const {
@@ -107,18 +120,18 @@ Clock::time_point Visit::KeepAliveDue() const {
 }
 
 Clock::time_point Visit::Deadline() const {
-  if (closed_ || answerDue_) return Clock::time_point::max();
-  if (phase_ == Phase::kGreeting || phase_ == Phase::kEnded) return deadline_;
+  if (phase_ == Phase::kClosed || phase_ == Phase::kAnswering) return Clock::time_point::max();
+  if (phase_ == Phase::kGreeting || Ended()) return deadline_;
   Clock::time_point next = Clock::time_point::max();
   if (KeepingAlive()) next = KeepAliveDue();
-  if (door_.linkEnded && !door_.exited && door_.killsSent < 2) {
+  if (Saving() && !door_.exited && door_.killsSent < 2) {
     next =
         std::min(next, door_.linkEndedAt + kDoorExitWait + (door_.killsSent ? kDoorKillWait : 0s));
   }
   if (door_.exited && phase_ == Phase::kStopped && !door_.held.empty())
     next = std::min(next, door_.exitAt + kStoppedAfterEndWait);
-  if (door_.hungUp && !door_.exited && !door_.runEnded)
-    next = std::min(next, door_.hungUpAt + kEndAfterHangUpWithin);
+  if (door_.hungUpAt && !door_.exited && phase_ != Phase::kRunOver)
+    next = std::min(next, *door_.hungUpAt + kEndAfterHangUpWithin);
   return next;
 }
 
@@ -132,9 +145,9 @@ std::vector<Order> Visit::Take() {
 
 std::vector<Order> Visit::FromRelay(std::string_view bytes, const Now& now,
                                     Clock::time_point arrived) {
-  if (closed_) return {};
+  if (phase_ == Phase::kClosed) return {};
   WatchRelayPatience(now);
-  if (phase_ == Phase::kEnded) {
+  if (Ended()) {
     // Read and dropped; a relay that says more after the end (a new run's hello) is shown
     // the end of the stream, and the emulator lets the connection go. A no-carrier frame,
     // which a next caller who came at once brings here, is logged, and the connection left
@@ -145,10 +158,10 @@ std::vector<Order> Visit::FromRelay(std::string_view bytes, const Now& now,
       if (IsNoCarrier(event))
         TakeNoCarrier(event);
       else
-        shutDue_ = true;
+        ShutWhenSent();
     }
-    if (decoder_.Skipping()) shutDue_ = true;
-    Settle(now);
+    if (decoder_.Skipping()) ShutWhenSent();
+    Advance(now);
     return Take();
   }
   events_.clear();
@@ -157,12 +170,12 @@ std::vector<Order> Visit::FromRelay(std::string_view bytes, const Now& now,
   hellosLeft_ = static_cast<int>(std::count_if(events_.begin(), events_.end(), IsHello));
   arrived_ = std::min(arrived, now.at);
   TakeEvents(now);
-  Settle(now);
+  Advance(now);
   return Take();
 }
 
 void Visit::TakeEvents(const Now& now) {
-  while (nextEvent_ < events_.size() && !answerDue_ && !closed_) {
+  while (nextEvent_ < events_.size() && phase_ != Phase::kAnswering && phase_ != Phase::kClosed) {
     const relay::Event& event = events_[nextEvent_++];
     // Hellos that came together were sent half a second apart: the first is that much older
     // than the last, which came when the kernel says.
@@ -179,8 +192,13 @@ void Visit::OnEvent(const relay::Event& event, Clock::time_point sentAt, const N
     case Phase::kRelaying:
     case Phase::kStopped:
     case Phase::kSaving:
+    case Phase::kRunOver:
       return OnVisitEvent(event, sentAt, now);
-    case Phase::kEnded:
+    case Phase::kAnswering:
+    case Phase::kLingering:
+    case Phase::kShutting:
+    case Phase::kShut:
+    case Phase::kClosed:
       return;
   }
 }
@@ -237,7 +255,7 @@ void Visit::OnVisitEvent(const relay::Event& event, Clock::time_point sentAt, co
     waitingHello_.reset();
     return TakeNoCarrier(event);
   }
-  if (door_.runEnded) {
+  if (phase_ == Phase::kRunOver) {
     // The relay is back at LORD: nothing comes from the run the visit was for, and the
     // next run's first hello waits for the door to exit.
     if (IsHello(event) && !waitingHello_) {
@@ -260,7 +278,7 @@ void Visit::OnVisitEvent(const relay::Event& event, Clock::time_point sentAt, co
   }
   door_.relaySpoke = true;
   if (event.kind == Kind::kData) {
-    if (!door_.linkEnded && door_.linkOpen) toDoor_ += event.bytes;
+    if (!Saving() && door_.linkOpen) toDoor_ += event.bytes;
     return;
   }
   if (event.kind == Kind::kFrame && event.code == Code::kStop) {
@@ -272,8 +290,7 @@ void Visit::OnVisitEvent(const relay::Event& event, Clock::time_point sentAt, co
     return;
   }
   if (event.kind == Kind::kFrame && event.code == Code::kCarrierLost) {
-    if (!door_.hungUp) door_.hungUpAt = now.at;
-    door_.hungUp = true;
+    if (!door_.hungUpAt) door_.hungUpAt = now.at;
     return LoseCarrier("the caller hung up", now);
   }
   // A broken stream, or one of the host's own frames, which do not come from the relay.
@@ -286,26 +303,26 @@ void Visit::OnVisitEvent(const relay::Event& event, Clock::time_point sentAt, co
 }
 
 std::vector<Order> Visit::RelayGone(const Now& now) {
-  if (closed_) return {};
+  if (phase_ == Phase::kClosed) return {};
   relayGone_ = true;
   toRelay_.Clear();
-  if (phase_ == Phase::kGreeting) {
+  if (Greeting()) {
     // An emulator we dialled that goes away is dialled again, and logged if it stays away;
     // one that dialled us may go when it ends, after its visits.
     if (!dialled_ && !greeted_) Log("refused: the connection closed before a hello", now);
     Close();
-  } else if (phase_ != Phase::kEnded) {
+  } else if (!Ended()) {
     // The relay sees its line drop, or the host silent, and goes back to LORD.
     EndRun("the connection went down", now);
   }
-  Settle(now);
+  Advance(now);
   return Take();
 }
 
 std::vector<Order> Visit::RelayTook(size_t count, const Now& now) {
   toRelay_.Sent(count);
   if (count > 0) lastSent_ = now.at;
-  Settle(now);
+  Advance(now);
   return Take();
 }
 
@@ -320,7 +337,7 @@ std::vector<Order> Visit::FromDoor(std::string_view bytes, const Now& now) {
   } else {
     door_.held.append(bytes);
   }
-  Settle(now);
+  Advance(now);
   return Take();
 }
 
@@ -341,7 +358,7 @@ std::vector<Order> Visit::DoorExited(int status, const Now& now) {
   door_.exited = true;
   door_.status = status;
   door_.exitAt = now.at;
-  Settle(now);
+  Advance(now);
   return Take();
 }
 
@@ -353,23 +370,21 @@ void Visit::LoseCarrier(const std::string& why, const Now& now) {
 
 void Visit::EndRun(const std::string& why, const Now& now) {
   LoseCarrier(why, now);
-  if (door_.runEnded) return;
-  door_.runEnded = true;
+  if (phase_ == Phase::kRunOver) return;
+  phase_ = Phase::kRunOver;
   toRelay_.KeepUnitBegun();
   // What the door still writes back must not undo what LORD writes from now on.
   if (!door_.exited) orders_.push_back(MakeOrder(Order::Kind::kHandBack));
 }
 
 void Visit::WatchRelayPatience(const Now& now) {
-  const bool visiting =
-      phase_ == Phase::kRelaying || phase_ == Phase::kStopped || phase_ == Phase::kSaving;
-  if (!visiting || door_.runEnded || closed_ || answerDue_) return;
+  if (phase_ != Phase::kRelaying && phase_ != Phase::kStopped && phase_ != Phase::kSaving) return;
   // Everything queued has gone, the last of it at lastSent_: a longer silence is the
   // host's own (it was stopped, or starved of the processor), which the relay took for the
   // host gone. A connection that takes nothing holds bytes back and is not counted.
   if (toRelay_.empty() && now.at - lastSent_ >= kRelaySilence)
     return EndRun("the relay gave up, the host having been silent", now);
-  if (door_.hungUp && !door_.exited && now.at - door_.hungUpAt >= kEndAfterHangUpWithin)
+  if (door_.hungUpAt && !door_.exited && now.at - *door_.hungUpAt >= kEndAfterHangUpWithin)
     EndRun("the caller hung up", now);
 }
 
@@ -379,28 +394,29 @@ void Visit::EndLink(const Now& now) {
   door_.linkOpen = false;
   relay::Empty(&toDoor_);
   relay::Empty(&door_.held);
-  if (!door_.linkEnded) door_.linkEndedAt = now.at;
-  door_.linkEnded = true;
-  phase_ = Phase::kSaving;
+  if (!Saving()) {
+    door_.linkEndedAt = now.at;
+    phase_ = Phase::kSaving;
+  }
 }
 
 // ---------------------------------------------------------------- the time
 
 std::vector<Order> Visit::Tick(const Now& now) {
   WatchRelayPatience(now);
-  Settle(now);
+  Advance(now);
   return Take();
 }
 
 std::vector<Order> Visit::Stop(const Now& now) {
-  if (closed_) return {};
+  if (phase_ == Phase::kClosed) return {};
   stopping_ = true;
-  if (phase_ == Phase::kGreeting) {
+  if (Greeting()) {
     Close();
-  } else if (phase_ != Phase::kEnded) {
+  } else if (!Ended()) {
     LoseCarrier("the host stopped", now);
   }
-  Settle(now);
+  Advance(now);
   return Take();
 }
 
@@ -416,27 +432,26 @@ void Visit::PassHeld(const Now& now) {
   lastQueued_ = now.at;
 }
 
-// What the state and the time call for now.
-void Visit::Settle(const Now& now) {
-  if (closed_ || answerDue_) return;
+void Visit::Advance(const Now& now) {
+  if (phase_ == Phase::kClosed || phase_ == Phase::kAnswering) return;
   if (phase_ == Phase::kGreeting) {
     // The node's last door did not let go in time: asked again, the hello is refused as busy.
     if (waitingHello_ && now.at >= deadline_) AskHello(std::string(*waitingHello_), helloSentAt_);
     return;
   }
-  if (phase_ != Phase::kEnded) SettleVisit(now);
-  if (phase_ != Phase::kEnded || answerDue_) return;
-  if (shutDue_ && !shutDown_ && toRelay_.empty() && !relayGone_) {
+  if (Visiting()) AdvanceVisit(now);
+  if (!Ended()) return;
+  if (phase_ == Phase::kShutting && toRelay_.empty() && !relayGone_) {
     orders_.push_back(MakeOrder(Order::Kind::kShutDown));
-    shutDown_ = true;
+    phase_ = Phase::kShut;
   }
   if (relayGone_ || now.at >= deadline_) Close();
 }
 
-void Visit::SettleVisit(const Now& now) {
+void Visit::AdvanceVisit(const Now& now) {
   PassHeld(now);
   if (KeepingAlive() && now.at >= KeepAliveDue()) Queue(relay::Control(Code::kKeepAlive), now);
-  if (door_.linkEnded && !door_.exited) {
+  if (Saving() && !door_.exited) {
     // A door that does not save and exit after its hang-up is ended by force.
     if (door_.killsSent == 0 && now.at >= door_.linkEndedAt + kDoorExitWait) {
       orders_.push_back(MakeOrder(Order::Kind::kSignalDoor, SIGTERM));
@@ -461,7 +476,7 @@ void Visit::Finish(const Now& now) {
   if (door_.linkOpen) orders_.push_back(MakeOrder(Order::Kind::kCloseLink));
   orders_.push_back(MakeOrder(Order::Kind::kNodeFree, door_.node));
   Log(HowItEnded(), now);
-  if (!door_.runEnded) {
+  if (phase_ != Phase::kRunOver) {
     if (!relayGone_) Queue(relay::Control(Code::kEnded), now);
     if (Keeps()) return Rest();
     // Whole until the relay says more or the linger ends, as the relay expects nothing more.
@@ -504,17 +519,19 @@ std::string Visit::HowItEnded() const {
 }
 
 void Visit::Linger(const Now& now, bool shutWhenSent) {
-  phase_ = Phase::kEnded;
+  phase_ = shutWhenSent ? Phase::kShutting : Phase::kLingering;
   deadline_ = now.at + kLinger;
-  shutDue_ = shutWhenSent;
+}
+
+void Visit::ShutWhenSent() {
+  if (phase_ == Phase::kLingering) phase_ = Phase::kShutting;
 }
 
 void Visit::Close() {
   Order close = MakeOrder(Order::Kind::kClose);
   close.greeted = greeted_;
   orders_.push_back(close);
-  closed_ = true;
-  phase_ = Phase::kEnded;
+  phase_ = Phase::kClosed;
 }
 
 std::string Visit::Who(int node, const std::string& player) const {
@@ -538,7 +555,7 @@ void Visit::Log(int node, const std::string& player, std::time_t from, const std
 void Visit::AskHello(const std::string& tail, Clock::time_point sentAt) {
   greeted_ = true;
   waitingHello_.reset();
-  answerDue_ = true;
+  phase_ = Phase::kAnswering;
   Order hello = MakeOrder(Order::Kind::kHello);
   hello.text = tail;
   hello.sentAt = sentAt;
@@ -553,7 +570,6 @@ std::vector<Order> Visit::Serve(const VisitPlan& plan) {
 }
 
 std::vector<Order> Visit::DoorStarted(const Now& now) {
-  answerDue_ = false;
   door_.node = door_.plan.node;
   door_.linkOpen = true;
   start_ = now.wall;
@@ -566,39 +582,39 @@ std::vector<Order> Visit::DoorStarted(const Now& now) {
   line.text = Who(door_.node, door_.player) + ": the visit starts";
   orders_.push_back(line);
   TakeEvents(now);
-  Settle(now);
+  Advance(now);
   return Take();
 }
 
 std::vector<Order> Visit::DoorFailed(const std::string& error, const Now& now) {
-  answerDue_ = false;
+  phase_ = Phase::kGreeting;
   RefuseNow("Gorsewald is not available: the host could not start it.", "error: " + error, now);
   TakeEvents(now);
-  Settle(now);
+  Advance(now);
   return Take();
 }
 
 std::vector<Order> Visit::WaitForNode(const std::string& tail, Clock::time_point sentAt,
                                       Clock::time_point until, const std::string& player,
                                       const Now& now) {
-  answerDue_ = false;
+  phase_ = Phase::kGreeting;
   door_.player = player;
   waitingHello_ = tail;
   helloSentAt_ = sentAt;
   deadline_ = until;
   TakeEvents(now);
-  Settle(now);
+  Advance(now);
   return Take();
 }
 
 std::vector<Order> Visit::Refuse(const std::string& line, const std::string& logged, int node,
                                  const std::string& player, const Now& now) {
-  answerDue_ = false;
+  phase_ = Phase::kGreeting;
   door_.node = node;
   door_.player = player;
   RefuseNow(line, logged, now);
   TakeEvents(now);
-  Settle(now);
+  Advance(now);
   return Take();
 }
 
@@ -629,6 +645,6 @@ std::vector<Order> Visit::NoCarrier(const Order& told, int node, const std::stri
 
 std::vector<Order> Visit::RetryHello(const Now& now) {
   if (waiting()) AskHello(std::string(*waitingHello_), helloSentAt_);
-  Settle(now);
+  Advance(now);
   return Take();
 }

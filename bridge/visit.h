@@ -54,12 +54,20 @@ struct Order {
 class Visit {
  public:
   enum class Phase {
-    kGreeting,  // until a hello is answered (or while its node's last door exits)
-    kRelaying,  // the door runs; bytes go both ways
-    kStopped,   // the same, the relay having said S: no data toward it until G
-    kSaving,    // the door's link has ended (a lost carrier): the door saves and exits
-    kEnded,     // the last frame is queued on a connection that closes: what the relay still
-                // sends is read and dropped
+    kGreeting,   // until a hello is answered (or while its node's last door exits)
+    kAnswering,  // a hello went to the switchboard: its answer comes next
+    kRelaying,   // the door runs; bytes go both ways
+    kStopped,    // the same, the relay having said S: no data toward it until G
+    kSaving,     // the door's link has ended (a lost carrier): the door saves and exits
+    kRunOver,    // the same, the relay's run being back at LORD: nothing more is its
+    // The last frame is queued on a connection that closes: what the relay still sends is
+    // read and dropped. It sees the end of the stream when it next sends something or at
+    // the close (kLingering), once what is queued has gone out (kShutting), or has seen it
+    // (kShut).
+    kLingering,
+    kShutting,
+    kShut,
+    kClosed,  // the close is ordered: nothing more is done
   };
 
   // dialled: the host made the connection, and closes it after each visit to dial again;
@@ -71,9 +79,9 @@ class Visit {
   int node() const { return door_.node; }            // the node its door holds; 0 when none
   const std::string& peer() const { return peer_; }  // where the relay's connection comes from
   bool greeted() const { return greeted_; }
-  bool closed() const { return closed_; }
+  bool closed() const { return phase_ == Phase::kClosed; }
   // Its door has lost its caller and is saving to exit.
-  bool lettingGo() const { return door_.linkEnded; }
+  bool lettingGo() const { return Saving(); }
   // A hello waits here for its node's last door to exit.
   bool waiting() const { return phase_ == Phase::kGreeting && waitingHello_.has_value(); }
   const VisitPlan& plan() const { return door_.plan; }
@@ -141,13 +149,20 @@ class Visit {
   void Queue(std::string_view frame, const Now& now);
   void PassHeld(const Now& now);
   bool KeepingAlive() const;
+  bool Greeting() const;  // kGreeting or kAnswering
+  bool Visiting() const;  // a door's visit: from kRelaying to kRunOver
+  bool Saving() const;    // kSaving or kRunOver
+  bool Ended() const;     // kLingering, kShutting or kShut
   BridgeClock::time_point KeepAliveDue() const;
-  void Settle(const Now& now);
-  void SettleVisit(const Now& now);
+  // Does what the state and the time call for now.
+  void Advance(const Now& now);
+  void AdvanceVisit(const Now& now);
   void Finish(const Now& now);
   // shutWhenSent: the relay sees the end of the stream once what is queued has gone out,
   // else when it next sends something or the connection closes.
   void Linger(const Now& now, bool shutWhenSent);
+  // A lingering connection's relay sees the end once what is queued has gone out.
+  void ShutWhenSent();
   // Whether the connection stays for the relay's next run after this one, and going back
   // to wait for its hello.
   bool Keeps() const;
@@ -168,12 +183,12 @@ class Visit {
     VisitPlan plan;
     int node = 0;
     std::string player;
+    // Beside the phase: the door may close its link, or exit, while it is still relayed.
     bool linkOpen = false;
     bool exited = false;
     int status = 0;
     BridgeClock::time_point exitAt;
-    bool linkEnded = false;
-    BridgeClock::time_point linkEndedAt;
+    BridgeClock::time_point linkEndedAt;  // when it entered kSaving
     int killsSent = 0;
     std::string carrierLost;  // why the link was ended as a lost carrier
     std::string failure;      // a protocol error
@@ -181,20 +196,16 @@ class Visit {
     std::string held;         // the door's bytes, waiting for the relay to take data
     BridgeClock::time_point portAt;
     bool relaySpoke = false;  // something besides hellos came after the port frame
-    bool runEnded = false;    // the relay's run is back at LORD: nothing more is its
-    bool hungUp = false;      // the relay said C, at hungUpAt
-    BridgeClock::time_point hungUpAt;
+    std::optional<BridgeClock::time_point> hungUpAt;  // when the relay said C
   };
 
   std::string peer_;
+  // Beside the phase, as they hold through every visit on the connection: how it was made,
+  // what it has seen, and whether the host or the connection is going.
   bool dialled_;
   bool greeted_ = false;
-  bool closed_ = false;
-  bool stopping_ = false;
-  bool relayGone_ = false;
-  bool shutDue_ = false;  // the relay is to see the end once what is queued is out
-  bool shutDown_ = false;
-  bool answerDue_ = false;    // a hello went to the switchboard: its answer comes next
+  bool stopping_ = false;     // the host stops: no connection is kept, no hello answered
+  bool relayGone_ = false;    // the connection is down; a door may still be saving
   bool kept_ = false;         // an earlier run of the relay was answered on this connection
   bool strayLogged_ = false;  // what came before the next hello that was not one is logged
   BridgeClock::time_point repeatsUntil_;  // hellos sent before this repeat the one answered

@@ -49,13 +49,13 @@ uint64_t ClockedBridge::Connect(bool dialled) {
   relays[connection];
   connections_.push_back(connection);
   board_.Open(connection, "127.0.0.1:" + std::to_string(40000 + connection), dialled, now_);
-  Settle();
+  CarryOut();
   return connection;
 }
 
 void ClockedBridge::FromRelay(uint64_t connection, const std::string& bytes, double arrivedAt) {
   board_.FromRelay(connection, bytes, now_, arrivedAt < 0 ? now_.at : At(arrivedAt));
-  Settle();
+  CarryOut();
 }
 
 void ClockedBridge::Hello(uint64_t connection, int node) {
@@ -72,34 +72,34 @@ void ClockedBridge::SendFrame(uint64_t connection, relay::Code code) {
 
 void ClockedBridge::RelayGone(uint64_t connection) {
   board_.RelayGone(connection, now_);
-  Settle();
+  CarryOut();
 }
 
 void ClockedBridge::Hold(uint64_t connection, bool held) {
   relays[connection].held = held;
   TakeRelayBytes(connection);
-  Settle();
+  CarryOut();
 }
 
 void ClockedBridge::DoorSays(uint64_t connection, const std::string& bytes) {
   board_.FromDoor(connection, bytes, now_);
-  Settle();
+  CarryOut();
 }
 
 void ClockedBridge::DoorExits(uint64_t connection, int status) {
   board_.DoorExited(connection, status, now_);
-  Settle();
+  CarryOut();
 }
 
 void ClockedBridge::DoorRuns(uint64_t connection, const std::string& error) {
   LastDoor(connection).running = true;
   board_.DoorRan(connection, error, now_);
-  Settle();
+  CarryOut();
 }
 
 void ClockedBridge::Stop() {
   board_.Stop(now_);
-  Settle();
+  CarryOut();
 }
 
 void ClockedBridge::Freeze(double seconds) {
@@ -125,7 +125,7 @@ void ClockedBridge::RunUntil(double seconds) {
     now_.at = std::max(now_.at, when);
     now_.wall = kStartWall + static_cast<std::time_t>(now());
     board_.Tick(next, now_);
-    Settle();
+    CarryOut();
   }
   ADD_FAILURE() << "a visit's deadline does not move on when it is ticked";
 }
@@ -164,7 +164,7 @@ void ClockedBridge::TakeRelayBytes(uint64_t connection) {
   }
 }
 
-void ClockedBridge::Settle() {
+void ClockedBridge::CarryOut() {
   for (;;) {
     std::vector<Order> orders = board_.TakeOrders();
     std::vector<uint64_t> changed = board_.TakeChanged();

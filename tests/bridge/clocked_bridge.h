@@ -82,7 +82,7 @@ class ClockedBridge {
 
  private:
   Door& LastDoor(uint64_t connection);
-  void Settle();
+  void CarryOut();
   void TakeRelayBytes(uint64_t connection);
 
   Now now_;
