@@ -17,7 +17,9 @@
 #include <ctime>
 
 #include "bridge/door_process.h"
+#include "bridge/visit_record.h"
 #include "platform/door_environment.h"
+#include "platform/node_lock.h"
 #include "platform/peer_owner.h"
 
 namespace {
@@ -86,10 +88,7 @@ BridgeServer::BridgeServer(const BridgeOptions& options, const std::set<uid_t>& 
       door_(door),
       files_(files),
       log_(log),
-      guard_(WithOwnUser(users), options.allowRemotes),
-      switchboard_(
-          [this](const std::string& tail) { return PlanVisit(tail, options_.drives, files_); },
-          [this](uint64_t id, const VisitPlan& plan) { return StartDoorFor(id, plan); }) {}
+      guard_(WithOwnUser(users), options.allowRemotes) {}
 
 // Every descriptor is an OwnedFd: the members close them.
 BridgeServer::~BridgeServer() = default;
@@ -279,6 +278,16 @@ void BridgeServer::Carry(const Order& order, const Now& now) {
   if (found == connections_.end()) return;
   Connection& c = found->second;
   switch (order.kind) {
+    case Order::Kind::kHello:
+      return Answer(order, now);
+    case Order::Kind::kNoCarrier:
+      return switchboard_.NoCarrier(order.connection, order,
+                                    PlanVisit(order.text, options_.drives, files_), now);
+    case Order::Kind::kStartDoor:
+      if (!switchboard_.has(order.connection)) return;
+      return switchboard_.DoorStarting(
+          order.connection,
+          StartDoorFor(order.connection, switchboard_.visit(order.connection).plan()), now);
     case Order::Kind::kSignalDoor:
       if (c.door > 0) kill(-c.door, order.number);
       return;
@@ -300,6 +309,19 @@ void BridgeServer::Carry(const Order& order, const Now& now) {
 void BridgeServer::MoveBytes(uint64_t id, const Now& now) {
   FlushRelay(id, now);
   WriteDoor(id);
+}
+
+// The hello's plan from the set-up's files and, for a node no visit here holds, its lock and
+// the record of a visit whose end no bridge saw.
+void BridgeServer::Answer(const Order& hello, const Now& now) {
+  const PlanResult planned = PlanVisit(hello.text, options_.drives, files_);
+  Switchboard::NodeLook look;
+  if (!planned.refused && !switchboard_.NodeTaken(planned.plan.node)) {
+    const VisitPlan& plan = planned.plan;
+    look.lockHeld = !plan.nodesDir.empty() && NodeLockHeld(plan.nodesDir, plan.node);
+    look.record = TakeVisitRecord(plan.nodesDir, plan.node);
+  }
+  switchboard_.Answer(hello.connection, hello, planned, look, now);
 }
 
 // What epoll watches and the timer follow the visit's wants, its bytes and its deadline.
@@ -443,6 +465,9 @@ bool BridgeServer::TakeDoorRun(uint64_t id, const Now& now) {
   if (run == DoorRun::kNotYet) return false;
   CloseWatched(&c.running, &c.runningWatch);
   if (run == DoorRun::kRunning) {
+    const Visit& visit = switchboard_.visit(id);
+    WriteVisitRecord(visit.plan().nodesDir, visit.plan().node, visit.plan().player, visit.peer(),
+                     now.wall);
     switchboard_.DoorRan(id, "", now);
     return true;
   }
@@ -540,6 +565,8 @@ void BridgeServer::Reap(const Now& now) {
     while (Serving(id) && ReadErrors(id)) {
     }
     if (Serving(id)) CloseErrors(id);
+    const VisitPlan& plan = switchboard_.visit(id).plan();
+    RemoveVisitRecord(plan.nodesDir, plan.node);
     switchboard_.DoorExited(id, status, now);
   }
 }

@@ -118,6 +118,7 @@ class BridgeServer {
   // until neither is left.
   void CarryOut(const Now& now);
   void Carry(const Order& order, const Now& now);
+  void Answer(const Order& hello, const Now& now);
   // Sends and writes what the visit holds for the relay and the door, then watches and
   // times the connection as the visit now wants.
   void MoveBytes(uint64_t id, const Now& now);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "bridge/visit_record.h"
 #include "platform/node_lock.h"
 
 namespace {
@@ -10,9 +9,6 @@ namespace {
 constexpr auto kLockLook = std::chrono::milliseconds(250);
 
 }  // namespace
-
-Switchboard::Switchboard(Planner plan, DoorStarter start)
-    : plan_(std::move(plan)), start_(std::move(start)) {}
 
 void Switchboard::Open(uint64_t connection, const std::string& peer, bool dialled, const Now& now) {
   visits_.emplace(connection, Visit(peer, dialled, now));
@@ -53,18 +49,12 @@ void Switchboard::LinkClosed(uint64_t connection) {
 
 void Switchboard::DoorRan(uint64_t connection, const std::string& error, const Now& now) {
   Visit& visit = visits_.at(connection);
-  if (error.empty()) {
-    WriteVisitRecord(visit.plan().nodesDir, visit.plan().node, visit.plan().player, visit.peer(),
-                     now.wall);
-    return Apply(connection, visit.DoorStarted(now), now);
-  }
+  if (error.empty()) return Apply(connection, visit.DoorStarted(now), now);
   FreeNodesOf(connection);
   Apply(connection, visit.DoorFailed(error, now), now);
 }
 
 void Switchboard::DoorExited(uint64_t connection, int status, const Now& now) {
-  const VisitPlan& plan = visits_.at(connection).plan();
-  RemoveVisitRecord(plan.nodesDir, plan.node);
   Apply(connection, visits_.at(connection).DoorExited(status, now), now);
 }
 
@@ -106,30 +96,6 @@ void Switchboard::Apply(uint64_t connection, std::vector<Order> orders, const No
   for (Order& order : orders) {
     order.connection = connection;
     switch (order.kind) {
-      case Order::Kind::kHello:
-        Answer(connection, order, now);
-        break;
-      case Order::Kind::kNoCarrier: {
-        const PlanResult planned = plan_(order.text);
-        Apply(connection,
-              visits_.at(connection)
-                  .NoCarrier(order, planned.refused ? 0 : planned.plan.node, planned.plan.player,
-                             now),
-              now);
-        break;
-      }
-      case Order::Kind::kStartDoor: {
-        Visit& visit = visits_.at(connection);
-        const std::string error = start_(connection, visit.plan());
-        if (!error.empty()) {
-          Apply(connection, visit.DoorFailed(error, now), now);
-          break;
-        }
-        // The loop tells when the program runs (DoorRan); the node is taken from now on.
-        nodes_[visit.plan().node] = connection;
-        heldToldFor_.erase(visit.plan().node);
-        break;
-      }
       case Order::Kind::kNodeFree:
         nodes_.erase(order.number);
         freed = order.number;
@@ -148,18 +114,46 @@ void Switchboard::Apply(uint64_t connection, std::vector<Order> orders, const No
   if (freed > 0) ServeWaiting(freed, now);
 }
 
-void Switchboard::Answer(uint64_t connection, const Order& hello, const Now& now) {
-  Visit& visit = visits_.at(connection);
-  const PlanResult planned = plan_(hello.text);
+void Switchboard::NoCarrier(uint64_t connection, const Order& told, const PlanResult& planned,
+                            const Now& now) {
+  auto found = visits_.find(connection);
+  if (found == visits_.end()) return;
+  Apply(connection,
+        found->second.NoCarrier(told, planned.refused ? 0 : planned.plan.node, planned.plan.player,
+                                now),
+        now);
+}
+
+void Switchboard::DoorStarting(uint64_t connection, const std::string& error, const Now& now) {
+  auto found = visits_.find(connection);
+  if (found == visits_.end()) return;
+  const int node = found->second.plan().node;
+  if (!error.empty()) {
+    FreeNodesOf(connection);
+    return Apply(connection, found->second.DoorFailed(error, now), now);
+  }
+  // The loop tells when the program runs (DoorRan).
+  heldToldFor_.erase(node);
+}
+
+void Switchboard::Answer(uint64_t connection, const Order& hello, const PlanResult& planned,
+                         const NodeLook& look, const Now& now) {
+  auto found = visits_.find(connection);
+  if (found == visits_.end()) return;
+  Visit& visit = found->second;
   if (planned.refused) return Apply(connection, visit.Refuse(planned.refusal, "", 0, "", now), now);
   const VisitPlan& plan = planned.plan;
   auto holder = nodes_.find(plan.node);
   // A door this bridge did not start (one a bridge before it left running) still holds
   // the node: a second would undo its visit's end.
-  const bool heldElsewhere =
-      holder == nodes_.end() && !plan.nodesDir.empty() && NodeLockHeld(plan.nodesDir, plan.node);
-  if (holder == nodes_.end()) TellUnseenEnd(connection, plan, heldElsewhere);
-  if (holder == nodes_.end() && !heldElsewhere) return Apply(connection, visit.Serve(plan), now);
+  const bool heldElsewhere = holder == nodes_.end() && look.lockHeld;
+  if (holder == nodes_.end()) TellUnseenEnd(connection, plan, look);
+  if (holder == nodes_.end() && !heldElsewhere) {
+    // The node is the visit's from now on: a hello answered before its door starts finds
+    // it taken.
+    nodes_[plan.node] = connection;
+    return Apply(connection, visit.Serve(plan), now);
+  }
   // A door whose visit was lost is saving and about to exit: wait for it, while the relay
   // still says hello. One this bridge did not start tells nobody when it exits: its lock is
   // looked at again every quarter second.
@@ -187,10 +181,11 @@ void Switchboard::FreeNodesOf(uint64_t connection) {
 
 // A node whose last visit no bridge saw end (a bridge before this one was killed), or whose
 // lock a door this bridge did not start holds, is logged once.
-void Switchboard::TellUnseenEnd(uint64_t connection, const VisitPlan& plan, bool held) {
+void Switchboard::TellUnseenEnd(uint64_t connection, const VisitPlan& plan, const NodeLook& look) {
+  const bool held = look.lockHeld;
   std::string line;
-  if (std::optional<std::string> record = TakeVisitRecord(plan.nodesDir, plan.node)) {
-    line = *record + ", end unseen: its door outlived the bridge that started it and " +
+  if (look.record) {
+    line = *look.record + ", end unseen: its door outlived the bridge that started it and " +
            (held ? "still holds the node" : "has ended since (VORNIK.ERR says how)");
   } else if (held && !heldToldFor_.count(plan.node)) {
     line = "node " + std::to_string(plan.node) + ": a door this bridge did not start holds " +

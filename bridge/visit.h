@@ -23,8 +23,8 @@ struct Now {
   std::time_t wall = 0;
 };
 
-// What a visit asks for, in order. kHello, kNoCarrier, kStartDoor and kNodeFree are for the
-// switchboard, the rest for the loop.
+// What a visit asks for, in order. kNodeFree is the switchboard's, the rest the loop's, which
+// hands what it found for kHello, kNoCarrier and kStartDoor back to the switchboard.
 struct Order {
   enum class Kind {
     kHello,       // answer this hello: Serve, WaitForNode or Refuse

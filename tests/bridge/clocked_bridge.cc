@@ -32,13 +32,7 @@ PlanResult Plan(const std::string& tail) {
 
 }  // namespace
 
-ClockedBridge::ClockedBridge()
-    : now_{kStart, kStartWall},
-      board_(Plan, [this](uint64_t connection, const VisitPlan& plan) -> std::string {
-        if (doorsFail) return "cannot run the door";
-        doors.push_back({connection, plan.node, now(), "", {}, {}, -1, false, -1});
-        return "";
-      }) {}
+ClockedBridge::ClockedBridge() : now_{kStart, kStartWall} {}
 
 double ClockedBridge::now() const {
   return std::chrono::duration<double>(now_.at - kStart).count();
@@ -180,6 +174,28 @@ void ClockedBridge::CarryOut() {
     }
     for (const Order& order : orders) {
       switch (order.kind) {
+        case Order::Kind::kHello:
+          // No node's lock is held here but by the doors the board started.
+          board_.Answer(order.connection, order, Plan(order.text), {}, now_);
+          break;
+        case Order::Kind::kNoCarrier:
+          board_.NoCarrier(order.connection, order, Plan(order.text), now_);
+          break;
+        case Order::Kind::kStartDoor:
+          if (!board_.has(order.connection)) break;
+          if (!doorsFail) {
+            doors.push_back({order.connection,
+                             board_.visit(order.connection).plan().node,
+                             now(),
+                             "",
+                             {},
+                             {},
+                             -1,
+                             false,
+                             -1});
+          }
+          board_.DoorStarting(order.connection, doorsFail ? "cannot run the door" : "", now_);
+          break;
         case Order::Kind::kSignalDoor:
           LastDoor(order.connection).signals.push_back(order.number);
           LastDoor(order.connection).signalledAt.push_back(now());
