@@ -6,9 +6,9 @@
 #include "game/menus.h"
 #include "game/random.h"
 #include "kit/files/config.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
 #include "kit/session/startup.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 

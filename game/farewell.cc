@@ -1,9 +1,9 @@
 #include "game/farewell.h"
 
-#include "kit/run/door_run.h"
-#include "kit/run/run_ends.h"
-#include "kit/terminal/delay.h"
-#include "kit/terminal/screen_output.h"
+#include "kit/line/delay.h"
+#include "kit/screen/screen_output.h"
+#include "kit/state/door_run.h"
+#include "kit/state/run_ends.h"
 
 void ReturnToLord() {
   ClearScreen();

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "game/random.h"
-#include "kit/run/door_run.h"
+#include "kit/state/door_run.h"
 
 // The hunter's gear and rounds; they live for one visit only.
 struct GearFlags {

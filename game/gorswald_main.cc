@@ -10,11 +10,11 @@
 
 #include "dospath/drive_map.h"
 #include "game/entry.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/run/sysop_notes.h"
-#include "kit/session/run_door.h"
+#include "kit/session/serve_caller.h"
 #include "kit/session/startup_check.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
+#include "kit/state/sysop_notes.h"
 #include "lord/command_tail.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
   doorRun.tellEnd = [&sysopTerminal](const std::string& message) {
     if (!sysopTerminal && ErrorsReachTheSysop(false)) TellTheEnd(message);
   };
-  int code = RunDoor(GameEntry);
+  int code = ServeCaller(GameEntry);
   terminal.Detach();
   if (ErrorsReachTheSysop(sysopTerminal)) TellTheSysop();
   // Started by hand with nothing to go on: after the fatal end, how it is started.

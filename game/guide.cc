@@ -5,8 +5,8 @@
 #include "game/player_math.h"
 #include "game/random.h"
 #include "kit/files/player_record.h"
-#include "kit/run/door_run.h"
-#include "kit/terminal/screen_output.h"
+#include "kit/screen/screen_output.h"
+#include "kit/state/door_run.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "game/help.h"
 
 #include "game/keys.h"
-#include "kit/terminal/screen_output.h"
+#include "kit/screen/screen_output.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "game/purchases.h"
 #include "game/random.h"
 #include "game/shot.h"
-#include "kit/terminal/screen_output.h"
+#include "kit/screen/screen_output.h"
 
 namespace {
 

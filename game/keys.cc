@@ -1,9 +1,9 @@
 #include "game/keys.h"
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/terminal/input.h"
-#include "kit/terminal/screen_output.h"
+#include "kit/screen/input.h"
+#include "kit/screen/screen_output.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 
 std::string ReadUpperKey() {
   std::string key;

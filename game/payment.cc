@@ -3,8 +3,8 @@
 #include "game/keys.h"
 #include "game/stats_bank.h"
 #include "kit/files/player_record.h"
-#include "kit/run/door_run.h"
-#include "kit/terminal/screen_output.h"
+#include "kit/screen/screen_output.h"
+#include "kit/state/door_run.h"
 
 Payment PaymentStep(int32_t price, PaymentForm form) {
   bool afterBank = false;

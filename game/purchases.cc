@@ -11,8 +11,8 @@
 #include "game/payment.h"
 #include "game/player_math.h"
 #include "kit/files/player_record.h"
-#include "kit/run/door_run.h"
-#include "kit/terminal/screen_output.h"
+#include "kit/screen/screen_output.h"
+#include "kit/state/door_run.h"
 
 namespace {
 

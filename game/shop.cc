@@ -8,9 +8,9 @@
 #include "game/purchases.h"
 #include "game/stats_bank.h"
 #include "kit/files/player_record.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/terminal/screen_output.h"
+#include "kit/screen/screen_output.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "lord/number_text.h"
 
 namespace {

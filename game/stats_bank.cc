@@ -8,10 +8,10 @@
 #include "game/keys.h"
 #include "game/player_math.h"
 #include "kit/files/player_record.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/terminal/input.h"
-#include "kit/terminal/screen_output.h"
+#include "kit/screen/input.h"
+#include "kit/screen/screen_output.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "lord/number_text.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "kit/files/shared_files.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/run/run_ends.h"
-#include "kit/run/sysop_notes.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
+#include "kit/state/run_ends.h"
+#include "kit/state/sysop_notes.h"
 #include "lord/info_file.h"
 #include "lord/node_file.h"
 #include "lord/number_text.h"

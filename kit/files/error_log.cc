@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "kit/files/shared_files.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/run/run_ends.h"
-#include "kit/run/sysop_notes.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
+#include "kit/state/run_ends.h"
+#include "kit/state/sysop_notes.h"
 #include "platform/clock.h"
 #include "platform/file_access.h"
 #include "platform/files.h"

@@ -1,9 +1,9 @@
 #include "kit/files/player_record.h"
 
 #include "kit/files/shared_files.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/run/run_ends.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
+#include "kit/state/run_ends.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 

@@ -1,9 +1,9 @@
 #include "kit/files/shared_files.h"
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/run/run_ends.h"
-#include "kit/run/sysop_notes.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
+#include "kit/state/run_ends.h"
+#include "kit/state/sysop_notes.h"
 #include "platform/platform.h"
 
 int16_t FileExists(const std::string& path) {

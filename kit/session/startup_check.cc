@@ -8,10 +8,10 @@
 
 #include "kit/files/config.h"
 #include "kit/files/error_log.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/run/run_ends.h"
 #include "kit/session/startup.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
+#include "kit/state/run_ends.h"
 #include "lord/command_tail.h"
 #include "lord/player_dat.h"
 #include "lord/vornik_dat.h"

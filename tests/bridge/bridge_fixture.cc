@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "kit/run/door_session.h"
+#include "kit/state/door_session.h"
 #include "lord/third_party_dat.h"
 
 namespace fs = std::filesystem;

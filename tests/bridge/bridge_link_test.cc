@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bridge/relay_framing.h"
-#include "kit/run/door_session.h"
+#include "kit/state/door_session.h"
 #include "tests/bridge/bridge_fixture.h"
 #include "tests/bridge/relay_side.h"
 #include "tests/support/loopback.h"

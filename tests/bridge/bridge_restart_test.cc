@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bridge/relay_framing.h"
-#include "kit/run/door_session.h"
+#include "kit/state/door_session.h"
 #include "tests/bridge/bridge_fixture.h"
 #include "tests/support/param_names.h"
 #include "tests/support/poll_until.h"

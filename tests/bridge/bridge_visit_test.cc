@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "kit/run/door_session.h"
+#include "kit/state/door_session.h"
 #include "tests/bridge/bridge_fixture.h"
 #include "tests/support/poll_until.h"
 

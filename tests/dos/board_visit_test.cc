@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "kit/files/player_record.h"
-#include "kit/run/door_session.h"
+#include "kit/state/door_session.h"
 #include "lordsim/record_changes.h"
 #include "tests/dos/dos_board.h"
 #include "tests/support/loopback.h"

@@ -1,9 +1,9 @@
 // Texts with pipe and backtick colour codes, through the writers every screen uses.
 #include <string>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/terminal/screen_output.h"
+#include "kit/screen/screen_output.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "tests/fuzz/fuzz_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "kit/files/drop_files.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "tests/fuzz/fuzz_platform.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/run/door_run.h"
+#include "kit/state/door_run.h"
 
 // The machine as the fuzzers see it: no sysop, no caller's line, a clock that stands still
 // unless slept, the real file system. Each input runs in a session of its own: a fresh

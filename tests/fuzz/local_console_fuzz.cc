@@ -1,9 +1,9 @@
 // Bytes the local console's ANSI emulator renders into video memory.
 #include <string>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/terminal/local_console.h"
+#include "kit/screen/local_console.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_platform.h"
 

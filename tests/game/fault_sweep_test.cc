@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kit/files/player_record.h"
-#include "kit/run/door_session.h"
+#include "kit/state/door_session.h"
 #include "platform/platform.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"

@@ -12,9 +12,9 @@
 
 #include "game/random.h"
 #include "kit/files/player_record.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/terminal/local_console.h"
+#include "kit/screen/local_console.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "tests/game/game_session.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "kit/run/door_run.h"
+#include "kit/state/door_run.h"
 #include "tests/support/scripted_random.h"
 
 namespace {

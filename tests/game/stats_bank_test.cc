@@ -6,8 +6,8 @@
 
 #include "game/game_state.h"
 #include "kit/files/player_record.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "tests/game/game_session.h"
 #include "tests/support/param_names.h"
 

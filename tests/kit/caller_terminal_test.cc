@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/run/run_ends.h"
+#include "kit/line/serial_link.h"
 #include "kit/session/startup.h"
-#include "kit/terminal/serial_link.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
+#include "kit/state/run_ends.h"
 #include "platform/platform.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"

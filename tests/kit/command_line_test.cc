@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
+#include "kit/screen/local_console.h"
 #include "kit/session/startup.h"
-#include "kit/terminal/local_console.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "lord/command_tail.h"
 #include "platform/display.h"
 #include "platform/platform.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 

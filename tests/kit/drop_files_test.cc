@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "kit/files/player_record.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/run/sysop_notes.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
+#include "kit/state/sysop_notes.h"
 #include "platform/platform.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kit/files/error_log.h"
-#include "kit/run/door_run.h"
+#include "kit/state/door_run.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"
 

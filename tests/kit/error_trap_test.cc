@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "kit/files/player_record.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/run/run_ends.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
+#include "kit/state/run_ends.h"
 #include "platform/platform.h"
 #include "platform/video.h"
 #include "tests/support/param_names.h"

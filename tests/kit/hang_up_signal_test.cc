@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "kit/files/player_record.h"
-#include "kit/run/door_session.h"
+#include "kit/state/door_session.h"
 #include "lordsim/sample_lord.h"
 #include "tests/support/param_names.h"
 #include "tests/support/temp_dir.h"

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "kit/files/player_record.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "platform/platform.h"
 #include "tests/support/own_process.h"
 #include "tests/support/param_names.h"

@@ -1,6 +1,6 @@
 // ctest label: quick
 
-#include "kit/terminal/input.h"
+#include "kit/screen/input.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 
 #include "game/entry.h"
 #include "kit/files/player_record.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/terminal/local_console.h"
-#include "kit/terminal/screen_output.h"
-#include "kit/terminal/serial_link.h"
+#include "kit/line/serial_link.h"
+#include "kit/screen/local_console.h"
+#include "kit/screen/screen_output.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "platform/fossil_driver.h"
 #include "platform/platform.h"
 #include "tests/support/param_names.h"

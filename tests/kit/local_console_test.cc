@@ -1,6 +1,6 @@
 // ctest label: quick
 
-#include "kit/terminal/local_console.h"
+#include "kit/screen/local_console.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "platform/platform.h"
 #include "platform/speaker.h"
 #include "tests/support/param_names.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "platform/platform.h"
 #include "platform/stdio_fossil.h"
 #include "tests/support/session_fixture.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/run/sysop_notes.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
+#include "kit/state/sysop_notes.h"
 #include "tests/support/param_names.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/session_fixture.h"

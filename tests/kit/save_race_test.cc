@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "kit/run/door_session.h"
+#include "kit/state/door_session.h"
 #include "lordsim/sample_lord.h"
 #include "tests/support/door_over_socket.h"
 #include "tests/support/socket_caller.h"

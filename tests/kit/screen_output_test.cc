@@ -1,6 +1,6 @@
 // ctest label: quick
 
-#include "kit/terminal/screen_output.h"
+#include "kit/screen/screen_output.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/terminal/local_console.h"
-#include "kit/terminal/serial_link.h"
+#include "kit/line/serial_link.h"
+#include "kit/screen/local_console.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "platform/fossil_driver.h"
 #include "platform/platform.h"
 #include "platform/serial_kit.h"

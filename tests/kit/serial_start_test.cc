@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/terminal/serial_link.h"
+#include "kit/line/serial_link.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "platform/fossil_driver.h"
 #include "platform/platform.h"
 #include "platform/serial_kit.h"

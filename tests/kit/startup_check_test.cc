@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "kit/run/door_session.h"
+#include "kit/state/door_session.h"
 #include "lordsim/sample_lord.h"
 #include "platform/file_access.h"
 #include "tests/support/param_names.h"

@@ -1,6 +1,6 @@
 // ctest label: quick
 
-#include "kit/terminal/time_status.h"
+#include "kit/screen/time_status.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "kit/files/player_record.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/terminal/input.h"
-#include "kit/terminal/local_console.h"
-#include "kit/terminal/serial_link.h"
+#include "kit/line/serial_link.h"
+#include "kit/screen/input.h"
+#include "kit/screen/local_console.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "platform/platform.h"
 #include "tests/support/param_names.h"
 #include "tests/support/session_fixture.h"

@@ -1,5 +1,5 @@
 # Fails when source files of the program call each other in a loop, or when a kit file
-# includes a header of a floor above its own.
+# includes a header of a floor above its own or calls a file there.
 #
 # A file calls another when its object file needs a symbol the other defines: read with
 # NM from OBJECTS (every object of the program's libraries, paths under BUILD_DIR). Weak
@@ -171,6 +171,23 @@ foreach(floor RANGE ${top})
   endforeach()
 endforeach()
 
+# Calls that run up a floor of the kit: the floor of a file is its folder.
+foreach(from RANGE ${last})
+  get_filename_component(from_folder ${name_${from}} DIRECTORY)
+  list(FIND KIT_FLOORS "${from_folder}" from_floor)
+  if(from_floor EQUAL -1)
+    continue()
+  endif()
+  foreach(to ${calls_${from}})
+    get_filename_component(to_folder ${name_${to}} DIRECTORY)
+    list(FIND KIT_FLOORS "${to_folder}" to_floor)
+    if(to_floor GREATER from_floor)
+      demangled(${through_${from}_${to}} symbol)
+      list(APPEND up "  ${name_${from}} (${from_folder}) calls ${name_${to}} (${symbol}), a floor above")
+    endif()
+  endforeach()
+endforeach()
+
 list(JOIN KIT_FLOORS " < " order)
 set(failures)
 if(loops)
@@ -179,10 +196,10 @@ if(loops)
 endif()
 if(up)
   list(JOIN up "\n" text)
-  list(APPEND failures "Includes that run up a floor of the kit (${order}):\n${text}")
+  list(APPEND failures "Includes and calls that run up a floor of the kit (${order}):\n${text}")
 endif()
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}")
 endif()
-message(STATUS "${count} files, no loop of calls; the kit's floors ${order} include downwards only")
+message(STATUS "${count} files, no loop of calls; the kit's floors ${order} include and call downwards only")

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/terminal/local_console.h"
+#include "kit/screen/local_console.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "lordsim/record_changes.h"
 #include "lordsim/sample_lord.h"
 #include "platform/platform.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "monitor/node_connection.h"
 #include "platform/node_sockets.h"
 #include "platform/platform.h"

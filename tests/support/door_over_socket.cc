@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "kit/run/door_session.h"
+#include "kit/state/door_session.h"
 
 namespace {
 const std::string kEsc = "\x1b";

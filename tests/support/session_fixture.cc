@@ -7,9 +7,9 @@
 
 #include "game/entry.h"
 #include "kit/files/player_record.h"
-#include "kit/run/door_session.h"
 #include "kit/session/shutdown.h"
 #include "kit/session/startup.h"
+#include "kit/state/door_session.h"
 #include "platform/platform.h"
 #include "platform/program_end.h"
 #include "tests/support/video_rows.h"
@@ -25,7 +25,7 @@ void SessionTest::SetUp() {
   // LORD starts its modules in its own directory.
   std::filesystem::current_path(lord.lordDir);
   clock.Set(2026, 12, 22, 12, 0, 0);
-  // As RunDoor does for the program: a test may run any part of the kit on its own.
+  // As ServeCaller does for the program: a test may run any part of the kit on its own.
   InstallDoorEnds();
 
   InstallPlatform({.files = &files,

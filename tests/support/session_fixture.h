@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "kit/run/door_run.h"
+#include "kit/state/door_run.h"
 #include "lordsim/sample_lord.h"
 #include "platform/display.h"
 #include "platform/serial_kit.h"

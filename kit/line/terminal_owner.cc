@@ -1,9 +1,9 @@
-#include "kit/terminal/terminal_owner.h"
+#include "kit/line/terminal_owner.h"
 
 #include <utility>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "platform/platform.h"
 
 namespace {

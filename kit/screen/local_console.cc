@@ -1,11 +1,11 @@
-#include "kit/terminal/local_console.h"
+#include "kit/screen/local_console.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
 
-#include "kit/run/door_run.h"
+#include "kit/state/door_run.h"
 #include "platform/platform.h"
 
 namespace {

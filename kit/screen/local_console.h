@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "kit/run/door_run.h"
+#include "kit/state/door_run.h"
 
 // What a text leaves the console's caller to do: the bytes to send the caller (the cursor
 // report that answers ESC[6n) and the times the bell rang.

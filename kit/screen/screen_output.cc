@@ -1,11 +1,11 @@
-#include "kit/terminal/screen_output.h"
+#include "kit/screen/screen_output.h"
 
 #include <charconv>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/terminal/local_console.h"
-#include "kit/terminal/serial_link.h"
+#include "kit/line/serial_link.h"
+#include "kit/screen/local_console.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "lord/number_text.h"
 #include "platform/platform.h"
 #include "platform/speaker.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/run/door_session.h"
-#include "kit/run/run_ends.h"
+#include "kit/state/door_session.h"
+#include "kit/state/run_ends.h"
 #include "lord/player_dat.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -44,7 +44,7 @@ struct DoorRun {
   std::optional<DropOwner> dropOwner;
   bool dropFileRewritten = false;  // the rewrite at the end is done (or left to LORD)
 
-  // The local console (kit/terminal/local_console.h), made there on first use.
+  // The local console (kit/screen/local_console.h), made there on first use.
   std::unique_ptr<RunPart> console;
 
   // Screen output: what AnsiColor last put into a sequence, and whether the caller's

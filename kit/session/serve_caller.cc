@@ -1,10 +1,10 @@
-#include "kit/session/run_door.h"
+#include "kit/session/serve_caller.h"
 
 #include <new>
 #include <stdexcept>
 
-#include "kit/run/run_ends.h"
 #include "kit/session/shutdown.h"
+#include "kit/state/run_ends.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 
@@ -21,7 +21,7 @@ int EndOnProgramError(int errorCode) {
 
 }  // namespace
 
-int RunDoor(void (*entry)()) {
+int ServeCaller(void (*entry)()) {
   InstallDoorEnds();
   try {
     entry();

@@ -1,9 +1,9 @@
-#include "kit/run/sysop_notes.h"
+#include "kit/state/sysop_notes.h"
 
 #include <algorithm>
 
 #include "dospath/drive_map.h"
-#include "kit/run/door_run.h"
+#include "kit/state/door_run.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
 #include "platform/platform.h"

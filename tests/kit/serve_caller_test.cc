@@ -1,8 +1,8 @@
 // ctest label: quick
-// RunDoor, the program's entry under the error trap: a visit to its end, and a failure that
+// ServeCaller, the program's entry under the error trap: a visit to its end, and a failure that
 // nothing handled.
 
-#include "kit/session/run_door.h"
+#include "kit/session/serve_caller.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,16 @@
 #include <string>
 
 #include "kit/files/player_record.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
 #include "kit/session/startup.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
 
-class RunDoorTest : public SessionTest {};
+class ServeCallerTest : public SessionTest {};
 
-TEST_F(RunDoorTest, LocalVisitShowsMainMenuAndWritesPlayerBack) {
+TEST_F(ServeCallerTest, LocalVisitShowsMainMenuAndWritesPlayerBack) {
   Check([this] {
     EXPECT_TRUE(TextAt(1, 1, "Gorsewald v1.01", 0x0A));
     EXPECT_TRUE(TextAt(7, 32, "(freeware)", 0x05));
@@ -40,12 +40,12 @@ void FailsAfterStartUp() {
   throw std::out_of_range("substr");
 }
 
-TEST_F(RunDoorTest, UnexpectedFailureEndsAsAProgramErrorWithNothingWritten) {
+TEST_F(ServeCallerTest, UnexpectedFailureEndsAsAProgramErrorWithNothingWritten) {
   run().session.doorName = FixedText("Gorsewald", 30);
   run().session.doorVersion = FixedText("v1.01", 10);
   run().session.commandTail = DefaultTail();
   const std::string before = ReadTextFile(lord.lordDir + "/PLAYER.DAT");
-  EXPECT_EQ(::RunDoor(FailsAfterStartUp), 0);
+  EXPECT_EQ(::ServeCaller(FailsAfterStartUp), 0);
   EXPECT_NE(ErrorLog().find("Program error #9, Terminating...\r\n"), std::string::npos)
       << ErrorLog();
   EXPECT_EQ(ReadTextFile(lord.lordDir + "/PLAYER.DAT"), before);

@@ -1,12 +1,12 @@
-#include "kit/terminal/time_status.h"
+#include "kit/screen/time_status.h"
 
 #include <string>
 
 #include "kit/files/player_record.h"
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/run/run_ends.h"
-#include "kit/terminal/screen_output.h"
+#include "kit/screen/screen_output.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
+#include "kit/state/run_ends.h"
 #include "lord/number_text.h"
 #include "platform/clock.h"
 #include "platform/platform.h"

@@ -1,4 +1,4 @@
-#include "kit/run/door_run.h"
+#include "kit/state/door_run.h"
 
 #include <cstdio>
 #include <cstdlib>

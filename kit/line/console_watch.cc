@@ -1,11 +1,11 @@
-#include "kit/watch/console_watch.h"
+#include "kit/line/console_watch.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "platform/clock.h"
 #include "platform/door_environment.h"
 #include "platform/node_sockets.h"

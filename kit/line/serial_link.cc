@@ -1,8 +1,8 @@
-#include "kit/terminal/serial_link.h"
+#include "kit/line/serial_link.h"
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
-#include "kit/run/run_ends.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
+#include "kit/state/run_ends.h"
 #include "platform/fossil_driver.h"
 #include "platform/platform.h"
 #include "platform/serial_kit.h"

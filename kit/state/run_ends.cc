@@ -1,10 +1,10 @@
-#include "kit/run/run_ends.h"
+#include "kit/state/run_ends.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "kit/run/door_run.h"
-#include "kit/run/door_session.h"
+#include "kit/state/door_run.h"
+#include "kit/state/door_session.h"
 #include "platform/hang_up.h"
 
 namespace {
