@@ -102,8 +102,7 @@ PlanResult PlanVisit(const std::string& tail, const DriveMap& drives, FileSystem
     return Refuse("LORD's " + WhereOnTheDrives(place, lordDir));
   if (onLinux(lordDir).empty()) return Refuse("LORD's " + lordDir + " leads out of the drives.");
 
-  const std::string node = std::to_string(parsed.nodeNumber);
-  const std::string infoPath = lordDir + "INFO." + node;
+  const std::string infoPath = lordDir + InfoFileName(parsed.nodeNumber);
   const TextLines infoFile = ReadLines(files, onLinux(infoPath));
   if (!infoFile.read) return Refuse(infoPath + infoFile.why);
   const std::vector<std::string>& info = infoFile.lines;
@@ -120,7 +119,8 @@ PlanResult PlanVisit(const std::string& tail, const DriveMap& drives, FileSystem
   plan.port = static_cast<uint16_t>(port);
   // Without NODE<node>.DAT the relay takes the port's usual line; the door then reports
   // the missing file itself.
-  if (const TextLines nodeFile = ReadLines(files, onLinux(lordDir + "NODE" + node + ".DAT"));
+  if (const TextLines nodeFile =
+          ReadLines(files, onLinux(lordDir + NodeFileName(parsed.nodeNumber)));
       nodeFile.read) {
     for (const std::string& line : nodeFile.lines) {
       if (int irq = NodePortInterrupt(line); irq >= 0) plan.irq = static_cast<uint8_t>(irq);

@@ -2,6 +2,10 @@
 
 #include "dospath/dos_path.h"
 
+std::string InfoFileName(int node) { return "INFO." + std::to_string(node); }
+
+std::string InfoTempName(int node) { return "INFO$$$$." + std::to_string(node); }
+
 bool NamesFossilDriver(const std::string& line) {
   return UpperCase(line).find("FOSSIL") != std::string::npos;
 }

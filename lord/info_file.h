@@ -1,16 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 // INFO.<node>, LORD's drop file: 14 lines, CR LF ended, that LORD writes for the caller it
 // hands to a module and that the module rewrites at the end (lines 4 and 5).
+std::string InfoFileName(int node);
+// The module's copy while it rewrites INFO.<node>, beside it, renamed over it at the end.
+std::string InfoTempName(int node);
+
 constexpr int kDropLines = 14;
 constexpr int kDropRecordLine = 1;    // the caller's PLAYER.DAT record, from 0
 constexpr int kDropTerminalLine = 2;  // above 2 the caller's terminal takes ANSI
 constexpr int kDropFairyLine = 4;
 constexpr int kDropTimeLeftLine = 5;
-constexpr int kDropNameLine = 6;  // the player's game name
+constexpr int kDropNameLine = 6;       // the player's game name
+constexpr size_t kDropNameWidth = 30;  // as the module keeps it
 constexpr int kDropPortLine = 9;
 constexpr int kDropBaudLine = 10;
 constexpr int kDropLockedRateLine = 11;

@@ -1,5 +1,7 @@
 #include "lord/node_file.h"
 
+std::string NodeFileName(int node) { return "NODE" + std::to_string(node) + ".DAT"; }
+
 int NodePortInterrupt(const std::string& line) {
   if (line.compare(0, 4, "PORT") != 0) return -1;
   const char last = line.back();

@@ -2,7 +2,8 @@
 
 #include <string>
 
-// NODE<node>.DAT, LORD's description of a node's line.
+// NODE<node>.DAT, LORD's description of a node's line, in LORD's directory.
+std::string NodeFileName(int node);
 
 // A line of it: -1 when it is not a PORT line, else its interrupt line (its last character
 // when that is a digit, else 0). The last PORT line counts.

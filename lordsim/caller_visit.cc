@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "lord/command_tail.h"
+#include "lord/info_file.h"
+#include "lord/node_file.h"
 #include "lord/text.h"
 #include "lord/third_party_dat.h"
 #include "lordsim/door_command.h"
@@ -69,7 +71,7 @@ void WriteDropFiles(const VisitOptions& options, const PlayerRecord& record, boo
     info.driver = "FOSSIL";
   }
   WriteInfoFile(options.lordDir, options.node, info);
-  if (!IsFile(LordFile(options, "NODE" + std::to_string(options.node) + ".DAT")))
+  if (!IsFile(LordFile(options, NodeFileName(options.node))))
     WriteNodeFile(options.lordDir, options.node, 0);
 }
 
@@ -83,9 +85,9 @@ bool NodeInVisit(const DoorCommand& command, int node) {
 }
 
 std::string TimeLeft(const VisitOptions& options) {
-  std::vector<std::string> lines =
-      ReadLines(LordFile(options, "INFO." + std::to_string(options.node)));
-  return lines.size() >= 5 ? TrimRight(lines[4]) : "?";
+  std::vector<std::string> lines = ReadLines(LordFile(options, InfoFileName(options.node)));
+  const auto timeLeft = static_cast<size_t>(kDropTimeLeftLine);
+  return lines.size() >= timeLeft ? TrimRight(lines[timeLeft - 1]) : "?";
 }
 
 }  // namespace

@@ -102,11 +102,11 @@ std::vector<PlayerRecord> ReadPlayers(const std::string& path) {
 void WriteInfoFile(const std::string& lordDir, int node, const InfoFile& info) {
   std::string bytes;
   for (const std::string& line : info.Lines()) bytes += line + "\r\n";
-  WriteTextFile(lordDir + "/INFO." + std::to_string(node), bytes);
+  WriteTextFile(lordDir + "/" + InfoFileName(node), bytes);
 }
 
 void WriteNodeFile(const std::string& lordDir, int node, int portValue) {
-  WriteTextFile(lordDir + "/NODE" + std::to_string(node) + ".DAT", NodeFileText(node, portValue));
+  WriteTextFile(lordDir + "/" + NodeFileName(node), NodeFileText(node, portValue));
 }
 
 void WriteConfig(const std::string& igmDir, const std::string& lordDir,

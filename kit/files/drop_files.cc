@@ -14,6 +14,7 @@
 #include "lord/info_file.h"
 #include "lord/node_file.h"
 #include "lord/number_text.h"
+#include "lord/vornik_dat.h"
 #include "platform/door_environment.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -41,11 +42,9 @@ int16_t RecordNumber(const std::string& line) {
   return static_cast<int16_t>(index + 1);
 }
 
-std::string NodeText() { return std::to_string(run().session.nodeNumber); }
-
 // The existence check that reading and rewriting share; the drop file's path.
 std::string CheckDropFile() {
-  run().session.infoPath = FixedText(TrimRight(run().session.lordDir) + "INFO." + NodeText(), 43);
+  run().session.infoPath = PathField(run().session.lordDir, InfoFileName(run().session.nodeNumber));
   std::string path = TrimRight(run().session.infoPath);
   if (FileExists(path) != 1) {
     NoteFileProblem("", path);
@@ -167,7 +166,7 @@ void ReadDropFile() {
         break;
       case kDropNameLine:
         owner.nameLine = line;
-        run().session.dropName = FixedText(line, 30);
+        run().session.dropName = FixedText(line, kDropNameWidth);
         break;
       case kDropPortLine:
         run().session.comPort = LineValue<int16_t>(line);
@@ -190,7 +189,7 @@ void ReadDropFile() {
 }
 
 void ReadNodeFile() {
-  std::string path = TrimRight(run().session.lordDir) + "NODE" + NodeText() + ".DAT";
+  std::string path = FileInDirectory(run().session.lordDir, NodeFileName(run().session.nodeNumber));
   if (FileExists(path) != 1) {
     NoteFileProblem("", path);
     FatalExit(path + " NOT FOUND!!!, Terminating...", 0);
@@ -211,13 +210,14 @@ void UpdateDropFile() {
   // have written INFO.<node> for its next caller since. The caller's record is saved still.
   if (platform().handBackFd >= 0 && HandedBack(platform().handBackFd)) {
     std::fprintf(stderr,
-                 "gorswald: INFO.%s left as it is: the relay went back to LORD before this "
+                 "gorswald: %s left as it is: the relay went back to LORD before this "
                  "visit ended\n",
-                 NodeText().c_str());
+                 InfoFileName(run().session.nodeNumber).c_str());
     return;
   }
   const std::string infoPath = CheckDropFile();
-  const std::string tempPath = TrimRight(run().session.lordDir) + "INFO$$$$." + NodeText();
+  const std::string tempPath =
+      FileInDirectory(run().session.lordDir, InfoTempName(run().session.nodeNumber));
   if (!RepeatWhileTrapAsks([&] { return TryRewrite(infoPath, tempPath); })) return;
   int error = platform().files->SyncDirectory(infoPath);
   if (error != 0) ErrorTrap(error);

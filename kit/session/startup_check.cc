@@ -13,6 +13,8 @@
 #include "kit/state/door_session.h"
 #include "kit/state/run_ends.h"
 #include "lord/command_tail.h"
+#include "lord/info_file.h"
+#include "lord/node_file.h"
 #include "lord/player_dat.h"
 #include "lord/vornik_dat.h"
 #include "platform/file_access.h"
@@ -111,6 +113,19 @@ std::string CutProblem(const std::string& line, const std::string& field) {
          " with the final backslash and reads " + Quoted(TrimRight(field));
 }
 
+std::string Lines(int count) { return std::to_string(count) + " lines"; }
+
+// The lines of INFO.<node> that hold a number, as the check names them.
+std::string NumberLines() {
+  const int lines[] = {kDropRecordLine, kDropTimeLeftLine, kDropPortLine, kDropBaudLine,
+                       kDropLockedRateLine};
+  std::string named;
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    named += (i == 0 ? "" : i + 1 == std::size(lines) ? " or " : ", ") + std::to_string(lines[i]);
+  }
+  return named;
+}
+
 // How the check names a line of VORNIK.DAT.
 std::string VornikLine(int number) { return "VORNIK.DAT line " + std::to_string(number); }
 std::string LineOfVornik(int number) { return "line " + std::to_string(number) + " of VORNIK.DAT"; }
@@ -149,7 +164,7 @@ class StartupCheck {
 
  private:
   std::string node() const { return std::to_string(run().session.nodeNumber); }
-  std::string info() const { return "INFO." + node(); }
+  std::string info() const { return InfoFileName(run().session.nodeNumber); }
   std::string user() const { return UserName(); }
 
   // What one step would find; false when nothing after it can be read.
@@ -341,7 +356,7 @@ class StartupCheck {
   void DropFile(const StartupStep& step) {
     const std::string item = info();
     if (!lordDirOk_) return report_.NotChecked(item, "LORD's directory is not usable");
-    const std::string path = TrimRight(run().session.lordDir) + info();
+    const std::string path = FileInDirectory(run().session.lordDir, info());
     if (auto stop = Try([&] { step.run(tail_); })) {
       if (!stop->message.empty()) {
         report_.Problem(item, FileProblem(path, Access::kRead),
@@ -349,12 +364,12 @@ class StartupCheck {
                             " before it starts the module: check /N and " +
                             LineOfVornik(kVornikLordDirLine));
       } else if (stop->errorCode == dos_error::kInputPastEnd) {
-        report_.Problem(item, TranslatePath(path) + " has fewer than 14 lines",
-                        "let LORD write it again: LORD's drop file has 14 lines");
+        report_.Problem(item, TranslatePath(path) + " has fewer than " + Lines(kDropLines),
+                        "let LORD write it again: LORD's drop file has " + Lines(kDropLines));
       } else if (stop->errorCode == dos_error::kOverflow) {
         report_.Problem(
             item,
-            TranslatePath(path) + ": a number on line 1, 5, 9, 10 or 11 does not fit its field",
+            TranslatePath(path) + ": a number on line " + NumberLines() + " does not fit its field",
             "let LORD write it again");
       } else {
         report_.Problem(item, StopProblem(*stop, path), "let user " + user() + " read it");
@@ -370,9 +385,9 @@ class StartupCheck {
   }
 
   void NodeFile(const StartupStep& step) {
-    const std::string item = "NODE" + node() + ".DAT";
+    const std::string item = NodeFileName(run().session.nodeNumber);
     if (!lordDirOk_) return report_.NotChecked(item, "LORD's directory is not usable");
-    const std::string path = TrimRight(run().session.lordDir) + item;
+    const std::string path = FileInDirectory(run().session.lordDir, item);
     if (auto stop = Try([&] { step.run(tail_); })) {
       report_.Problem(
           item, stop->message.empty() ? StopProblem(*stop, path) : FileProblem(path, Access::kRead),
@@ -429,9 +444,9 @@ class StartupCheck {
       } else if (stop->errorCode == dos_error::kIllegalFunction) {
         report_.Problem(item,
                         "record " + number + " is past the end: " + TranslatePath(path) +
-                            " holds " + std::to_string(RecordsIn(path)) + " records (line 1 of " +
-                            info() + " says " + std::to_string(run().session.playerNumber - 1) +
-                            ", counted from 0)",
+                            " holds " + std::to_string(RecordsIn(path)) + " records (line " +
+                            std::to_string(kDropRecordLine) + " of " + info() + " says " +
+                            std::to_string(run().session.playerNumber - 1) + ", counted from 0)",
                         fix);
       } else if (stop->errorCode == dos_error::kBadRecordNumber) {
         report_.Problem(item, "record number " + number + " is not 1 or more", fix);
@@ -450,8 +465,8 @@ class StartupCheck {
     const std::string linux = TranslatePath(TrimRight(run().session.lordDir));
     if (std::string problem = AccessProblem(linux, Access::kCreateFiles); !problem.empty()) {
       report_.Problem(item,
-                      problem + ": the time left goes back through INFO$$$$." + node() +
-                          ", made in LORD's directory",
+                      problem + ": the time left goes back through " +
+                          InfoTempName(run().session.nodeNumber) + ", made in LORD's directory",
                       "let user " + user() + " create files in LORD's directory");
       return;
     }
@@ -480,7 +495,8 @@ class StartupCheck {
         platform().serial != nullptr ? platform().serial->DevicePath(run().session.comPort) : "";
     if (device.empty()) {
       report_.Problem(item, "port " + port + " is no serial port",
-                      "LORD's line 9 of " + info() + " gives 1 to 4, or FOSSIL on line 12");
+                      "LORD's line " + std::to_string(kDropPortLine) + " of " + info() +
+                          " gives 1 to 4, or FOSSIL on line " + std::to_string(kDropDriverLine));
       return;
     }
     if (std::string problem = AccessProblem(device, Access::kReadWrite); !problem.empty()) {

@@ -146,7 +146,76 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"MissingDropFile", [](CheckSetup& s) { fs::remove(s.lord.lordDir + "/INFO.1"); },
                   1,
                   [](const CheckSetup& s) {
-                    return "INFO.1: " + s.lord.lordDir + "/INFO.1: No such file or directory";
+                    return "INFO.1: " + s.lord.lordDir +
+                           "/INFO.1: No such file or directory. Fix: LORD writes INFO.1 for the "
+                           "caller on node 1 before it starts the module: check /N and line 1 of "
+                           "VORNIK.DAT";
+                  }},
+        CheckCase{"NumberTooLargeInTheDropFile",
+                  [](CheckSetup& s) {
+                    InfoFile info;
+                    info.name = TrimRight(s.lord.players[0].playerName);
+                    info.timeLeft = 99999;
+                    WriteInfoFile(s.lord.lordDir, 1, info);
+                  },
+                  1,
+                  [](const CheckSetup& s) {
+                    return "INFO.1: " + s.lord.lordDir +
+                           "/INFO.1: a number on line 1, 5, 9, 10 or 11 does not fit its field. "
+                           "Fix: let LORD write it again";
+                  }},
+        CheckCase{"PortThatIsNoSerialPort",
+                  [](CheckSetup& s) {
+                    InfoFile info;
+                    info.name = TrimRight(s.lord.players[0].playerName);
+                    info.comPort = 7;
+                    info.driver = "DIRECT";
+                    WriteInfoFile(s.lord.lordDir, 1, info);
+                  },
+                  1,
+                  [](const CheckSetup&) {
+                    return std::string(
+                        "Caller's line: port 7 is no serial port. Fix: LORD's line 9 of INFO.1 "
+                        "gives 1 to 4, or FOSSIL on line 12");
+                  }},
+        CheckCase{"MissingPlayerFile",
+                  [](CheckSetup& s) { fs::remove(s.lord.lordDir + "/PLAYER.DAT"); }, 1,
+                  [](const CheckSetup& s) {
+                    return "PLAYER.DAT: " + s.lord.lordDir +
+                           "/PLAYER.DAT: No such file or directory. Fix: line 1 of VORNIK.DAT "
+                           "must name LORD's directory, which holds PLAYER.DAT";
+                  }},
+        CheckCase{"MissingLordDirectory",
+                  [](CheckSetup& s) {
+                    WriteConfig(s.lord.igmDir, s.temp.path() + "/nolord", s.lord.igmDir);
+                  },
+                  1,
+                  [](const CheckSetup& s) {
+                    return "LORD's directory (VORNIK.DAT line 1): " + s.temp.path() +
+                           "/NOLORD: No such file or directory. Fix: put LORD's directory, where "
+                           "PLAYER.DAT and INFO.<node> are, on line 1";
+                  }},
+        CheckCase{"MissingModuleDirectoryOnItsLine",
+                  [](CheckSetup& s) {
+                    WriteConfig(s.lord.igmDir, s.lord.lordDir, s.temp.path() + "/noigm");
+                  },
+                  1,
+                  [](const CheckSetup& s) {
+                    return "Module's directory (VORNIK.DAT line 2): " + s.temp.path() +
+                           "/NOIGM: No such file or directory. Fix: put the module's directory "
+                           "on line 2";
+                  }},
+        CheckCase{"LongNamesAreCut",
+                  [](CheckSetup& s) {
+                    WriteTextFile(s.lord.igmDir + "/VORNIK.DAT",
+                                  s.lord.lordDir + "\r\n" + s.lord.igmDir + "\r\n" +
+                                      std::string(31, 'B') + "\r\nSam\r\nSysop\r\n");
+                  },
+                  0,
+                  [](const CheckSetup&) {
+                    return "Board and sysop names (VORNIK.DAT lines 3-5): OK, \"" +
+                           std::string(30, 'B') +
+                           "\", \"Sam\" \"Sysop\" (cut at 30, 15 and 15 characters)";
                   }},
         CheckCase{"PlayerNumberPastTheEnd",
                   [](CheckSetup& s) {
@@ -231,6 +300,20 @@ TEST(StartupNotesTest, MissingConfigSaysWhereItLookedAndWhereTheLogWent) {
   EXPECT_TRUE(
       run.errors.ends_with("gorswald: node 1 ended: Configfile NOT FOUND or INVALID "
                            "CommandLine Parameter!!!, Terminating...\n"))
+      << run.errors;
+}
+
+TEST(StartupNotesTest, ALordDirectoryCutShortIsToldWithItsLine) {
+  CheckSetup setup;
+  const std::string lordDir = DirOfLength(setup.temp.path(), "LORDLORD", 40);
+  fs::copy(setup.lord.lordDir, lordDir);
+  WriteConfig(setup.lord.igmDir, lordDir, setup.lord.igmDir);
+  setup.run.splitErrors = true;
+  ProgramRun run = RunProgram({GORSWALD_BINARY, "/CP" + setup.lord.igmDir, "/N1"}, setup.run);
+  EXPECT_NE(run.errors.find("gorswald: LORD's directory from line 1 of VORNIK.DAT reads \"" +
+                            UpperCase(lordDir).substr(0, 31) +
+                            "\" (cut at 31 characters: keep it shorter, through a short link)\n"),
+            std::string::npos)
       << run.errors;
 }
 

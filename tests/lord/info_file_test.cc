@@ -31,4 +31,10 @@ TEST(InfoFileTest, LinesLordWritesReadBackAtTheirNumbers) {
   EXPECT_FALSE(NamesFossilDriver("DIRECT"));
 }
 
+TEST(InfoFileTest, NamesTheNodesFileAndTheRewritesCopy) {
+  EXPECT_EQ(InfoFileName(1), "INFO.1");
+  EXPECT_EQ(InfoFileName(42), "INFO.42");
+  EXPECT_EQ(InfoTempName(7), "INFO$$$$.7");
+}
+
 }  // namespace

@@ -20,4 +20,9 @@ TEST(NodeFileTextTest, ItsPortLineGivesTheInterruptLine) {
   EXPECT_EQ(NodePortInterrupt("PORT X"), 0);
 }
 
+TEST(NodeFileTextTest, IsNamedForItsNode) {
+  EXPECT_EQ(NodeFileName(3), "NODE3.DAT");
+  EXPECT_EQ(NodeFileName(12), "NODE12.DAT");
+}
+
 }  // namespace
