@@ -295,7 +295,8 @@ InstallResult Installer::Install(const Answers& answers) {
                 " was not found.  LORD's files were not changed.");
     return kLordDirMissing;
   }
-  if (const InstallResult result = Append("3RDPARTY.DAT", lord_path, ThirdPartyLines(answers))) {
+  if (const InstallResult result =
+          Append(kThirdPartyDatName, lord_path, ThirdPartyLines(answers))) {
     return result;
   }
   screen_.NewLine();

@@ -7,13 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace {
+#include "lord/text_lines.h"
 
-std::string DosText(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+namespace {
 
 int WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -98,7 +94,7 @@ int WriteOver(int fd, off_t at, const std::string& bytes) {
 int WriteTextFile(const std::string& path, const std::vector<std::string>& lines) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
-  return SyncAndClose(fd, WriteAll(fd, DosText(lines)));
+  return SyncAndClose(fd, WriteAll(fd, JoinTextLines(lines)));
 }
 
 int AppendTextLines(const std::string& path, const std::vector<std::string>& lines) {
@@ -110,7 +106,7 @@ int AppendTextLines(const std::string& path, const std::vector<std::string>& lin
   std::string tail;
   if (end < size && !ReadTail(fd, end, size, &tail)) end = size;
   // An unfinished last line is ended first, so that it and the first new line stay apart.
-  const std::string bytes = (readable ? MissingLineEnd(fd, end) : "") + DosText(lines);
+  const std::string bytes = (readable ? MissingLineEnd(fd, end) : "") + JoinTextLines(lines);
   // One write of it all, so a LORD node writing at the same moment cannot split the lines.
   // Before a final ^Z they go in its place, and it follows them, with what followed it.
   const int error = end == size ? WriteAll(fd, bytes) : WriteOver(fd, end, bytes + tail);

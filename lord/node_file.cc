@@ -1,5 +1,7 @@
 #include "lord/node_file.h"
 
+#include "lord/text_lines.h"
+
 std::string NodeFileName(int node) { return "NODE" + std::to_string(node) + ".DAT"; }
 
 int NodePortInterrupt(const std::string& line) {
@@ -9,6 +11,6 @@ int NodePortInterrupt(const std::string& line) {
 }
 
 std::string NodeFileText(int node, int portValue) {
-  return "NODE " + std::to_string(node) + "\r\nPORT " + std::to_string(portValue) +
-         "\r\nLOCKED 0\r\n";
+  return JoinTextLines(
+      {"NODE " + std::to_string(node), "PORT " + std::to_string(portValue), "LOCKED 0"});
 }

@@ -56,7 +56,18 @@ class Encoder {
   bool ok_ = true;
 };
 
-// One walk over the data part's fields serves both directions.
+// Gives each text its width and leaves the numbers.
+class Padder {
+ public:
+  void Text(std::string& field, size_t width) { field = FixedText(field, width); }
+  void Int16(int16_t&) {}
+  void Int32(int32_t&) {}
+  void Byte(int16_t&) {}
+};
+
+constexpr size_t kPlayerNameWidth = kKeyPartSize - 1;
+
+// One walk over the data part's fields serves every direction.
 template <typename Codec, typename Record>
 void DataFields(Codec& c, Record& r) {
   c.Text(r.callerName, 50);
@@ -125,7 +136,7 @@ int DecodePlayer(const std::string& keyPart, const std::string& dataPart, Player
   std::string data = dataPart;
   data.resize(kDataPartSize, '\0');
   Decoder keyDecoder(key);
-  keyDecoder.Text(record->playerName, 20);
+  keyDecoder.Text(record->playerName, kPlayerNameWidth);
   Decoder dataDecoder(data);
   DataFields(dataDecoder, *record);
   return 0;
@@ -133,13 +144,19 @@ int DecodePlayer(const std::string& keyPart, const std::string& dataPart, Player
 
 int EncodePlayer(const PlayerRecord& record, std::string* keyPart, std::string* dataPart) {
   Encoder key;
-  key.Text(record.playerName, 20);
+  key.Text(record.playerName, kPlayerNameWidth);
   Encoder data;
   DataFields(data, record);
   if (!data.ok()) return dos_error::kIllegalFunction;
   *keyPart = key.bytes();
   *dataPart = data.bytes();
   return 0;
+}
+
+void PadTexts(PlayerRecord* record) {
+  Padder padder;
+  padder.Text(record->playerName, kPlayerNameWidth);
+  DataFields(padder, *record);
 }
 
 int64_t RecordCount(int64_t fileSize, int recordSize) {

@@ -67,7 +67,7 @@ struct PlayerRecord {
   int16_t byte235 = 0;
 };
 
-constexpr int kKeyPartSize = 21;
+constexpr int kKeyPartSize = 21;  // the player's name: its length, then 20 characters
 constexpr int kDataPartSize = 215;
 constexpr int kRecordSize = kKeyPartSize + kDataPartSize;
 
@@ -75,6 +75,9 @@ constexpr int kRecordSize = kKeyPartSize + kDataPartSize;
 // on an empty key part; encoding fails with 5 on a byte field outside 0-255.
 int DecodePlayer(const std::string& keyPart, const std::string& dataPart, PlayerRecord* record);
 int EncodePlayer(const PlayerRecord& record, std::string* keyPart, std::string* dataPart);
+
+// Each text of the record cut or blank-padded to its width, as a decoded record holds it.
+void PadTexts(PlayerRecord* record);
 
 // Records in a file of that size: the length over the record size, to the nearest whole
 // number (a half to the even one), so a short last record counts when it is half there.

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+// 3RDPARTY.DAT, LORD's list of modules, in its directory.
+constexpr const char* kThirdPartyDatName = "3RDPARTY.DAT";
+
 // LORD's backtick colour codes removed: each "`" and the character after it.
 std::string StripBacktickCodes(const std::string& text);
 

@@ -41,7 +41,7 @@ std::optional<std::vector<PlayerRecord>> Players(const VisitOptions& options, st
 
 std::optional<DoorCommand> ModuleCommand(const VisitOptions& options, const std::string& programDir,
                                          std::ostream& out) {
-  std::string path = LordFile(options, "3RDPARTY.DAT");
+  std::string path = LordFile(options, kThirdPartyDatName);
   if (!IsFile(path)) {
     out << "lordsim: no 3RDPARTY.DAT in " << options.lordDir
         << "; install the module with gorsinst first\n";

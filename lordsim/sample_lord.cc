@@ -7,6 +7,7 @@
 
 #include "lord/node_file.h"
 #include "lord/text.h"
+#include "lord/text_lines.h"
 #include "lord/vornik_dat.h"
 
 namespace {
@@ -14,29 +15,28 @@ namespace {
 PlayerRecord Character(const std::string& name, const std::string& caller, int16_t level,
                        int32_t gold, int32_t bank, int32_t experience) {
   PlayerRecord p;
-  p.playerName = FixedText(name, 20);
-  p.callerName = FixedText(caller, 50);
+  p.playerName = name;
+  p.callerName = caller;
   p.hitPoints = static_cast<int16_t>(20 * level);
   p.maxHitPoints = static_cast<int16_t>(25 * level);
   p.weaponNumber = level;
-  p.text82 = FixedText("Short Sword", 20);
+  p.text82 = "Short Sword";
   p.gold = gold;
   p.bank = bank;
   p.defense = static_cast<int16_t>(5 * level);
   p.strength = static_cast<int16_t>(10 * level);
   p.charm = 3;
   p.level = level;
-  p.armourName = FixedText("Leather Vest", 20);
+  p.armourName = "Leather Vest";
   p.armourNumber = level;
   p.gems = 2;
   p.experience = experience;
   p.lays = 1;
-  p.text173 = FixedText("", 5);
-  p.text182 = FixedText("", 25);
   p.kids = 0;
   p.timesWon = 0;
   p.byte214 = 1;
   p.long223 = 123456;
+  PadTexts(&p);
   return p;
 }
 
@@ -62,13 +62,7 @@ std::string ReadTextFile(const std::string& path) {
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::istringstream in(ReadTextFile(path));
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
+  return SplitTextLines(ReadTextFile(path));
 }
 
 void WritePlayers(const std::string& path, const std::vector<PlayerRecord>& players) {
@@ -100,9 +94,7 @@ std::vector<PlayerRecord> ReadPlayers(const std::string& path) {
 }
 
 void WriteInfoFile(const std::string& lordDir, int node, const InfoFile& info) {
-  std::string bytes;
-  for (const std::string& line : info.Lines()) bytes += line + "\r\n";
-  WriteTextFile(lordDir + "/" + InfoFileName(node), bytes);
+  WriteTextFile(lordDir + "/" + InfoFileName(node), JoinTextLines(info.Lines()));
 }
 
 void WriteNodeFile(const std::string& lordDir, int node, int portValue) {
@@ -111,11 +103,9 @@ void WriteNodeFile(const std::string& lordDir, int node, int portValue) {
 
 void WriteConfig(const std::string& igmDir, const std::string& lordDir,
                  const std::string& igmDirLine) {
-  std::string bytes;
-  for (const std::string& line :
-       VornikDat{lordDir, igmDirLine, "The Gorsewald Lodge", "Sam", "Sysop"}.Lines())
-    bytes += line + "\r\n";
-  WriteTextFile(igmDir + "/" + kVornikDatName, bytes);
+  WriteTextFile(
+      igmDir + "/" + kVornikDatName,
+      JoinTextLines(VornikDat{lordDir, igmDirLine, "The Gorsewald Lodge", "Sam", "Sysop"}.Lines()));
 }
 
 SampleLord MakeSampleLord(const std::string& root, int node, int playerIndex) {

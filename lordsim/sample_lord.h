@@ -22,7 +22,7 @@ void WriteInfoFile(const std::string& lordDir, int node, const InfoFile& info);
 void WriteNodeFile(const std::string& lordDir, int node, int portValue);
 void WriteConfig(const std::string& igmDir, const std::string& lordDir,
                  const std::string& igmDirLine);
-// Lines of a text file, CR LF or LF ended.
+// Lines of a text file, as the door reads them.
 std::vector<std::string> ReadLines(const std::string& path);
 void WriteTextFile(const std::string& path, const std::string& bytes);
 std::string ReadTextFile(const std::string& path);

@@ -165,6 +165,32 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TrailingBlanksInsideTheLength", 6, "Bob                 ", "Bob", 3}),
     ByName());
 
+// A record padded in memory is the record that comes back from its bytes.
+TEST(PlayerRecordLayout, PaddedTextsAreThoseADecodedRecordHolds) {
+  PlayerRecord record;
+  record.playerName = "Bob";
+  record.callerName = std::string(60, 'c');
+  record.armourName = "Vest";
+  record.gold = 77;
+  PadTexts(&record);
+  EXPECT_EQ(record.playerName, FixedText("Bob", 20));
+  EXPECT_EQ(record.callerName, std::string(50, 'c'));
+  EXPECT_EQ(record.text182, std::string(25, ' '));
+  EXPECT_EQ(record.gold, 77);
+  std::string key;
+  std::string data;
+  ASSERT_EQ(EncodePlayer(record, &key, &data), 0);
+  PlayerRecord decoded;
+  ASSERT_EQ(DecodePlayer(key, data, &decoded), 0);
+  for (const auto& [padded, read] :
+       {std::pair(record.playerName, decoded.playerName),
+        std::pair(record.callerName, decoded.callerName), std::pair(record.text82, decoded.text82),
+        std::pair(record.armourName, decoded.armourName),
+        std::pair(record.text173, decoded.text173), std::pair(record.text182, decoded.text182)}) {
+    EXPECT_EQ(padded, read);
+  }
+}
+
 TEST(PlayerRecordLayout, EmptyKeyPartIsAnIllegalFunctionCall) {
   PlayerRecord p;
   EXPECT_EQ(DecodePlayer("", "", &p), 5);
