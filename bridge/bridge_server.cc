@@ -185,8 +185,8 @@ void BridgeServer::Run(int signalFd) {
       const uint64_t id = key & kIdMask;
       if (key >> kRoleShift == kDialling) {
         DialWhenDue(id, now);
-      } else if (connections_.count(id)) {
-        switchboard_.Tick(id, now);
+      } else if (switchboard_.has(id)) {
+        switchboard_.Apply(id, switchboard_.connection(id).visit.Tick(now), now);
       }
       CarryOut(now);
     }
@@ -251,7 +251,7 @@ void BridgeServer::OnReady(uint64_t key, uint32_t events, int signalFd, const No
       return;
     case kErrors:
       if (Serving(id)) TakeDoorRun(id, now);
-      if (connections_.count(id) && !ReadErrors(id)) CloseErrors(id);
+      if (switchboard_.find(id) && !ReadErrors(id)) CloseErrors(id);
       return;
     case kDoorRunning:
       if (Serving(id)) TakeDoorRun(id, now);
@@ -274,9 +274,9 @@ void BridgeServer::CarryOut(const Now& now) {
 
 void BridgeServer::Carry(const Order& order, const Now& now) {
   if (order.kind == Order::Kind::kLog) return Say(order.text);
-  auto found = connections_.find(order.connection);
-  if (found == connections_.end()) return;
-  Connection& c = found->second;
+  Connection* found = switchboard_.find(order.connection);
+  if (found == nullptr) return;
+  Connection& c = *found;
   switch (order.kind) {
     case Order::Kind::kHello:
       return Answer(order, now);
@@ -327,8 +327,8 @@ void BridgeServer::Answer(const Order& hello, const Now& now) {
 // What epoll watches and the timer follow the visit's wants, its bytes and its deadline.
 void BridgeServer::Rewatch(uint64_t id) {
   if (!Serving(id)) return;
-  Connection& c = connections_.at(id);
-  const Visit& visit = switchboard_.visit(id);
+  Connection& c = switchboard_.connection(id);
+  const Visit& visit = c.visit;
   if (c.relayOpen) {
     Watch(c.fd.get(), kRelay, id, &c.relay,
           (visit.WantsRelayBytes() ? EPOLLIN : 0u) | (visit.ToRelay().empty() ? 0u : EPOLLOUT));
@@ -342,9 +342,7 @@ void BridgeServer::Rewatch(uint64_t id) {
 
 // ---------------------------------------------------------------- connections
 
-bool BridgeServer::Serving(uint64_t id) const {
-  return connections_.count(id) && switchboard_.has(id);
-}
+bool BridgeServer::Serving(uint64_t id) const { return switchboard_.has(id); }
 
 void BridgeServer::Accept(const Now& now) {
   for (;;) {
@@ -362,14 +360,13 @@ void BridgeServer::Accept(const Now& now) {
       continue;
     }
     const uint64_t id = nextId_++;
-    switchboard_.Open(id, PeerName(address), false, now);
+    switchboard_.Open(id, PeerName(address), false, now).guardKey = verdict.key;
     AddConnection(id, std::move(fd), -1);
-    connections_.at(id).guardKey = verdict.key;
   }
 }
 
 void BridgeServer::AddConnection(uint64_t id, OwnedFd fd, int dialer) {
-  Connection& c = connections_[id];
+  Connection& c = switchboard_.connection(id);
   c.fd = std::move(fd);
   c.dialer = dialer;
   // The kernel's time of what comes tells how long it waited for a host that was held up.
@@ -379,7 +376,7 @@ void BridgeServer::AddConnection(uint64_t id, OwnedFd fd, int dialer) {
 }
 
 void BridgeServer::CloseConnection(uint64_t id, bool greeted, const Now& now) {
-  Connection& c = connections_.at(id);
+  Connection& c = switchboard_.connection(id);
   CloseLink(id);
   CloseErrors(id);
   CloseHandBack(id);
@@ -388,14 +385,14 @@ void BridgeServer::CloseConnection(uint64_t id, bool greeted, const Now& now) {
   timers_.Disarm(Key(kRelay, id));
   const int dialer = c.dialer;
   if (!c.guardKey.empty()) guard_.Release(c.guardKey);
-  connections_.erase(id);
+  switchboard_.Erase(id);
   if (dialer < 0) return;
   dialers_[static_cast<size_t>(dialer)].Closed(greeted, now.at);
   DialWhenDue(static_cast<size_t>(dialer), now);
 }
 
 void BridgeServer::ReadRelay(uint64_t id, const Now& now) {
-  Connection& c = connections_.at(id);
+  Connection& c = switchboard_.connection(id);
   BridgeClock::time_point arrived = now.at;
   const ssize_t got = ReceiveTimed(c.fd.get(), buffer_, sizeof buffer_, now, &arrived);
   if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
@@ -409,29 +406,30 @@ void BridgeServer::ReadRelay(uint64_t id, const Now& now) {
     }
     c.ownerKnown = true;
   }
-  switchboard_.FromRelay(id, std::string_view(buffer_, static_cast<size_t>(got)), now, arrived);
+  switchboard_.Apply(
+      id, c.visit.FromRelay(std::string_view(buffer_, static_cast<size_t>(got)), now, arrived),
+      now);
 }
 
 void BridgeServer::FlushRelay(uint64_t id, const Now& now) {
-  if (!Serving(id) || !connections_.at(id).relayOpen) return;
-  const std::string_view pending = switchboard_.visit(id).ToRelay();
-  if (pending.empty()) return;
+  if (!Serving(id)) return;
+  Connection& c = switchboard_.connection(id);
+  const std::string_view pending = c.visit.ToRelay();
+  if (!c.relayOpen || pending.empty()) return;
   ssize_t sent;
-  do
-    sent = send(connections_.at(id).fd.get(), pending.data(), pending.size(),
-                MSG_NOSIGNAL | MSG_DONTWAIT);
+  do sent = send(c.fd.get(), pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   while (sent < 0 && errno == EINTR);
   if (sent < 0 && errno == EAGAIN) return;
   if (sent < 0) return RelayGone(id, now);
-  switchboard_.RelayTook(id, static_cast<size_t>(sent), now);
+  switchboard_.Apply(id, c.visit.RelayTook(static_cast<size_t>(sent), now), now);
 }
 
 void BridgeServer::RelayGone(uint64_t id, const Now& now) {
-  Connection& c = connections_.at(id);
+  Connection& c = switchboard_.connection(id);
   // Nothing more is read or written there; a hang-up must not wake the loop again.
   Unwatch(c.fd.get(), &c.relay);
   c.relayOpen = false;
-  switchboard_.RelayGone(id, now);
+  switchboard_.Apply(id, c.visit.RelayGone(now), now);
 }
 
 // ---------------------------------------------------------------- doors
@@ -441,7 +439,7 @@ std::string BridgeServer::StartDoorFor(uint64_t id, const VisitPlan& plan) {
                                {std::string(kDriveMapVariable) + "=" + options_.drives.Text(),
                                 std::string(kLinkVariable) + "=" + kRelayLink});
   if (door.pid < 0) return door.error;
-  Connection& c = connections_.at(id);
+  Connection& c = switchboard_.connection(id);
   c.door = door.pid;
   c.link = std::move(door.link);
   c.errors = std::move(door.errors);
@@ -458,7 +456,7 @@ std::string BridgeServer::StartDoorFor(uint64_t id, const VisitPlan& plan) {
 }
 
 bool BridgeServer::TakeDoorRun(uint64_t id, const Now& now) {
-  Connection& c = connections_.at(id);
+  Connection& c = switchboard_.connection(id);
   if (!c.running.open()) return true;
   int error = 0;
   const DoorRun run = ReadDoorRun(c.running.get(), &error);
@@ -485,16 +483,19 @@ bool BridgeServer::TakeDoorRun(uint64_t id, const Now& now) {
 }
 
 void BridgeServer::ReadLink(uint64_t id, bool all, const Now& now) {
-  while (Serving(id) && connections_.at(id).link.open()) {
-    const ssize_t got = read(connections_.at(id).link.get(), buffer_, sizeof buffer_);
+  while (Serving(id) && switchboard_.connection(id).link.open()) {
+    const ssize_t got = read(switchboard_.connection(id).link.get(), buffer_, sizeof buffer_);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && errno == EAGAIN) return;
     if (got <= 0) {
       // The door hung up (or ended): nothing more comes from it.
       CloseLink(id);
-      return switchboard_.LinkClosed(id);
+      switchboard_.connection(id).visit.LinkClosed();
+      return switchboard_.Changed(id);
     }
-    switchboard_.FromDoor(id, std::string_view(buffer_, static_cast<size_t>(got)), now);
+    Visit& visit = switchboard_.connection(id).visit;
+    switchboard_.Apply(id, visit.FromDoor(std::string_view(buffer_, static_cast<size_t>(got)), now),
+                       now);
     // A door still running is read again when the relay has room; an ended one to the end.
     if (!all) return;
   }
@@ -502,16 +503,21 @@ void BridgeServer::ReadLink(uint64_t id, bool all, const Now& now) {
 
 void BridgeServer::WriteDoor(uint64_t id) {
   if (!Serving(id)) return;
-  Connection& c = connections_.at(id);
-  const std::string_view pending = switchboard_.visit(id).ToDoor();
+  Connection& c = switchboard_.connection(id);
+  const std::string_view pending = c.visit.ToDoor();
   if (!c.link.open() || pending.empty()) return;
   const ssize_t wrote = write(c.link.get(), pending.data(), pending.size());
-  if (wrote > 0) switchboard_.DoorTook(id, static_cast<size_t>(wrote));
-  if (wrote < 0 && errno != EAGAIN && errno != EINTR) switchboard_.DoorRefused(id);
+  if (wrote > 0)
+    c.visit.DoorTook(static_cast<size_t>(wrote));
+  else if (wrote < 0 && errno != EAGAIN && errno != EINTR)
+    c.visit.DoorRefused();
+  else
+    return;
+  switchboard_.Changed(id);
 }
 
 bool BridgeServer::ReadErrors(uint64_t id) {
-  Connection& c = connections_.at(id);
+  Connection& c = switchboard_.connection(id);
   if (!c.errors.open()) return false;
   const ssize_t got = read(c.errors.get(), buffer_, sizeof buffer_);
   if (got < 0 && errno == EINTR) return true;
@@ -524,23 +530,22 @@ bool BridgeServer::ReadErrors(uint64_t id) {
   const int node = switchboard_.has(id) ? switchboard_.visit(id).node() : 0;
   for (const std::string& line : lines) {
     Say("node " + std::to_string(node) + ": " + line);
-    if (std::optional<std::string> ending = DoorLog::Ending(line))
-      switchboard_.DoorTold(id, *ending);
+    if (std::optional<std::string> ending = DoorLog::Ending(line)) c.visit.DoorTold(*ending);
   }
   return got > 0;
 }
 
 void BridgeServer::CloseErrors(uint64_t id) {
-  Connection& c = connections_.at(id);
+  Connection& c = switchboard_.connection(id);
   CloseWatched(&c.errors, &c.errorsWatch);
 }
 
 void BridgeServer::CloseLink(uint64_t id) {
-  Connection& c = connections_.at(id);
+  Connection& c = switchboard_.connection(id);
   CloseWatched(&c.link, &c.linkWatch);
 }
 
-void BridgeServer::CloseHandBack(uint64_t id) { connections_.at(id).handBack.Close(); }
+void BridgeServer::CloseHandBack(uint64_t id) { switchboard_.connection(id).handBack.Close(); }
 
 void BridgeServer::CloseWatched(OwnedFd* fd, Watched* watched) {
   if (!fd->open()) return;
@@ -558,7 +563,7 @@ void BridgeServer::Reap(const Now& now) {
     if (!Serving(id)) continue;
     // A door that ended before its start was seen: the start is told first.
     if (!TakeDoorRun(id, now) || !Serving(id)) continue;
-    connections_.at(id).door = -1;
+    switchboard_.connection(id).door = -1;
     CloseHandBack(id);
     // Everything it wrote is in the link and the pipe now; take it before the end goes out.
     ReadLink(id, true, now);
@@ -567,7 +572,7 @@ void BridgeServer::Reap(const Now& now) {
     if (Serving(id)) CloseErrors(id);
     const VisitPlan& plan = switchboard_.visit(id).plan();
     RemoveVisitRecord(plan.nodesDir, plan.node);
-    switchboard_.DoorExited(id, status, now);
+    switchboard_.Apply(id, switchboard_.connection(id).visit.DoorExited(status, now), now);
   }
 }
 
@@ -647,7 +652,7 @@ void BridgeServer::Dialled(size_t dialer, OwnedFd fd, const Now& now) {
   AddConnection(id, std::move(fd), static_cast<int>(dialer));
   // Whose listener it is, the kernel tells once the other end has taken the connection
   // for its own: by the time its first bytes come.
-  connections_.at(id).ownerKnown = false;
+  switchboard_.connection(id).ownerKnown = false;
 }
 
 void BridgeServer::DialFailed(size_t dialer, int error, const Now& now) {

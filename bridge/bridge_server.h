@@ -6,11 +6,11 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "bridge/bridge_log.h"
 #include "bridge/bridge_options.h"
+#include "bridge/connection.h"
 #include "bridge/dialer.h"
 #include "bridge/door_log.h"
 #include "bridge/peer_guard.h"
@@ -44,29 +44,6 @@ class BridgeServer {
   void Run(int signalFd);
 
  private:
-  // What epoll watches a descriptor for.
-  struct Watched {
-    bool added = false;
-    uint32_t events = 0;
-  };
-  // A relay connection as the kernel has it.
-  struct Connection {
-    OwnedFd fd;
-    OwnedFd link;    // the door's link
-    OwnedFd errors;  // the door's standard error
-    DoorLog doorLog;
-    pid_t door = -1;        // while it runs
-    OwnedFd running;        // until its program runs, or is known not to (ReadDoorRun)
-    OwnedFd handBack;       // closed to tell the door INFO.<node> is LORD's again
-    int dialer = -1;        // the emulator dialled, by its index; -1: it connected to us
-    bool relayOpen = true;  // the socket is still read and written
-    Watched relay;
-    Watched linkWatch;
-    Watched errorsWatch;
-    Watched runningWatch;
-    std::string guardKey;    // whose share it counts against; empty for one we dialled
-    bool ownerKnown = true;  // false for one we dialled, until its first bytes
-  };
   enum Role : uint64_t {
     kListener,
     kSignals,
@@ -143,8 +120,7 @@ class BridgeServer {
   int port_ = 0;
   bool stopping_ = false;
   std::vector<Dialer> dialers_;
-  std::vector<OwnedFd> dialling_;  // by dialer: the socket of a connect under way, if any
-  std::unordered_map<uint64_t, Connection> connections_;
+  std::vector<OwnedFd> dialling_;    // by dialer: the socket of a connect under way, if any
   std::map<pid_t, uint64_t> doors_;  // each running door, to its connection
   uint64_t nextId_ = 1;
   char buffer_[16384];

@@ -10,68 +10,36 @@ constexpr auto kLockLook = std::chrono::milliseconds(250);
 
 }  // namespace
 
-void Switchboard::Open(uint64_t connection, const std::string& peer, bool dialled, const Now& now) {
-  visits_.emplace(connection, Visit(peer, dialled, now));
+Connection& Switchboard::Open(uint64_t connection, const std::string& peer, bool dialled,
+                              const Now& now) {
   changed_.push_back(connection);
+  return connections_.emplace(connection, Connection(Visit(peer, dialled, now))).first->second;
 }
 
-void Switchboard::FromRelay(uint64_t connection, std::string_view bytes, const Now& now,
-                            BridgeClock::time_point arrived) {
-  Apply(connection, visits_.at(connection).FromRelay(bytes, now, arrived), now);
+Connection* Switchboard::find(uint64_t connection) {
+  auto found = connections_.find(connection);
+  return found == connections_.end() ? nullptr : &found->second;
 }
 
-void Switchboard::RelayGone(uint64_t connection, const Now& now) {
-  Apply(connection, visits_.at(connection).RelayGone(now), now);
-}
-
-void Switchboard::RelayTook(uint64_t connection, size_t count, const Now& now) {
-  Apply(connection, visits_.at(connection).RelayTook(count, now), now);
-}
-
-void Switchboard::FromDoor(uint64_t connection, std::string_view bytes, const Now& now) {
-  Apply(connection, visits_.at(connection).FromDoor(bytes, now), now);
-}
-
-void Switchboard::DoorTook(uint64_t connection, size_t count) {
-  visits_.at(connection).DoorTook(count);
-  changed_.push_back(connection);
-}
-
-void Switchboard::DoorRefused(uint64_t connection) {
-  visits_.at(connection).DoorRefused();
-  changed_.push_back(connection);
-}
-
-void Switchboard::LinkClosed(uint64_t connection) {
-  visits_.at(connection).LinkClosed();
-  changed_.push_back(connection);
+bool Switchboard::has(uint64_t connection) const {
+  auto found = connections_.find(connection);
+  return found != connections_.end() && !found->second.visit.closed();
 }
 
 void Switchboard::DoorRan(uint64_t connection, const std::string& error, const Now& now) {
-  Visit& visit = visits_.at(connection);
+  Visit& visit = connections_.at(connection).visit;
   if (error.empty()) return Apply(connection, visit.DoorStarted(now), now);
   FreeNodesOf(connection);
   Apply(connection, visit.DoorFailed(error, now), now);
 }
 
-void Switchboard::DoorExited(uint64_t connection, int status, const Now& now) {
-  Apply(connection, visits_.at(connection).DoorExited(status, now), now);
-}
-
-void Switchboard::DoorTold(uint64_t connection, const std::string& ending) {
-  visits_.at(connection).DoorTold(ending);
-}
-
-void Switchboard::Tick(uint64_t connection, const Now& now) {
-  Apply(connection, visits_.at(connection).Tick(now), now);
-}
-
 void Switchboard::Stop(const Now& now) {
   std::vector<uint64_t> connections;
-  for (const auto& [connection, visit] : visits_) connections.push_back(connection);
+  for (const auto& [connection, record] : connections_) {
+    if (!record.visit.closed()) connections.push_back(connection);
+  }
   for (uint64_t connection : connections) {
-    auto found = visits_.find(connection);
-    if (found != visits_.end()) Apply(connection, found->second.Stop(now), now);
+    if (has(connection)) Apply(connection, connections_.at(connection).visit.Stop(now), now);
   }
 }
 
@@ -103,7 +71,6 @@ void Switchboard::Apply(uint64_t connection, std::vector<Order> orders, const No
       case Order::Kind::kClose:
         // A door whose program had not run yet when its relay went holds its node no longer.
         FreeNodesOf(connection);
-        visits_.erase(connection);
         orders_.push_back(std::move(order));
         break;
       default:
@@ -116,21 +83,21 @@ void Switchboard::Apply(uint64_t connection, std::vector<Order> orders, const No
 
 void Switchboard::NoCarrier(uint64_t connection, const Order& told, const PlanResult& planned,
                             const Now& now) {
-  auto found = visits_.find(connection);
-  if (found == visits_.end()) return;
-  Apply(connection,
-        found->second.NoCarrier(told, planned.refused ? 0 : planned.plan.node, planned.plan.player,
-                                now),
-        now);
+  if (!has(connection)) return;
+  Apply(
+      connection,
+      connections_.at(connection)
+          .visit.NoCarrier(told, planned.refused ? 0 : planned.plan.node, planned.plan.player, now),
+      now);
 }
 
 void Switchboard::DoorStarting(uint64_t connection, const std::string& error, const Now& now) {
-  auto found = visits_.find(connection);
-  if (found == visits_.end()) return;
-  const int node = found->second.plan().node;
+  if (!has(connection)) return;
+  Visit& visit = connections_.at(connection).visit;
+  const int node = visit.plan().node;
   if (!error.empty()) {
     FreeNodesOf(connection);
-    return Apply(connection, found->second.DoorFailed(error, now), now);
+    return Apply(connection, visit.DoorFailed(error, now), now);
   }
   // The loop tells when the program runs (DoorRan).
   heldToldFor_.erase(node);
@@ -138,9 +105,8 @@ void Switchboard::DoorStarting(uint64_t connection, const std::string& error, co
 
 void Switchboard::Answer(uint64_t connection, const Order& hello, const PlanResult& planned,
                          const NodeLook& look, const Now& now) {
-  auto found = visits_.find(connection);
-  if (found == visits_.end()) return;
-  Visit& visit = found->second;
+  if (!has(connection)) return;
+  Visit& visit = connections_.at(connection).visit;
   if (planned.refused) return Apply(connection, visit.Refuse(planned.refusal, "", 0, "", now), now);
   const VisitPlan& plan = planned.plan;
   auto holder = nodes_.find(plan.node);
@@ -164,7 +130,7 @@ void Switchboard::Answer(uint64_t connection, const Order& hello, const PlanResu
                                    plan.player, now),
                  now);
   }
-  if (!heldElsewhere && visits_.at(holder->second).lettingGo() && now.at < servedBy) {
+  if (!heldElsewhere && connections_.at(holder->second).visit.lettingGo() && now.at < servedBy) {
     return Apply(connection,
                  visit.WaitForNode(hello.text, hello.sentAt, servedBy, plan.player, now), now);
   }
@@ -205,12 +171,11 @@ void Switchboard::TellUnseenEnd(uint64_t connection, const VisitPlan& plan, cons
 void Switchboard::ServeWaiting(int node, const Now& now) {
   if (nodes_.count(node)) return;
   std::vector<uint64_t> waiting;
-  for (const auto& [connection, visit] : visits_) {
-    if (visit.waiting()) waiting.push_back(connection);
+  for (const auto& [connection, record] : connections_) {
+    if (record.visit.waiting()) waiting.push_back(connection);
   }
   for (uint64_t connection : waiting) {
-    auto found = visits_.find(connection);
-    if (found != visits_.end() && found->second.waiting())
-      Apply(connection, found->second.RetryHello(now), now);
+    Visit& visit = connections_.at(connection).visit;
+    if (visit.waiting()) Apply(connection, visit.RetryHello(now), now);
   }
 }

@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/connection.h"
 #include "bridge/visit.h"
 #include "bridge/visit_plan.h"
 
-// Every connection's Visit, and the node each door holds: hellos are answered here, from
+// The bridge's one table: every connection's record (its Visit, and what the loop holds of it
+// in the kernel), and the node each door holds: hellos are answered here, from
 // what the loop found for them (the plan, the node's lock) and the nodes in use. The loop
 // hands it what came from the kernel, by connection, and carries out the orders it gives
 // back, all of them: it calls nothing of the loop, and opens nothing.
@@ -25,20 +27,23 @@ class Switchboard {
 
   // A connection came up. Those the emulators made are bounded by each user's share
   // (PeerGuard), not here: each waits for its relay's hellos as long as it stays up.
-  void Open(uint64_t connection, const std::string& peer, bool dialled, const Now& now);
-  bool has(uint64_t connection) const { return visits_.count(connection) > 0; }
-  const Visit& visit(uint64_t connection) const { return visits_.at(connection); }
-  bool empty() const { return visits_.empty(); }
+  Connection& Open(uint64_t connection, const std::string& peer, bool dialled, const Now& now);
+  // The connection's record while it is there: until the loop has carried out its kClose.
+  Connection* find(uint64_t connection);
+  Connection& connection(uint64_t connection) { return connections_.at(connection); }
+  // The connection is there and its visit goes on.
+  bool has(uint64_t connection) const;
+  const Visit& visit(uint64_t connection) const { return connections_.at(connection).visit; }
+  bool empty() const { return connections_.empty(); }
+  // The loop has closed it: the record goes.
+  void Erase(uint64_t connection) { connections_.erase(connection); }
 
-  // `arrived`: when the last of the bytes reached the host (Visit::FromRelay).
-  void FromRelay(uint64_t connection, std::string_view bytes, const Now& now,
-                 BridgeClock::time_point arrived);
-  void RelayGone(uint64_t connection, const Now& now);
-  void RelayTook(uint64_t connection, size_t count, const Now& now);
-  void FromDoor(uint64_t connection, std::string_view bytes, const Now& now);
-  void DoorTook(uint64_t connection, size_t count);
-  void DoorRefused(uint64_t connection);
-  void LinkClosed(uint64_t connection);
+  // What the connection's visit said it asks for: the switchboard's part is done here (the
+  // nodes), the rest is the loop's (TakeOrders). The connection changed (TakeChanged).
+  void Apply(uint64_t connection, std::vector<Order> orders, const Now& now);
+  // The visit changed without asking for anything.
+  void Changed(uint64_t connection) { changed_.push_back(connection); }
+
   // The loop's answers to kHello (Answer), kNoCarrier (NoCarrier, `planned` from its tail)
   // and kStartDoor (DoorStarting: "" when the process is made, else why not). A connection
   // gone meanwhile is let be.
@@ -50,26 +55,21 @@ class Switchboard {
   // The program of a door started runs ("") or could not be run (why): the hello is then
   // answered. Until then the node is the visit's and its relay waits for the answer.
   void DoorRan(uint64_t connection, const std::string& error, const Now& now);
-  void DoorExited(uint64_t connection, int status, const Now& now);
-  // The door's own word on how its visit ended (DoorLog::Ending).
-  void DoorTold(uint64_t connection, const std::string& ending);
-  void Tick(uint64_t connection, const Now& now);
   void Stop(const Now& now);
 
   // What the visits ask of the loop, in order: kHello, kNoCarrier, kStartDoor, kSignalDoor,
-  // kCloseLink, kHandBack, kShutDown, kClose (after which the connection is gone from here)
-  // and kLog.
+  // kCloseLink, kHandBack, kShutDown, kClose (after which its visit is over: the loop closes
+  // the connection and erases the record) and kLog.
   std::vector<Order> TakeOrders();
   // The connections whose bytes, wants or deadline may have changed.
   std::vector<uint64_t> TakeChanged();
 
  private:
-  void Apply(uint64_t connection, std::vector<Order> orders, const Now& now);
   void ServeWaiting(int node, const Now& now);
   void FreeNodesOf(uint64_t connection);
   void TellUnseenEnd(uint64_t connection, const VisitPlan& plan, const NodeLook& look);
 
-  std::map<uint64_t, Visit> visits_;
+  std::map<uint64_t, Connection> connections_;
   std::map<int, uint64_t> nodes_;  // each node in a visit, to its connection
   std::set<int> heldToldFor_;      // nodes logged as held by a door not of this bridge
   std::vector<Order> orders_;

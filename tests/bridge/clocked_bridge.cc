@@ -48,7 +48,8 @@ uint64_t ClockedBridge::Connect(bool dialled) {
 }
 
 void ClockedBridge::FromRelay(uint64_t connection, const std::string& bytes, double arrivedAt) {
-  board_.FromRelay(connection, bytes, now_, arrivedAt < 0 ? now_.at : At(arrivedAt));
+  Pass(connection,
+       VisitOf(connection).FromRelay(bytes, now_, arrivedAt < 0 ? now_.at : At(arrivedAt)));
   CarryOut();
 }
 
@@ -65,7 +66,7 @@ void ClockedBridge::SendFrame(uint64_t connection, relay::Code code) {
 }
 
 void ClockedBridge::RelayGone(uint64_t connection) {
-  board_.RelayGone(connection, now_);
+  Pass(connection, VisitOf(connection).RelayGone(now_));
   CarryOut();
 }
 
@@ -76,12 +77,12 @@ void ClockedBridge::Hold(uint64_t connection, bool held) {
 }
 
 void ClockedBridge::DoorSays(uint64_t connection, const std::string& bytes) {
-  board_.FromDoor(connection, bytes, now_);
+  Pass(connection, VisitOf(connection).FromDoor(bytes, now_));
   CarryOut();
 }
 
 void ClockedBridge::DoorExits(uint64_t connection, int status) {
-  board_.DoorExited(connection, status, now_);
+  Pass(connection, VisitOf(connection).DoorExited(status, now_));
   CarryOut();
 }
 
@@ -118,7 +119,7 @@ void ClockedBridge::RunUntil(double seconds) {
     }
     now_.at = std::max(now_.at, when);
     now_.wall = kStartWall + static_cast<std::time_t>(now());
-    board_.Tick(next, now_);
+    Pass(next, VisitOf(next).Tick(now_));
     CarryOut();
   }
   ADD_FAILURE() << "a visit's deadline does not move on when it is ticked";
@@ -154,8 +155,14 @@ void ClockedBridge::TakeRelayBytes(uint64_t connection) {
         relay.frames.push_back({event.code, event.bytes, now(), relay.data.size()});
       }
     }
-    board_.RelayTook(connection, bytes.size(), now_);
+    Pass(connection, VisitOf(connection).RelayTook(bytes.size(), now_));
   }
+}
+
+Visit& ClockedBridge::VisitOf(uint64_t connection) { return board_.connection(connection).visit; }
+
+void ClockedBridge::Pass(uint64_t connection, std::vector<Order> orders) {
+  board_.Apply(connection, std::move(orders), now_);
 }
 
 void ClockedBridge::CarryOut() {
@@ -211,6 +218,7 @@ void ClockedBridge::CarryOut() {
           break;
         case Order::Kind::kClose:
           relays[order.connection].closedAt = now();
+          board_.Erase(order.connection);
           break;
         case Order::Kind::kLog: {
           lines.push_back(order.text);
@@ -230,7 +238,8 @@ void ClockedBridge::CarryOut() {
       const std::string input(board_.visit(connection).ToDoor());
       if (!input.empty()) {
         LastDoor(connection).input += input;
-        board_.DoorTook(connection, input.size());
+        VisitOf(connection).DoorTook(input.size());
+        board_.Changed(connection);
       }
     }
   }

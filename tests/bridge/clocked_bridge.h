@@ -83,6 +83,9 @@ class ClockedBridge {
  private:
   Door& LastDoor(uint64_t connection);
   void CarryOut();
+  Visit& VisitOf(uint64_t connection);
+  // The visit's orders to the board, as the loop hands them.
+  void Pass(uint64_t connection, std::vector<Order> orders);
   void TakeRelayBytes(uint64_t connection);
 
   Now now_;
