@@ -239,6 +239,12 @@ class Reader {
       Warn(caller->second.number,
            "COM1, the caller's line, has neither transparent:1 nor telnet:1: a telnet "
            "caller stays in line mode with local echo and a hang-up goes unseen");
+    // DOSBox 0.74 then keeps DCD up after a caller leaves, which the relay takes as carrier.
+    if (options["usedtr"] == "1")
+      Warn(caller->second.number,
+           "COM1, the caller's line, has usedtr:1: DOSBox then shows carrier (DCD) after the "
+           "caller has gone, so a hang-up goes unseen and the next caller of the boot is "
+           "served a line the relay cannot watch; leave usedtr:1 off COM1");
   }
 
   std::string file_;

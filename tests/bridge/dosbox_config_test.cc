@@ -149,15 +149,23 @@ TEST(DosBoxConfigTest, ADosBoxThatDialsIsToldWhenAndWhatARestartCosts) {
   }
 }
 
-TEST(DosBoxConfigTest, ACallersLineWithoutTelnetOrTransparentIsWarned) {
-  std::string error;
-  auto board = ReadDosBoxConfig(
-      "n.conf", Config("serial1=nullmodem port:2323 txdelay:1\n" + kBridge, kMounts), &error);
-  ASSERT_TRUE(board) << error;
-  ASSERT_EQ(board->warnings.size(), 1u);
-  EXPECT_EQ(board->warnings[0],
-            "n.conf:6: COM1, the caller's line, has neither transparent:1 nor telnet:1: a "
-            "telnet caller stays in line mode with local echo and a hang-up goes unseen");
+// A caller's line on which a hang-up would go unseen is warned of, one warning each way.
+TEST(DosBoxConfigTest, ACallersLineThatHidesAHangUpIsWarned) {
+  for (const auto& [line, warning] :
+       {std::pair{"serial1=nullmodem port:2323 txdelay:1\n",
+                  "n.conf:6: COM1, the caller's line, has neither transparent:1 nor telnet:1: a "
+                  "telnet caller stays in line mode with local echo and a hang-up goes unseen"},
+        std::pair{"serial1=nullmodem port:2323 transparent:1 usedtr:1 txdelay:1\n",
+                  "n.conf:6: COM1, the caller's line, has usedtr:1: DOSBox then shows carrier "
+                  "(DCD) after the caller has gone, so a hang-up goes unseen and the next caller "
+                  "of the boot is served a line the relay cannot watch; leave usedtr:1 off "
+                  "COM1"}}) {
+    std::string error;
+    auto board = ReadDosBoxConfig("n.conf", Config(line + kBridge, kMounts), &error);
+    ASSERT_TRUE(board) << error;
+    ASSERT_EQ(board->warnings.size(), 1u) << line;
+    EXPECT_EQ(board->warnings[0], warning);
+  }
 }
 
 TEST(DosBoxConfigTest, CdRomsAndImagesAreNotTheBoardsDrives) {
