@@ -697,6 +697,12 @@ bool Reaches(const Namespace& from, const std::string& host, int port, const std
   return from.In(argv).status == 0;
 }
 
+// DOSBox's port takes the next connection only once it has seen the last one close.
+bool ReachesSoon(const Namespace& from, const std::string& host, int port,
+                 const std::string& as = "") {
+  return PollUntil([&] { return Reaches(from, host, port, as); }, 5);
+}
+
 // The rule of section 3.3 keeps DOSBox 0.74's ports, which it opens on every address, to the
 // host and each COM2 to the bridge's user. DOSBox runs each node's serial lines of the
 // guide in a namespace of its own ("the board"), a second namespace on a veth link is
@@ -784,13 +790,13 @@ TEST(GuideFirewall, KeepsEveryNodesPortsToThisHostAndComTwoToTheBridgesUser) {
   }
   for (int port : callerPorts) {
     SCOPED_TRACE("caller port " + std::to_string(port));
-    EXPECT_TRUE(Reaches(host, "127.0.0.1", port));
-    EXPECT_TRUE(Reaches(host, "127.0.0.1", port, kNobody));
+    EXPECT_TRUE(ReachesSoon(host, "127.0.0.1", port));
+    EXPECT_TRUE(ReachesSoon(host, "127.0.0.1", port, kNobody));
   }
   for (int port : bridgePorts) {
     SCOPED_TRACE("bridge port " + std::to_string(port));
-    EXPECT_TRUE(Reaches(host, "127.0.0.1", port, kNobody));
-    EXPECT_TRUE(Reaches(host, "10.231.0.1", port, kNobody));
+    EXPECT_TRUE(ReachesSoon(host, "127.0.0.1", port, kNobody));
+    EXPECT_TRUE(ReachesSoon(host, "10.231.0.1", port, kNobody));
     EXPECT_FALSE(Reaches(host, "127.0.0.1", port)) << "root reaches it";
     EXPECT_FALSE(Reaches(host, "10.231.0.1", port)) << "root reaches it by the host's address";
   }
