@@ -247,7 +247,7 @@ void BridgeServer::OnReady(uint64_t key, uint32_t events, int signalFd, const No
       // The door's program runs before it writes anything: its start is told first.
       if (Serving(id)) TakeDoorRun(id, now);
       if (Serving(id) && (events & (EPOLLIN | EPOLLHUP | EPOLLERR))) ReadLink(id, false, now);
-      if (Serving(id) && (events & EPOLLOUT)) WriteDoor(id);
+      if (Serving(id) && (events & EPOLLOUT) && WriteDoor(id)) switchboard_.Changed(id);
       return;
     case kErrors:
       if (Serving(id)) TakeDoorRun(id, now);
@@ -406,9 +406,12 @@ void BridgeServer::ReadRelay(uint64_t id, const Now& now) {
     }
     c.ownerKnown = true;
   }
-  switchboard_.Apply(
-      id, c.visit.FromRelay(std::string_view(buffer_, static_cast<size_t>(got)), now, arrived),
-      now);
+  std::vector<Order> orders =
+      c.visit.FromRelay(std::string_view(buffer_, static_cast<size_t>(got)), now, arrived);
+  if (!orders.empty()) return switchboard_.Apply(id, std::move(orders), now);
+  // A key asks for nothing but its bytes moved: they go to the door at once.
+  MoveBytes(id, now);
+  Rewatch(id);
 }
 
 void BridgeServer::FlushRelay(uint64_t id, const Now& now) {
@@ -501,19 +504,19 @@ void BridgeServer::ReadLink(uint64_t id, bool all, const Now& now) {
   }
 }
 
-void BridgeServer::WriteDoor(uint64_t id) {
-  if (!Serving(id)) return;
+bool BridgeServer::WriteDoor(uint64_t id) {
+  if (!Serving(id)) return false;
   Connection& c = switchboard_.connection(id);
   const std::string_view pending = c.visit.ToDoor();
-  if (!c.link.open() || pending.empty()) return;
+  if (!c.link.open() || pending.empty()) return false;
   const ssize_t wrote = write(c.link.get(), pending.data(), pending.size());
   if (wrote > 0)
     c.visit.DoorTook(static_cast<size_t>(wrote));
   else if (wrote < 0 && errno != EAGAIN && errno != EINTR)
     c.visit.DoorRefused();
   else
-    return;
-  switchboard_.Changed(id);
+    return false;
+  return true;
 }
 
 bool BridgeServer::ReadErrors(uint64_t id) {

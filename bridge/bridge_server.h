@@ -88,7 +88,8 @@ class BridgeServer {
   void RelayGone(uint64_t id, const Now& now);
   // Reads the door's link once, or with `all` until it has nothing more.
   void ReadLink(uint64_t id, bool all, const Now& now);
-  void WriteDoor(uint64_t id);
+  // Writes what the visit holds for the door: true when that changed the visit.
+  bool WriteDoor(uint64_t id);
   void CloseLink(uint64_t id);
   void CloseHandBack(uint64_t id);
   // Carries out the switchboard's orders and brings the changed connections up to date,
