@@ -66,3 +66,15 @@ std::string AccessProblem(const std::string& linuxPath, Access want) {
   }
   return "";
 }
+
+bool SameDirectory(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+std::string CurrentDirectory() {
+  char here[4096];
+  return getcwd(here, sizeof here) != nullptr ? here : ".";
+}

@@ -19,3 +19,10 @@ std::string AccessProblem(const std::string& linuxPath, Access want);
 
 // The user this program runs as, by name (the number when it has none).
 std::string UserName();
+
+// Whether two Linux paths name the same directory (through links too); false when either
+// cannot be looked at.
+bool SameDirectory(const std::string& a, const std::string& b);
+
+// The directory this program runs in, as the system names it; "." when it cannot tell.
+std::string CurrentDirectory();

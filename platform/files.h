@@ -110,6 +110,7 @@ class PosixFileSystem : public FileSystem {
 
 // Another file system seen without changing anything: files open for reading only (records
 // too, and nothing is created), and every write, removal and rename is refused with 70.
+// Making a directory current changes no file and goes through.
 class ReadOnlyFileSystem : public FileSystem {
  public:
   explicit ReadOnlyFileSystem(FileSystem& inner) : inner_(inner) {}
@@ -134,7 +135,7 @@ class ReadOnlyFileSystem : public FileSystem {
   int Rename(const std::string&, const std::string&) override {
     return dos_error::kPermissionDenied;
   }
-  int ChangeDir(const std::string&) override { return dos_error::kPermissionDenied; }
+  int ChangeDir(const std::string& path) override { return inner_.ChangeDir(path); }
   int CreateLike(const std::string&, FileHandle, FileHandle*) override {
     return dos_error::kPermissionDenied;
   }

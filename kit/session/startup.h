@@ -9,7 +9,9 @@ void DoorStartup();
 
 // Start-up's steps, in their order. DoorStartup runs each with the parsed command tail;
 // the configuration check (startup_check.h) walks the same list and tells what each step
-// that reads something would find, so the two cannot drift apart.
+// that reads something would find. It runs the step itself for the command line, the drop
+// file, the node file and the player, VORNIK.DAT's reading in its parts; the caller's
+// line it does not open and the node's lock it only looks at (startup_check.cc says how).
 enum class StartupStepId {
   kLocalScreen,    // the record's texts, the local screen and its console
   kBanner,         // the door's name checked, the banner and a second to read it

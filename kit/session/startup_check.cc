@@ -1,17 +1,13 @@
 #include "kit/session/startup_check.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <functional>
-#include <optional>
-
 #include "kit/files/config.h"
 #include "kit/files/error_log.h"
+#include "kit/session/check_ends.h"
+#include "kit/session/check_report.h"
+#include "kit/session/check_wording.h"
 #include "kit/session/startup.h"
 #include "kit/state/door_run.h"
 #include "kit/state/door_session.h"
-#include "kit/state/run_ends.h"
 #include "lord/command_tail.h"
 #include "lord/info_file.h"
 #include "lord/node_file.h"
@@ -25,115 +21,6 @@
 #include "platform/serial_kit.h"
 
 namespace {
-
-class Report {
- public:
-  explicit Report(std::ostream& out) : out_(out) {}
-  void Ok(const std::string& item, const std::string& found) {
-    out_ << item << ": OK, " << found << "\n";
-  }
-  void Problem(const std::string& item, const std::string& what, const std::string& fix) {
-    ++problems_;
-    out_ << item << ": " << what << ". Fix: " << fix << "\n";
-  }
-  void NotChecked(const std::string& item, const std::string& because) {
-    out_ << item << ": not checked, " << because << "\n";
-  }
-  int problems() const { return problems_; }
-
- private:
-  std::ostream& out_;
-  int problems_ = 0;
-};
-
-// Where a step of start-up would have stopped: FatalExit's message, or the error code that
-// reached the trap.
-struct Stop {
-  std::string message;
-  int errorCode = 0;
-};
-
-// The check's ends, in the run while it walks start-up: nothing is logged, shown, waited
-// for or ended; the step stops where start-up would have ended or trapped.
-[[noreturn]] void StopAtTrap(int errorCode) { throw Stop{"", errorCode}; }
-[[noreturn]] void StopAtFatalExit(const std::string& message, int16_t) { throw Stop{message, 0}; }
-[[noreturn]] void StopAtShutdown(int16_t) { throw Stop{}; }
-constexpr RunEnds kCheckEnds{StopAtTrap, StopAtFatalExit, StopAtShutdown};
-
-// The check's ends installed for its lifetime.
-class CheckEnds {
- public:
-  CheckEnds() : previous_(run().ends) { run().ends = &kCheckEnds; }
-  ~CheckEnds() { run().ends = previous_; }
-  CheckEnds(const CheckEnds&) = delete;
-  CheckEnds& operator=(const CheckEnds&) = delete;
-
- private:
-  const RunEnds* previous_;
-};
-
-// Runs one of start-up's own steps; where it would have stopped, or nothing.
-std::optional<Stop> Try(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const Stop& stop) {
-    return stop;
-  }
-  return std::nullopt;
-}
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// The file's problem in the system's words; "not found" when the system sees nothing wrong
-// but start-up does (a hidden name, say).
-std::string FileProblem(const std::string& dosPath, Access want) {
-  const std::string linux = TranslatePath(dosPath);
-  std::string problem = AccessProblem(linux, want);
-  return problem.empty() ? linux + ": not found as an ordinary file" : problem;
-}
-
-// What a stop that names no file of its own means.
-std::string StopProblem(const Stop& stop, const std::string& dosPath) {
-  if (stop.errorCode == dos_error::kInputPastEnd) return TranslatePath(dosPath) + " ends too soon";
-  std::string problem = AccessProblem(TranslatePath(dosPath), Access::kRead);
-  if (!problem.empty()) return problem;
-  return TranslatePath(dosPath) + ": error #" + std::to_string(stop.errorCode);
-}
-
-bool SameDirectory(const std::string& a, const std::string& b) {
-  struct stat sa {};
-  struct stat sb {};
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
-std::string CutProblem(const std::string& line, const std::string& field) {
-  return Quoted(TrimRight(line)) + " is " + std::to_string(TrimRight(line).size()) +
-         " characters; the module keeps " + std::to_string(kDirWidth) +
-         " with the final backslash and reads " + Quoted(TrimRight(field));
-}
-
-std::string Lines(int count) { return std::to_string(count) + " lines"; }
-
-// The lines of INFO.<node> that hold a number, as the check names them.
-std::string NumberLines() {
-  const int lines[] = {kDropRecordLine, kDropTimeLeftLine, kDropPortLine, kDropBaudLine,
-                       kDropLockedRateLine};
-  std::string named;
-  for (size_t i = 0; i < std::size(lines); ++i) {
-    named += (i == 0 ? "" : i + 1 == std::size(lines) ? " or " : ", ") + std::to_string(lines[i]);
-  }
-  return named;
-}
-
-// How the check names a line of VORNIK.DAT.
-std::string VornikLine(int number) { return "VORNIK.DAT line " + std::to_string(number); }
-std::string LineOfVornik(int number) { return "line " + std::to_string(number) + " of VORNIK.DAT"; }
-
-std::string ShortLinkFix(const std::string& line, const std::string& name) {
-  return "reach the directory through a short link (ln -s " + TranslatePath(TrimRight(line)) +
-         " /" + name + ") and give that (C:\\" + UpperCase(name) + ") to gorsinst";
-}
 
 int64_t RecordsIn(const std::string& path) {
   FileSystem& files = *platform().files;
@@ -151,16 +38,15 @@ class StartupCheck {
 
   // Start-up's own steps in their order, up to one start-up could not get past; then where
   // its failures would be logged.
-  int Run(const std::string& commandTail) {
+  void Run(const std::string& commandTail) {
     tail_ = ParseCommandTail(commandTail);
     for (const StartupStep& step : StartupSteps()) {
       if (!Walk(step)) break;
     }
     ErrorLog(tail_.moduleDir);
-    return report_.problems() == 0 ? 0 : 1;
   }
 
-  int problems() const { return report_.problems(); }
+  int Verdict() { return report_.Verdict(run().session.nodeNumber); }
 
  private:
   std::string node() const { return std::to_string(run().session.nodeNumber); }
@@ -171,9 +57,12 @@ class StartupCheck {
   bool Walk(const StartupStep& step) {
     switch (step.id) {
       case StartupStepId::kCommandLine:
-        return CommandLine(tail_);
+        return CommandLine(step);
       case StartupStepId::kConfig:
-        // PLAYER.DAT, which reading VORNIK.DAT looks for too, is told with the player.
+        // ReadConfig's own parts (config.h), one by one so that each is told; before them
+        // the check looks whether the /CP directory can be entered, after them at the
+        // directories' lines and the names. configLoaded is not set: nothing is closed at
+        // the end. PLAYER.DAT, which ReadConfig looks for last, is told with the player.
         configOk_ = ModuleDir(tail_.moduleDir) && ConfigFile(tail_.moduleDir);
         if (configOk_) {
           LordDirLine();
@@ -194,6 +83,8 @@ class StartupCheck {
         WriteBack();  // the end writes the drop file back, once the record is the caller's
         return true;
       case StartupStepId::kCallerLine:
+        // Not start-up's step, which opens the line and asks the caller's terminal: see
+        // LineToCaller.
         LineToCaller();
         return true;
       case StartupStepId::kNodeLock:
@@ -227,19 +118,21 @@ class StartupCheck {
                                      " is held); another started meanwhile ends at once");
   }
 
-  bool CommandLine(const CommandTail& tail) {
+  // Start-up's own step first: it stops on a tail without /CP (FatalExit) and on one with
+  // nothing behind the directory to cut it out of (the trap). A node it does not stop on,
+  // none given (node 0) or one of more than two digits (the first two), the check refuses.
+  bool CommandLine(const StartupStep& step) {
     const std::string item = "Command line";
     const std::string fix = "give the module's directory and the node as LORD's line does: " +
                             std::string("/CPC:\\BBS\\GORSWALD /N1");
-    if (!tail.hasPath) {
-      report_.Problem(item, "no /CP with the module's directory", fix);
+    if (auto stop = TryStep([&] { step.run(tail_); })) {
+      report_.Problem(item,
+                      stop->message.empty() ? "no blank and /N<node> behind the directory after /CP"
+                                            : "no /CP with the module's directory",
+                      fix);
       return false;
     }
-    if (!tail.pathCut) {
-      report_.Problem(item, "no blank and /N<node> behind the directory after /CP", fix);
-      return false;
-    }
-    run().session.nodeNumber = tail.nodeNumber;
+    const CommandTail& tail = tail_;
     if (!tail.nodeGiven) {
       report_.Problem(item, "no node number after /N", fix);
       return false;
@@ -269,7 +162,7 @@ class StartupCheck {
     const std::string item = "VORNIK.DAT";
     const std::string path = VornikDatPath(dir);
     ConfigLines lines;
-    if (auto stop = Try([&] { lines = ReadConfigLines(path); })) {
+    if (auto stop = TryStep([&] { lines = ReadConfigLines(path); })) {
       if (stop->errorCode == dos_error::kInputPastEnd) {
         report_.Problem(item, TranslatePath(path) + " has fewer than five lines",
                         "run gorsinst again in the module's directory: the five lines are "
@@ -312,7 +205,7 @@ class StartupCheck {
   // log, first of all) is found from there.
   void StartWhereTheBridgeDoes() {
     if (platform().drives == nullptr || !lordDirOk_) return;
-    if (chdir(TranslatePath(TrimRight(run().session.lordDir)).c_str()) != 0) lordDirOk_ = false;
+    if (platform().files->ChangeDir(TrimRight(run().session.lordDir)) != 0) lordDirOk_ = false;
   }
 
   void ModuleDirLine(const std::string& moduleDir) {
@@ -357,7 +250,7 @@ class StartupCheck {
     const std::string item = info();
     if (!lordDirOk_) return report_.NotChecked(item, "LORD's directory is not usable");
     const std::string path = FileInDirectory(run().session.lordDir, info());
-    if (auto stop = Try([&] { step.run(tail_); })) {
+    if (auto stop = TryStep([&] { step.run(tail_); })) {
       if (!stop->message.empty()) {
         report_.Problem(item, FileProblem(path, Access::kRead),
                         "LORD writes " + info() + " for the caller on node " + node() +
@@ -388,7 +281,7 @@ class StartupCheck {
     const std::string item = NodeFileName(run().session.nodeNumber);
     if (!lordDirOk_) return report_.NotChecked(item, "LORD's directory is not usable");
     const std::string path = FileInDirectory(run().session.lordDir, item);
-    if (auto stop = Try([&] { step.run(tail_); })) {
+    if (auto stop = TryStep([&] { step.run(tail_); })) {
       report_.Problem(
           item, stop->message.empty() ? StopProblem(*stop, path) : FileProblem(path, Access::kRead),
           "LORD keeps a NODE<node>.DAT for each node in its directory; copy one "
@@ -404,7 +297,7 @@ class StartupCheck {
     run().session.playerFilePath = PathField(run().session.lordDir, kPlayerDatName);
     const std::string path = TrimRight(run().session.playerFilePath);
     const std::string linux = TranslatePath(path);
-    if (Try(CheckPlayerFileInLordDir)) {
+    if (TryStep(CheckPlayerFileInLordDir)) {
       report_.Problem(
           item, FileProblem(path, Access::kRead),
           LineOfVornik(kVornikLordDirLine) + " must name LORD's directory, which holds PLAYER.DAT");
@@ -433,7 +326,7 @@ class StartupCheck {
     const std::string number = std::to_string(run().session.playerNumber);
     const std::string path = TrimRight(run().session.playerFilePath);
     const std::string fix = "let LORD write " + info() + " again for a player in PLAYER.DAT";
-    if (auto stop = Try([&] { step.run(tail_); })) {
+    if (auto stop = TryStep([&] { step.run(tail_); })) {
       if (!stop->message.empty()) {
         report_.Problem(item,
                         "record " + number + " is " + Quoted(TrimRight(run().player.playerName)) +
@@ -473,6 +366,10 @@ class StartupCheck {
     report_.Ok(item, "user " + user() + " may create files in " + linux);
   }
 
+  // What StartSerial would open, without opening it: the relay under the emulator's drives,
+  // nothing for a local session, the standard streams for FOSSIL, or a direct port's
+  // device, which this user must be able to open for reading and writing. A FOSSIL
+  // driver's answer and the ANSI question's are not looked at.
   void LineToCaller() {
     const std::string item = "Caller's line";
     if (!dropOk_) return report_.NotChecked(item, info() + " is not usable");
@@ -520,8 +417,7 @@ class StartupCheck {
       return report_.Ok(
           item, "VORNIK1.DAT is in the module's directory: the log is " + TranslatePath(log));
     }
-    char here[4096];
-    const std::string cwd = getcwd(here, sizeof here) != nullptr ? here : ".";
+    const std::string cwd = CurrentDirectory();
     std::string found =
         "start-up failures go to VORNIK.ERR in the directory LORD starts the "
         "module in (here: " +
@@ -544,7 +440,7 @@ class StartupCheck {
     report_.Ok(item, found);
   }
 
-  Report report_;
+  CheckReport report_;
   CommandTail tail_;
   ConfigLines lines_;
   bool configOk_ = false;
@@ -556,16 +452,10 @@ class StartupCheck {
 }  // namespace
 
 int CheckStartup(const std::string& commandTail, std::ostream& out) {
-  int code = 0;
   StartupCheck check(out);
   {
     CheckEnds ends;
-    code = check.Run(commandTail);
+    check.Run(commandTail);
   }
-  if (code == 0) {
-    out << "All is well: the module can start on node " << run().session.nodeNumber << ".\n";
-  } else {
-    out << check.problems() << (check.problems() == 1 ? " problem" : " problems") << " found.\n";
-  }
-  return code;
+  return check.Verdict();
 }

@@ -275,7 +275,15 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{
             "NoNodeNumber", [](CheckSetup&) {}, 1,
             [](const CheckSetup&) { return std::string("Command line: no node number after /N"); },
-            "/N"}),
+            "/N"},
+        CheckCase{"NoNodeSwitch", [](CheckSetup&) {}, 1,
+                  [](const CheckSetup&) {
+                    return std::string(
+                        "Command line: no blank and /N<node> behind the directory after /CP. "
+                        "Fix: give the module's directory and the node as LORD's line does: "
+                        "/CPC:\\BBS\\GORSWALD /N1\n");
+                  },
+                  "/X1"}),
     ByName());
 
 // A start-up that fails says more on standard error, when that is not the caller's line:

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dospath/drive_map.h"
+#include "platform/file_access.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
@@ -450,5 +451,22 @@ INSTANTIATE_TEST_SUITE_P(
                       LongLineCase{"AfterShortLines", "a\r\nb\r\n" + std::string(300, 'y'), 2},
                       LongLineCase{"EightMegabytes", std::string(8 << 20, 'y') + "\r\n", 0}),
     ByName());
+
+// The configuration check's view: nothing written, but a directory made current as the door
+// would, and the system's own names for where it is.
+TEST_F(DosFilesTest, ReadOnlyFilesEnterDirectoriesAndWriteNothing) {
+  ReadOnlyFileSystem readOnly(files);
+  EXPECT_EQ(readOnly.ChangeDir(Dos(root) + "\\LORD"), 0);
+  EXPECT_TRUE(SameDirectory(CurrentDirectory(), root + "/lord"));
+  EXPECT_NE(readOnly.ChangeDir(Dos(root) + "\\NONE"), 0);
+  EXPECT_TRUE(SameDirectory(CurrentDirectory(), root + "/lord"));
+  FileHandle file = -1;
+  EXPECT_EQ(readOnly.Open("NEW.TXT", OpenMode::kTextWrite, &file), dos_error::kPermissionDenied);
+  EXPECT_FALSE(fs::exists(root + "/lord/NEW.TXT"));
+  fs::create_directory_symlink(root + "/lord", root + "/link");
+  EXPECT_TRUE(SameDirectory(root + "/link", root + "/lord"));
+  EXPECT_FALSE(SameDirectory(root + "/dup", root + "/lord"));
+  EXPECT_FALSE(SameDirectory(root + "/none", root + "/none"));
+}
 
 }  // namespace
