@@ -497,10 +497,17 @@ void BridgeServer::ReadLink(uint64_t id, bool all, const Now& now) {
       return switchboard_.Changed(id);
     }
     Visit& visit = switchboard_.connection(id).visit;
-    switchboard_.Apply(id, visit.FromDoor(std::string_view(buffer_, static_cast<size_t>(got)), now),
-                       now);
+    std::vector<Order> orders =
+        visit.FromDoor(std::string_view(buffer_, static_cast<size_t>(got)), now);
     // A door still running is read again when the relay has room; an ended one to the end.
-    if (!all) return;
+    if (all || !orders.empty()) {
+      switchboard_.Apply(id, std::move(orders), now);
+      if (!all) return;
+      continue;
+    }
+    // The door's answer to a key asks for nothing but its bytes moved: they go out at once.
+    MoveBytes(id, now);
+    return Rewatch(id);
   }
 }
 
