@@ -57,16 +57,29 @@ std::vector<uint64_t> Switchboard::TakeChanged() {
   return taken;
 }
 
-// Carries out what is the switchboard's, in order, and passes the rest on to the loop.
+// Carries out what is the switchboard's, in order, and passes the rest on to the loop. A node
+// set free serves the hellos that waited for it, each in turn rather than inside another's.
 void Switchboard::Apply(uint64_t connection, std::vector<Order> orders, const Now& now) {
+  std::vector<int> freed;
+  Take(connection, std::move(orders), &freed);
+  for (size_t next = 0; next < freed.size(); ++next) {
+    if (nodes_.count(freed[next])) continue;
+    for (uint64_t waiting : Waiting()) {
+      Visit& visit = connections_.at(waiting).visit;
+      if (visit.waiting()) Take(waiting, visit.RetryHello(now), &freed);
+    }
+  }
+}
+
+// One connection's orders: the nodes they set free go to `freed`, the rest to the loop.
+void Switchboard::Take(uint64_t connection, std::vector<Order> orders, std::vector<int>* freed) {
   changed_.push_back(connection);
-  int freed = 0;
   for (Order& order : orders) {
     order.connection = connection;
     switch (order.kind) {
       case Order::Kind::kNodeFree:
         nodes_.erase(order.number);
-        freed = order.number;
+        if (order.number > 0) freed->push_back(order.number);
         break;
       case Order::Kind::kClose:
         // A door whose program had not run yet when its relay went holds its node no longer.
@@ -78,7 +91,6 @@ void Switchboard::Apply(uint64_t connection, std::vector<Order> orders, const No
         break;
     }
   }
-  if (freed > 0) ServeWaiting(freed, now);
 }
 
 void Switchboard::NoCarrier(uint64_t connection, const Order& told, const PlanResult& planned,
@@ -166,16 +178,11 @@ void Switchboard::TellUnseenEnd(uint64_t connection, const VisitPlan& plan, cons
   orders_.push_back(std::move(log));
 }
 
-// The hellos that waited for this node's last door, now gone, unless the node is taken again
-// already.
-void Switchboard::ServeWaiting(int node, const Now& now) {
-  if (nodes_.count(node)) return;
+// The connections whose hello waits for a node, in the order they came.
+std::vector<uint64_t> Switchboard::Waiting() const {
   std::vector<uint64_t> waiting;
   for (const auto& [connection, record] : connections_) {
     if (record.visit.waiting()) waiting.push_back(connection);
   }
-  for (uint64_t connection : waiting) {
-    Visit& visit = connections_.at(connection).visit;
-    if (visit.waiting()) Apply(connection, visit.RetryHello(now), now);
-  }
+  return waiting;
 }

@@ -65,7 +65,8 @@ class Switchboard {
   std::vector<uint64_t> TakeChanged();
 
  private:
-  void ServeWaiting(int node, const Now& now);
+  void Take(uint64_t connection, std::vector<Order> orders, std::vector<int>* freed);
+  std::vector<uint64_t> Waiting() const;
   void FreeNodesOf(uint64_t connection);
   void TellUnseenEnd(uint64_t connection, const VisitPlan& plan, const NodeLook& look);
 
