@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lordsim/sample_lord.h"
+#include "tests/support/other_user.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kOther = "gorswald-test";
+constexpr const char* kOther = kOtherUserName;
 
 struct UnusableLockCase {
   const char* name;
@@ -34,11 +35,8 @@ class UnusableNodeLockTest : public ::testing::TestWithParam<UnusableLockCase> {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the door as another user";
-    if (getpwnam(kOther) == nullptr) {
-      RunProgram(
-          {"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kOther}, "");
-    }
-    const passwd* user = getpwnam(kOther);
+    const int uid = OtherUserId();
+    const passwd* user = uid >= 0 ? getpwuid(static_cast<uid_t>(uid)) : nullptr;
     if (user == nullptr) GTEST_SKIP() << "useradd could not make the user " << kOther;
     door = *user;
     lord = MakeSampleLord(dir.path());

@@ -23,13 +23,14 @@
 #include "monitor/node_list.h"
 #include "platform/watch_protocol.h"
 #include "tests/support/door_over_socket.h"
+#include "tests/support/other_user.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_screen.h"
 
 namespace {
 
-constexpr const char* kOther = "gorswald-test";
+constexpr const char* kOther = kOtherUserName;
 const std::string kTitleSet = "\x1b]2;PWNED\x07";
 const std::string kClipboardWrite = "\x1b]52;c;cm0gLXJmIH4=\x07";
 
@@ -232,10 +233,8 @@ class GorsmonAgainstPlantedSockets : public DoorOverSocket,
   using DoorOverSocket::lord;
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to plant a socket as another user";
-    if (getpwnam(kOther) == nullptr)
-      RunProgram(
-          {"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kOther}, "");
-    other = getpwnam(kOther);
+    const int uid = OtherUserId();
+    other = uid >= 0 ? getpwuid(static_cast<uid_t>(uid)) : nullptr;
     if (other == nullptr) GTEST_SKIP() << "useradd could not make the user " << kOther;
     MakeSample();
     for (const std::string& dir : {root, lord.igmDir}) ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
